@@ -1,0 +1,29 @@
+// The compass model: follows the host's current set of objects.
+#pragma once
+
+#include "host/XALPLMCompass.h"
+
+class XALLUMBubbleCompassModel : public XALPLMCompassModel {
+ public:
+  /// Keeps one reference on `currentSet` (may be null) and subscribes to its
+  /// change notification; the base keeps its own reference on `filter`.
+  XALLUMBubbleCompassModel(XALCSO* currentSet, const XALBaseUnknown_var& filter);
+  ~XALLUMBubbleCompassModel() override;
+
+  const XALMetaClass* GetMetaObject() const override;
+  const char* IsA() const override;
+  int IsAKindOf(const char* className) const override;
+  static const XALMetaClass* MetaObject();
+
+  /// Appends the set's objects, one reference each, below the host's limit.
+  HRESULT GetSelectedObjects(XALRawCollPV& objects) override;
+
+  /// The selection callback: tells the host model that the set changed.
+  void OnCurrentSetChanged(XALNotification* notification, void* clientDatum);
+
+  int GetCallbackId() const { return _callbackId; }
+
+ private:
+  XALCSO* _currentSet;
+  int _callbackId = 0;
+};

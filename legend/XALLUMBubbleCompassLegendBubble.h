@@ -1,0 +1,63 @@
+// One line of a compass legend: a label, the attribute it groups by and
+// whether that grouping is the one the bubble shows.
+#pragma once
+
+#include "host/XALPLMCompass.h"
+
+class XALLUMBubbleCompassFilterBubble;
+
+/// Attribute codes of legend entries.
+enum XALLUMAttributeCode : int {
+  XALLUMCodeInert = -1,
+  XALLUMCodeName = 0,
+  XALLUMCodeModified = 1,
+  XALLUMCodeCreated = 2,
+  XALLUMCodeVersion = 30,
+  XALLUMCodeDiscipline = 31,
+  XALLUMCodeMaturity = 32,
+  XALLUMCodeLock = 40,
+  XALLUMCodeUser = 41,
+  XALLUMCodeOrganization = 42,
+  XALLUMCodeCustom = 50,
+};
+
+/// Value kinds that the result comparator knows.
+enum XALLUMValueKind : short { XALLUMValueUnset = 0, XALLUMValueText = 1, XALLUMValueDate = 2 };
+
+class XALLUMBubbleCompassLegendBubble : public XALIPLMCompassAttribute {
+ public:
+  /// Copies `label`; keeps `filter` without a reference.
+  XALLUMBubbleCompassLegendBubble(XALLUMBubbleCompassFilterBubble* filter,
+                                  const XALUnicodeString& label, int attributeCode,
+                                  byte active, XALString key);
+  ~XALLUMBubbleCompassLegendBubble() override;
+
+  const XALMetaClass* GetMetaObject() const override;
+  const char* IsA() const override;
+  int IsAKindOf(const char* className) const override;
+  static const XALMetaClass* MetaObject();
+
+  HRESULT GetLabel(XALUnicodeString& label) override;
+  /// Regroups the bubble by the entry's attribute, or resets it when the
+  /// entry is active.
+  void Activate() override;
+  unsigned char IsActive() override;
+
+  int GetAttributeCode() const { return _attributeCode; }
+  const XALString& GetKey() const { return _key; }
+  const XALString& GetAttributeName() const { return _attributeName; }
+  short GetValueKind() const { return _valueKind; }
+  XALLUMBubbleCompassFilterBubble* GetFilterBubble() const { return _filterBubble; }
+  /// Stores what the next grouping reads (the activation sets these).
+  void SetAttributeName(const XALString& name) { _attributeName = name; }
+  void SetValueKind(short kind) { _valueKind = kind; }
+
+ private:
+  XALUnicodeString _label;
+  int _attributeCode;
+  byte _active;
+  XALLUMBubbleCompassFilterBubble* _filterBubble;
+  XALString _key;
+  XALString _attributeName;
+  short _valueKind = XALLUMValueUnset;
+};

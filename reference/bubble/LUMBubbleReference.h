@@ -1,0 +1,226 @@
+// The reference bubble library's concrete classes: result objects, groups,
+// result fetcher, query decoration and legend extension, and the text
+// rendering of the bubble. The demo and the tests build bubbles with these;
+// the plug-in only sees the interfaces of host/LUMOrvexBubble.h.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/LUMOrvexBubble.h"
+
+namespace lumref {
+
+/// A result object with named attributes (UTF-8 names, Unicode values).
+class LUM_BUBBLE_API ResultObject : public XALILUMBubbleResultAttributes {
+ public:
+  ResultObject();
+  ~ResultObject() override;
+  /// A new object with its creation reference (null when allocation fails).
+  static ResultObject* Create();
+
+  HRESULT GetAttributeValue(const XALString& name, XALUnicodeString& text) override;
+
+  void SetAttribute(const std::string& name, const XALUnicodeString& value);
+  void RemoveAttribute(const std::string& name);
+  /// The value of `name`, or empty.
+  XALUnicodeString Attribute(const std::string& name) const;
+  /// The object's display name ("PLM_ExternalID"), as UTF-8.
+  std::string DisplayName() const;
+
+  /// Attribute reads through GetAttributeValue by every result object.
+  static std::int64_t ReadCount();
+  static void ResetReadCount();
+
+ private:
+  std::map<std::string, XALUnicodeString, std::less<>> _attributes;
+};
+
+/// A component that answers for no bubble interface (a result object that
+/// cannot give its attributes).
+class LUM_BUBBLE_API OpaqueObject : public XALBaseUnknown {
+ public:
+  static OpaqueObject* Create();
+};
+
+/// A group of the bubble.
+class LUM_BUBBLE_API BubbleGroup : public XALILUMBubbleGroup {
+ public:
+  BubbleGroup(int count, byte flag);
+  ~BubbleGroup() override;
+
+  HRESULT SetTitle(const XALUnicodeString& title) override;
+  HRESULT SetShownObjects(const XALListValXALBaseUnknown_var& objects) override;
+  HRESULT SetObjects(const XALListValXALBaseUnknown_var& objects) override;
+  HRESULT GetObjects(XALListValXALBaseUnknown_var& objects) override;
+
+  const XALUnicodeString& Title() const { return _title; }
+  const XALListValXALBaseUnknown_var& Objects() const { return _objects; }
+  const XALListValXALBaseUnknown_var& ShownObjects() const { return _shown; }
+  int Count() const { return _count; }
+  byte Flag() const { return _flag; }
+
+ private:
+  int _count;
+  byte _flag;
+  XALUnicodeString _title;
+  XALListValXALBaseUnknown_var _objects;
+  XALListValXALBaseUnknown_var _shown;
+};
+
+/// A result fetcher that gives a fixed result list and records the commands
+/// it receives ("FetchCommand1(1,0)", "GetFetchValue1", ...).
+class LUM_BUBBLE_API ResultFetcher : public XALILUMBubbleResultFetcher {
+ public:
+  ResultFetcher();
+  ~ResultFetcher() override;
+
+  HRESULT GetResults(XALListValXALBaseUnknown_var& results) override;
+  HRESULT PrepareResults() override;
+  byte IsFetchBlocked() override;
+  HRESULT FetchCommand1(const short& value, int option) override;
+  HRESULT FetchCommand2() override;
+  HRESULT FetchCommand3(int option) override;
+  HRESULT FetchCommand4(int option) override;
+  HRESULT FetchCommand5(const int& value, int option) override;
+  HRESULT GetFetchValue1(int& value) override;
+  HRESULT GetFetchValue2(int& value) override;
+  HRESULT GetResultCount(int& count) override;
+
+  void SetResults(const XALListValXALBaseUnknown_var& results) { _results = results; }
+  void SetBlocked(bool blocked) { _blocked = blocked; }
+  void SetFetchValues(int value1, int value2) { _value1 = value1; _value2 = value2; }
+  const std::vector<std::string>& Calls() const { return _calls; }
+
+ private:
+  XALListValXALBaseUnknown_var _results;
+  bool _blocked = false;
+  int _value1 = 0;
+  int _value2 = 0;
+  std::vector<std::string> _calls;
+};
+
+/// A query decoration that really holds its results, groups and legend state.
+class LUM_BUBBLE_API QueryDeco : public XALILUMBubbleQueryDeco {
+ public:
+  QueryDeco();
+  ~QueryDeco() override;
+  /// A new decoration with its creation reference (null when allocation fails).
+  static QueryDeco* Create();
+
+  HRESULT GetExtensionClassName(XALString& className) override;
+  HRESULT PrepareResults() override;
+  const XALListValXALBaseUnknown_var& GetResults() override;
+  HRESULT SetShownObjects(const XALListValXALBaseUnknown_var& objects) override;
+  HRESULT SetGroups(const XALListValXALBaseUnknown_var& groups) override;
+  HRESULT ClearGroups() override;
+  HRESULT CreateGroup(XALILUMBubbleGroup** group, int count, const byte* flag) override;
+  HRESULT GetResultFetcher(XALILUMBubbleResultFetcher** fetcher) override;
+  HRESULT SetModified(int modified) override;
+  HRESULT UpdateContents() override;
+  HRESULT GetParentDeco(XALILUMBubbleQueryDeco** parent) override;
+  HRESULT SetTitle(const XALUnicodeString& title) override;
+  HRESULT GetTitle(XALUnicodeString& title) override;
+  HRESULT SetCurrentAttributeCode(int code) override;
+  HRESULT GetCurrentAttributeCode(int& code) override;
+  HRESULT LegendStateChanged() override;
+  HRESULT SetActiveCustomKey(const XALString& key) override;
+  HRESULT GetActiveCustomKey(XALString& key) override;
+  byte IsGroupedByNameRange() override;
+  HRESULT SetGroupedByNameRange(const byte& grouped) override;
+  HRESULT GetShownObjectLimit(int& limit) override;
+
+  // Setting the decoration up.
+  void SetResults(const XALListValXALBaseUnknown_var& results);
+  /// The decoration keeps one reference on `fetcher` (null: none).
+  void SetResultFetcher(XALILUMBubbleResultFetcher* fetcher);
+  /// The decoration keeps one reference on `parent` (null: root).
+  void SetParentDeco(XALILUMBubbleQueryDeco* parent);
+  void SetExtensionClassName(const XALString& className);
+  /// Shown-object limit; a negative value means "leave the caller's preset".
+  /// Default: the value of LUM_SHOWN_OBJECT_LIMIT, else 15.
+  void SetShownObjectLimit(int limit);
+  /// Refuse to make groups (CreateGroup then gives null).
+  void SetRefuseGroups(bool refuse) { _refuseGroups = refuse; }
+
+  // What the decoration holds.
+  const XALListValXALBaseUnknown_var& Groups() const { return _groups; }
+  const XALListValXALBaseUnknown_var& ShownObjects() const { return _shown; }
+  const XALUnicodeString& Title() const { return _title; }
+  int CurrentAttributeCode() const { return _attributeCode; }
+  const XALString& ActiveCustomKey() const { return _customKey; }
+  int ModifiedCount() const { return _modified; }
+  int UpdateCount() const { return _updates; }
+  int LegendStateChangeCount() const { return _legendChanges; }
+  /// Groups made by CreateGroup that are still alive, and the last overflow
+  /// group made (flag 0), if any.
+  int CreatedGroupCount() const { return _createdGroups; }
+  XALVar<BubbleGroup> LastOverflowGroup() const { return _overflow; }
+
+ private:
+  XALListValXALBaseUnknown_var _results;
+  XALListValXALBaseUnknown_var _groups;
+  XALListValXALBaseUnknown_var _shown;
+  XALVar<XALILUMBubbleResultFetcher> _fetcher;
+  XALVar<XALILUMBubbleQueryDeco> _parent;
+  XALVar<BubbleGroup> _overflow;
+  XALString _extensionClassName;
+  XALUnicodeString _title;
+  XALString _customKey;
+  int _attributeCode = -1;
+  byte _groupedByNameRange = 0;
+  int _shownLimit;
+  bool _refuseGroups = false;
+  int _modified = 0;
+  int _updates = 0;
+  int _legendChanges = 0;
+  int _createdGroups = 0;
+};
+
+/// One custom attribute of a legend extension.
+struct CustomAttribute {
+  std::string key;
+  XALUnicodeString label;
+  int kind = 0;
+  int quadrant = 0;
+};
+
+/// Makes `className` creatable by name as a legend extension that gives
+/// `attributes`. Registering the same name again replaces its attributes.
+LUM_BUBBLE_API void RegisterLegendExtension(const std::string& className,
+                                            std::vector<CustomAttribute> attributes);
+/// The legend extension's own class: gives the attributes registered for the
+/// class name it was made for.
+class LUM_BUBBLE_API LegendExtension : public XALILUMBubbleLegendExtension {
+ public:
+  explicit LegendExtension(std::vector<CustomAttribute> attributes);
+  ~LegendExtension() override;
+  HRESULT GetLegendAttributes(XALListValXALString& keys, XALListValXALUnicodeString& labels,
+                              XALRawCollint& kinds, XALRawCollint& quadrants) override;
+
+ private:
+  std::vector<CustomAttribute> _attributes;
+};
+
+/// The text rendering of a decoration: its caption, then each group's title
+/// with its object count and shown objects, or the shown objects when it is
+/// not grouped.
+LUM_BUBBLE_API std::string RenderBubble(XALILUMBubbleQueryDeco* deco);
+/// The rendering made by the last RefreshQueryDecoBubble.
+LUM_BUBBLE_API const std::string& LastRendering();
+
+/// Told of each refresh and bring-to-front of the bubble view.
+class ViewObserver {
+ public:
+  virtual ~ViewObserver() = default;
+  virtual void OnRefresh(XALILUMBubbleQueryDeco* deco) = 0;
+  virtual void OnBringToFront(XALILUMBubbleQueryDeco* deco) = 0;
+};
+/// Null removes the observer; the view does not own it.
+LUM_BUBBLE_API void SetViewObserver(ViewObserver* observer);
+LUM_BUBBLE_API int RefreshCount();
+LUM_BUBBLE_API int BringToFrontCount();
+
+}  // namespace lumref

@@ -1,0 +1,71 @@
+// Controls of the reference host that the demo and the tests use: live
+// component counts, the allocation-failure hook, the clock, catalog settings,
+// the selection limit, delayed destructions and plug-in loading. A library
+// loaded into the host never includes this header.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "host/XALTypes.h"
+
+namespace xalhost {
+
+/// Components allocated with XALBaseUnknown::operator new and not yet freed.
+XAL_HOST_API long LiveComponentCount();
+/// Component allocations attempted since the host started (failed ones too).
+XAL_HOST_API long ComponentAllocationCount();
+/// Makes the n-th component allocation from now fail (1: the next one); 0
+/// turns the hook off. The hook fires once.
+XAL_HOST_API void FailComponentAllocationAt(long n);
+
+/// Fixes the host clock at `secondsSince1970`; XALTime() then gives it.
+XAL_HOST_API void SetClock(std::int64_t secondsSince1970);
+/// Goes back to the system clock.
+XAL_HOST_API void UseSystemClock();
+
+/// Catalog settings. Defaults: the folder in XAL_CATALOG_PATH, else the
+/// bundled catalogs; the language in XAL_LANGUAGE, else "en". Changing a
+/// setting drops the loaded catalogs.
+XAL_HOST_API void SetCatalogFolder(const std::string& folder);
+XAL_HOST_API void SetLanguage(const std::string& language);
+XAL_HOST_API std::string GetCatalogFolder();
+XAL_HOST_API std::string GetLanguage();
+/// Back to the defaults above.
+XAL_HOST_API void ResetCatalogSettings();
+/// Drops the loaded catalogs, so files are read again.
+XAL_HOST_API void ClearCatalogCache();
+
+/// Where the host writes its diagnostics (one line each, without the
+/// newline). Default: standard error. An empty function restores it.
+XAL_HOST_API void SetErrorSink(std::function<void(const std::string&)> sink);
+/// Writes one diagnostic line through the sink.
+XAL_HOST_API void ReportError(const std::string& line);
+
+/// The selection limit that XALGetMaxSelectionMove gives. Default: the value
+/// of XAL_MAX_SELECTION_MOVE, else 1000.
+XAL_HOST_API void SetMaxSelectionMove(int limit);
+
+/// Releases the views handed over with RequestDelayedDestruction; gives how
+/// many were released.
+XAL_HOST_API int RunDelayedDestructions();
+XAL_HOST_API int PendingDelayedDestructions();
+
+/// Runs the registration tables of libraries linked into the program (their
+/// module records were announced at start-up but nobody loaded them).
+/// Gives the number of tables run.
+XAL_HOST_API int RegisterLinkedModules();
+
+/// A loaded plug-in.
+class Plugin;
+/// Loads the library at `path`, finds its module record and runs its
+/// registration table. On failure gives null, loads nothing and sets `error`
+/// to one line naming the path and the fault.
+XAL_HOST_API Plugin* LoadPlugin(const std::string& path, std::string& error);
+/// Withdraws the plug-in's dictionary entries and unloads it.
+XAL_HOST_API void UnloadPlugin(Plugin* plugin);
+/// Number of registration functions the plug-in's table ran.
+XAL_HOST_API int RegistrationCount(const Plugin* plugin);
+
+}  // namespace xalhost
