@@ -1,0 +1,58 @@
+// Meta-objects and slots of the three tie adapter classes.
+#include "registration/TieAdapters.h"
+
+#include "registration/MetaObjectSlot.h"
+
+namespace {
+
+lumo::MetaObjectSlot g_compassTieMeta;
+lumo::MetaObjectSlot g_filterTieMeta;
+lumo::MetaObjectSlot g_fetcherTieMeta;
+
+// Owned by the host's tie construction; this library only passes them on.
+vek::internal::XALTieSlot g_compassTieSlot;
+vek::internal::XALTieSlot g_filterTieSlot;
+vek::internal::XALTieSlot g_fetcherTieSlot;
+
+/// Makes (on first use) a tie meta-object. The implementation's meta-object
+/// is asked for first, under the same guard.
+template <class Implementation>
+const XALMetaClass* RetrieveTieMeta(lumo::MetaObjectSlot& slot, const IID& iid,
+                                    const char* interfaceName,
+                                    const XALMetaClass* (*interfaceMeta)()) {
+  return slot.Get([&]() -> const XALMetaClass* {
+    const XALMetaClass* implementationMeta = Implementation::MetaObject();
+    return vek::internal::Tie_InitMetaObject(iid, interfaceName,
+                                             interfaceMeta ? interfaceMeta() : nullptr,
+                                             implementationMeta, XALTypeOfClassTie);
+  });
+}
+
+}  // namespace
+
+const XALMetaClass* TIEXALILUMBubbleCompassXALLUMBubbleCompass::MetaObject() {
+  // The interface is this library's own and has no meta-object.
+  return RetrieveTieMeta<XALLUMBubbleCompass>(g_compassTieMeta, IID_XALILUMBubbleCompass,
+                                              "XALILUMBubbleCompass", nullptr);
+}
+vek::internal::XALTieSlot& TIEXALILUMBubbleCompassXALLUMBubbleCompass::Slot() {
+  return g_compassTieSlot;
+}
+
+const XALMetaClass* TIEXALIPLMCompassFilterXALLUMBubbleCompassFilterBubble::MetaObject() {
+  return RetrieveTieMeta<XALLUMBubbleCompassFilterBubble>(
+      g_filterTieMeta, XALIPLMCompassFilter::InterfaceId(), "XALIPLMCompassFilter",
+      &XALIPLMCompassFilter::MetaObject);
+}
+vek::internal::XALTieSlot& TIEXALIPLMCompassFilterXALLUMBubbleCompassFilterBubble::Slot() {
+  return g_filterTieSlot;
+}
+
+const XALMetaClass* TIEXALIPLMCompassFetcherXALLUMBubbleCompassFilterBubble::MetaObject() {
+  return RetrieveTieMeta<XALLUMBubbleCompassFilterBubble>(
+      g_fetcherTieMeta, XALIPLMCompassFetcher::InterfaceId(), "XALIPLMCompassFetcher",
+      &XALIPLMCompassFetcher::MetaObject);
+}
+vek::internal::XALTieSlot& TIEXALIPLMCompassFetcherXALLUMBubbleCompassFilterBubble::Slot() {
+  return g_fetcherTieSlot;
+}
