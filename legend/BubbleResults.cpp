@@ -1,0 +1,97 @@
+// Reading the bubble's current results, and returning the bubble to its
+// ungrouped state.
+#include "legend/BubbleResults.h"
+
+#include <algorithm>
+
+#include "legend/XALLUMBubbleCompassLegendBubble.h"
+
+namespace {
+
+/// Positions per chunk so that twelve chunks cover `n` results: n / 12
+/// rounded up, never 1. Computed without overflow for any count.
+int SuggestedGroupCount(int n) {
+  const int count = n / 12 + (n % 12 != 0 ? 1 : 0);
+  return count == 1 ? 2 : count;
+}
+
+/// Appends results[first] to results[last] (1-based, inclusive) to `out`.
+void AppendRange(const XALListValXALBaseUnknown_var& results, int first, int last,
+                 XALListValXALBaseUnknown_var& out) {
+  if (last >= first) out.Reserve(out.Size() + (last - first + 1));
+  for (int i = first; i <= last; ++i) out.Append(results[i]);
+}
+
+}  // namespace
+
+HRESULT FetchBubbleResults(XALLUMBubbleCompassLegendBubble& /*entry*/, int& groupCount,
+                           XALILUMBubbleQueryDeco*& deco, XALListValXALBaseUnknown_var& results) {
+  if (!_pGlobalBubbleView) return E_FAIL;
+  XALVar<XALILUMBubbleQueryDeco> current;
+  _pGlobalBubbleView->GetCurrentQueryDeco(current.Put());
+  if (!current) return E_FAIL;
+
+  // The caller gets a reference of its own; `current` keeps this call's.
+  deco = XALVar<XALILUMBubbleQueryDeco>(current).Detach();
+
+  HRESULT result = E_FAIL;
+  int count = 0;
+  XALVar<XALILUMBubbleResultFetcher> fetcher;
+  current->GetResultFetcher(fetcher.Put());
+  if (fetcher) {
+    fetcher->PrepareResults();
+    fetcher->GetResults(results);
+    result = fetcher->GetResultCount(count);
+  } else {
+    current->PrepareResults();
+    results = current->GetResults();
+    count = results.Size();
+    // The list and the count are filled: that is a success.
+    result = S_OK;
+  }
+  if (count > 1) groupCount = SuggestedGroupCount(count);
+  return result;
+}
+
+HRESULT ResetGrouping(XALLUMBubbleCompassLegendBubble& entry) {
+  int groupCount = 0;
+  XALListValXALBaseUnknown_var results;
+  XALILUMBubbleQueryDeco* given = nullptr;
+  FetchBubbleResults(entry, groupCount, given, results);
+  const auto deco = XALVar<XALILUMBubbleQueryDeco>::Adopt(given);
+  if (!deco) return E_FAIL;
+  // Fewer than two results: the bubble is left as it is.
+  if (groupCount == 0) return E_FAIL;
+
+  deco->ClearGroups();
+  const int n = results.Size();
+  int limit = 15;
+  deco->GetShownObjectLimit(limit);
+  // A limit below zero shows nothing, as a limit of zero does.
+  limit = std::max(limit, 0);
+
+  XALListValXALBaseUnknown_var shown;
+  if (n > limit) {
+    // The overflow group holds every result and shows the ones after the
+    // first `limit`, up to `limit` of them.
+    XALVar<XALILUMBubbleGroup> overflow;
+    const byte overflowFlag = 0;
+    deco->CreateGroup(overflow.Put(), n, &overflowFlag);
+    if (overflow) {
+      AppendRange(results, limit + 1, limit + std::min(limit, n - limit), shown);
+      overflow->SetShownObjects(shown);
+      overflow->SetObjects(results);
+    }
+  }
+
+  shown.RemoveAll(1);
+  shown.Size(0);
+  AppendRange(results, 1, std::min(limit, n), shown);
+  deco->SetShownObjects(shown);
+
+  deco->SetModified(1);
+  deco->UpdateContents();
+  XALLUMBubbleView::RefreshQueryDecoBubble(deco.get());
+  XALLUMBubbleView::BringToFront(deco.get());
+  return S_OK;
+}

@@ -1,0 +1,191 @@
+// Activating a legend entry: the grouping its attribute code selects, or the
+// reset when the entry is active.
+#include "filter/XALLUMBubbleCompassFilterBubble.h"
+#include "grouping/Groupings.h"
+#include "legend/BubbleResults.h"
+#include "legend/LegendActivation.h"
+#include "legend/XALLUMBubbleCompassLegendBubble.h"
+
+#include <algorithm>
+
+#include "host/LUMOrvexBubble.h"
+
+namespace {
+
+/// What an inactive built-in entry stores and runs: the attribute it reads,
+/// its value kind, the two catalog keys, and whether it groups by value.
+struct BuiltinActivation {
+  int code;
+  const char* attributeName;
+  short valueKind;
+  const char* spanKey;
+  const char* attributeKey;
+  enum Grouping { NameRange, Date, Value, LockStatus } grouping;
+};
+
+constexpr BuiltinActivation kBuiltinActivations[] = {
+    {XALLUMCodeName, "PLM_ExternalID", XALLUMValueText, "All_NameMs", "All_Name",
+     BuiltinActivation::NameRange},
+    {XALLUMCodeModified, "C_modified", XALLUMValueDate, "West_Modified", "West_DateModified",
+     BuiltinActivation::Date},
+    {XALLUMCodeCreated, "C_created", XALLUMValueDate, "West_Created", "West_DateCreated",
+     BuiltinActivation::Date},
+    {XALLUMCodeVersion, "V_version", XALLUMValueText, "South_VersionMs", "South_Version",
+     BuiltinActivation::Value},
+    {XALLUMCodeDiscipline, "V_discipline", XALLUMValueText, "South_DisciplineMs",
+     "South_Discipline", BuiltinActivation::Value},
+    {XALLUMCodeMaturity, "V_maturity", XALLUMValueText, "South_MaturityMs", "South_Maturity",
+     BuiltinActivation::Value},
+    {XALLUMCodeLock, "LOCKUSER", XALLUMValueText, "North_LockMes", "North_LockStatus",
+     BuiltinActivation::LockStatus},
+    {XALLUMCodeUser, "V_user", XALLUMValueText, "North_UserMes", "North_User",
+     BuiltinActivation::Value},
+    {XALLUMCodeOrganization, "V_organization", XALLUMValueText, "North_OrganizationMs",
+     "North_Organization", BuiltinActivation::Value},
+};
+
+const BuiltinActivation* FindBuiltinActivation(int code) {
+  for (const BuiltinActivation& activation : kBuiltinActivations)
+    if (activation.code == code) return &activation;
+  return nullptr;
+}
+
+HRESULT RunBuiltinActivation(XALLUMBubbleCompassLegendBubble& entry,
+                             const BuiltinActivation& activation) {
+  const XALString attributeName(activation.attributeName);
+  const XALString spanKey(activation.spanKey);
+  const XALString attributeKey(activation.attributeKey);
+  entry.SetAttributeName(attributeName);
+  entry.SetValueKind(activation.valueKind);
+  switch (activation.grouping) {
+    case BuiltinActivation::NameRange:
+      return GroupByNameRange(entry, attributeName, spanKey, attributeKey);
+    case BuiltinActivation::Date:
+      return GroupByDate(entry, attributeName, spanKey, attributeKey);
+    case BuiltinActivation::LockStatus:
+      return GroupByLockStatus(entry, attributeName, spanKey, attributeKey);
+    case BuiltinActivation::Value: {
+      // Both switches refer to one byte: group by distinct values, merging
+      // the records past the twelfth.
+      const byte on = 1;
+      return GroupByValue(entry, attributeName, spanKey, attributeKey, on, on);
+    }
+  }
+  return E_FAIL;
+}
+
+/// The custom attribute kinds that have a grouping.
+enum CustomKind : int {
+  kCustomNameRange = 1,
+  kCustomChunks = 5,
+  kCustomDate = 17,
+  kCustomValues = 28,
+  kCustomLockStatus = 76,
+};
+
+HRESULT RunCustomGrouping(XALLUMBubbleCompassLegendBubble& entry, int kind,
+                          const XALString& attributeName, const XALString& displayText) {
+  const XALString none("");
+  switch (kind) {
+    case kCustomNameRange:
+      entry.SetValueKind(XALLUMValueText);
+      return GroupByNameRange(entry, attributeName, none, displayText);
+    case kCustomChunks: {
+      // Consecutive chunks of the sorted results, no record table.
+      const byte off = 0;
+      entry.SetValueKind(XALLUMValueText);
+      return GroupByValue(entry, attributeName, none, displayText, off, off);
+    }
+    case kCustomDate:
+      entry.SetValueKind(XALLUMValueDate);
+      return GroupByDate(entry, attributeName, none, displayText);
+    case kCustomValues: {
+      const byte on = 1;
+      entry.SetValueKind(XALLUMValueText);
+      return GroupByValue(entry, attributeName, none, displayText, on, on);
+    }
+    case kCustomLockStatus:
+      entry.SetValueKind(XALLUMValueText);
+      return GroupByLockStatus(entry, attributeName, XALString("North_LockMes"),
+                               XALString("North_LockStatus"));
+    default:
+      return E_FAIL;  // a kind without a grouping groups nothing
+  }
+}
+
+}  // namespace
+
+HRESULT ActivateCustomAttribute(XALLUMBubbleCompassLegendBubble& entry) {
+  int groupCount = 0;
+  XALListValXALBaseUnknown_var results;
+  XALILUMBubbleQueryDeco* given = nullptr;
+  FetchBubbleResults(entry, groupCount, given, results);
+  const auto deco = XALVar<XALILUMBubbleQueryDeco>::Adopt(given);
+  if (!deco) return E_FAIL;
+  results.RemoveAll(1);  // only the decoration was wanted
+
+  XALString className;
+  deco->GetExtensionClassName(className);
+  void* made = nullptr;
+  if (XALFailed(XALInstantiateComponent(className.ConvertToChar(),
+                                        XALILUMBubbleLegendExtension::InterfaceId(), &made)))
+    return E_FAIL;
+  const auto extension =
+      XALVar<XALILUMBubbleLegendExtension>::Adopt(static_cast<XALILUMBubbleLegendExtension*>(made));
+  if (!extension) return E_FAIL;
+
+  XALListValXALString keys;
+  XALListValXALUnicodeString labels;
+  XALRawCollint kinds;
+  XALRawCollint quadrants;
+  extension->GetLegendAttributes(keys, labels, kinds, quadrants);
+
+  // Only the positions present in all four collections describe an attribute.
+  const int count =
+      std::min({keys.Size(), labels.Size(), kinds.Size(), quadrants.Size()});
+  for (int i = 1; i <= count; ++i) {
+    if (entry.GetKey().Compare(keys[i]) != 0) continue;
+    // The first attribute with the entry's key is the one activated.
+    entry.SetAttributeName(keys[i]);
+    const XALString displayText = labels[i].ConvertToChar();
+    return RunCustomGrouping(entry, kinds[i], keys[i], displayText);
+  }
+  return E_FAIL;  // no attribute of the extension has the entry's key
+}
+
+void XALLUMBubbleCompassLegendBubble::Activate() {
+  if (_attributeCode == XALLUMCodeInert) return;
+  _valueKind = XALLUMValueUnset;
+
+  HRESULT result = E_FAIL;
+  if (_active != 0) {
+    result = ResetGrouping(*this);
+  } else {
+    // Negative codes other than the inert one read as large unsigned values.
+    if (static_cast<unsigned int>(_attributeCode) > static_cast<unsigned int>(XALLUMCodeCustom))
+      return;
+    if (_attributeCode == XALLUMCodeCustom) {
+      result = ActivateCustomAttribute(*this);
+    } else {
+      const BuiltinActivation* activation = FindBuiltinActivation(_attributeCode);
+      if (!activation) return;  // a code without a grouping does nothing
+      result = RunBuiltinActivation(*this, *activation);
+    }
+  }
+  // A failed grouping or reset leaves the entry and the decoration as they were.
+  if (XALFailed(result)) return;
+
+  int code = _attributeCode;
+  XALString key = _key;
+  if (_active != 0) {
+    _active = 0;
+    code = XALLUMCodeInert;
+    key = XALString("");
+  } else {
+    _active = 1;
+  }
+  if (_filterBubble) {
+    _filterBubble->SetActiveLegendCode(code);
+    _filterBubble->SetActiveLegendKey(key);
+  }
+}
