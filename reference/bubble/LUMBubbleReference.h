@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class LUM_BUBBLE_API ResultObject : public XALILUMBubbleResultAttributes {
   ~ResultObject() override;
   /// A new object with its creation reference (null when allocation fails).
   static ResultObject* Create();
+  static const XALMetaClass* MetaObject();
+  const XALMetaClass* GetMetaObject() const override;
 
   HRESULT GetAttributeValue(const XALString& name, XALUnicodeString& text) override;
 
@@ -43,13 +46,19 @@ class LUM_BUBBLE_API ResultObject : public XALILUMBubbleResultAttributes {
 class LUM_BUBBLE_API OpaqueObject : public XALBaseUnknown {
  public:
   static OpaqueObject* Create();
+  static const XALMetaClass* MetaObject();
+  const XALMetaClass* GetMetaObject() const override;
 };
+
+class QueryDeco;
 
 /// A group of the bubble.
 class LUM_BUBBLE_API BubbleGroup : public XALILUMBubbleGroup {
  public:
   BubbleGroup(int count, byte flag);
   ~BubbleGroup() override;
+  static const XALMetaClass* MetaObject();
+  const XALMetaClass* GetMetaObject() const override;
 
   HRESULT SetTitle(const XALUnicodeString& title) override;
   HRESULT SetShownObjects(const XALListValXALBaseUnknown_var& objects) override;
@@ -68,6 +77,10 @@ class LUM_BUBBLE_API BubbleGroup : public XALILUMBubbleGroup {
   XALUnicodeString _title;
   XALListValXALBaseUnknown_var _objects;
   XALListValXALBaseUnknown_var _shown;
+  /// The decoration that made the group, while it lives (see
+  /// QueryDeco::CreatedGroupCount).
+  friend class QueryDeco;
+  std::shared_ptr<QueryDeco*> _creator;
 };
 
 /// A result fetcher that gives a fixed result list and records the commands
@@ -76,6 +89,10 @@ class LUM_BUBBLE_API ResultFetcher : public XALILUMBubbleResultFetcher {
  public:
   ResultFetcher();
   ~ResultFetcher() override;
+  /// A new fetcher with its creation reference (null when allocation fails).
+  static ResultFetcher* Create();
+  static const XALMetaClass* MetaObject();
+  const XALMetaClass* GetMetaObject() const override;
 
   HRESULT GetResults(XALListValXALBaseUnknown_var& results) override;
   HRESULT PrepareResults() override;
@@ -93,6 +110,9 @@ class LUM_BUBBLE_API ResultFetcher : public XALILUMBubbleResultFetcher {
   void SetBlocked(bool blocked) { _blocked = blocked; }
   void SetFetchValues(int value1, int value2) { _value1 = value1; _value2 = value2; }
   const std::vector<std::string>& Calls() const { return _calls; }
+  void ClearCalls() { _calls.clear(); }
+  /// The list GetResults gives (read without recording a call).
+  const XALListValXALBaseUnknown_var& Results() const { return _results; }
 
  private:
   XALListValXALBaseUnknown_var _results;
@@ -109,6 +129,8 @@ class LUM_BUBBLE_API QueryDeco : public XALILUMBubbleQueryDeco {
   ~QueryDeco() override;
   /// A new decoration with its creation reference (null when allocation fails).
   static QueryDeco* Create();
+  static const XALMetaClass* MetaObject();
+  const XALMetaClass* GetMetaObject() const override;
 
   HRESULT GetExtensionClassName(XALString& className) override;
   HRESULT PrepareResults() override;
@@ -151,7 +173,15 @@ class LUM_BUBBLE_API QueryDeco : public XALILUMBubbleQueryDeco {
   const XALUnicodeString& Title() const { return _title; }
   int CurrentAttributeCode() const { return _attributeCode; }
   const XALString& ActiveCustomKey() const { return _customKey; }
+  const XALString& ExtensionClassName() const { return _extensionClassName; }
+  byte GroupedByNameRange() const { return _groupedByNameRange; }
+  /// The limit SetShownObjectLimit (or the default) set; negative: none.
+  int ShownObjectLimit() const { return _shownLimit; }
+  /// Calls of PrepareResults.
+  int PrepareCount() const { return _prepares; }
+  /// Calls of SetModified, and the value of the last one (0 before any).
   int ModifiedCount() const { return _modified; }
+  int LastModifiedValue() const { return _lastModified; }
   int UpdateCount() const { return _updates; }
   int LegendStateChangeCount() const { return _legendChanges; }
   /// Groups made by CreateGroup that are still alive, and the last overflow
@@ -173,10 +203,16 @@ class LUM_BUBBLE_API QueryDeco : public XALILUMBubbleQueryDeco {
   byte _groupedByNameRange = 0;
   int _shownLimit;
   bool _refuseGroups = false;
+  int _prepares = 0;
   int _modified = 0;
+  int _lastModified = 0;
   int _updates = 0;
   int _legendChanges = 0;
   int _createdGroups = 0;
+  /// Shared with the groups this decoration made; set to null when the
+  /// decoration dies, so that a group outliving it counts nothing down.
+  friend class BubbleGroup;
+  std::shared_ptr<QueryDeco*> _self;
 };
 
 /// One custom attribute of a legend extension.
@@ -197,6 +233,8 @@ class LUM_BUBBLE_API LegendExtension : public XALILUMBubbleLegendExtension {
  public:
   explicit LegendExtension(std::vector<CustomAttribute> attributes);
   ~LegendExtension() override;
+  static const XALMetaClass* MetaObject();
+  const XALMetaClass* GetMetaObject() const override;
   HRESULT GetLegendAttributes(XALListValXALString& keys, XALListValXALUnicodeString& labels,
                               XALRawCollint& kinds, XALRawCollint& quadrants) override;
 
@@ -222,5 +260,7 @@ class ViewObserver {
 LUM_BUBBLE_API void SetViewObserver(ViewObserver* observer);
 LUM_BUBBLE_API int RefreshCount();
 LUM_BUBBLE_API int BringToFrontCount();
+/// Sets both counts to 0 and empties LastRendering.
+LUM_BUBBLE_API void ResetViewCounters();
 
 }  // namespace lumref
