@@ -1,0 +1,78 @@
+// The bubble view: its current decoration, the refresh that redraws the text
+// rendering, and bring-to-front.
+#include <string>
+#include <utility>
+
+#include "reference/bubble/LUMBubbleReference.h"
+
+XALLUMBubbleView* _pGlobalBubbleView = nullptr;
+
+namespace {
+
+lumref::ViewObserver* g_observer = nullptr;
+int g_refreshes = 0;
+int g_bringsToFront = 0;
+
+std::string& Rendering() {
+  static std::string* rendering = new std::string;
+  return *rendering;
+}
+
+}  // namespace
+
+XALLUMBubbleView::XALLUMBubbleView() = default;
+
+XALLUMBubbleView::~XALLUMBubbleView() { SetCurrentQueryDeco(nullptr); }
+
+HRESULT XALLUMBubbleView::GetCurrentQueryDeco(XALILUMBubbleQueryDeco** deco) {
+  if (!deco) return E_FAIL;
+  *deco = _current;
+  if (!_current) return E_FAIL;
+  _current->AddRef();
+  return S_OK;
+}
+
+void XALLUMBubbleView::SetCurrentQueryDeco(XALILUMBubbleQueryDeco* deco) {
+  // The new reference first: setting the current decoration again must not
+  // free it on the way.
+  if (deco) deco->AddRef();
+  if (XALILUMBubbleQueryDeco* previous = std::exchange(_current, deco)) previous->Release();
+}
+
+HRESULT XALLUMBubbleView::RefreshQueryDecoBubble(XALILUMBubbleQueryDeco* deco) {
+  if (!deco) return E_FAIL;
+  ++g_refreshes;
+  // Only a decoration of this library is drawn: another one (a test double)
+  // is counted and reported, and its calls are left to the test.
+  if (dynamic_cast<lumref::QueryDeco*>(deco))
+    Rendering() = lumref::RenderBubble(deco);
+  else
+    Rendering().clear();
+  if (g_observer) g_observer->OnRefresh(deco);
+  return S_OK;
+}
+
+HRESULT XALLUMBubbleView::BringToFront(XALILUMBubbleQueryDeco* deco) {
+  if (!deco) return E_FAIL;
+  ++g_bringsToFront;
+  if (g_observer) g_observer->OnBringToFront(deco);
+  return S_OK;
+}
+
+namespace lumref {
+
+const std::string& LastRendering() { return Rendering(); }
+
+void SetViewObserver(ViewObserver* observer) { g_observer = observer; }
+
+int RefreshCount() { return g_refreshes; }
+
+int BringToFrontCount() { return g_bringsToFront; }
+
+void ResetViewCounters() {
+  g_refreshes = 0;
+  g_bringsToFront = 0;
+  Rendering().clear();
+}
+
+}  // namespace lumref

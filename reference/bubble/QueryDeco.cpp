@@ -1,0 +1,184 @@
+// A query decoration that really holds its results, groups and legend state.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "reference/bubble/BubbleMeta.h"
+#include "reference/bubble/LUMBubbleReference.h"
+
+namespace lumref {
+
+namespace {
+
+constexpr int kDefaultShownLimit = 15;
+
+/// LUM_SHOWN_OBJECT_LIMIT when it holds a whole decimal int, else 15.
+int DefaultShownLimit() {
+  const char* text = std::getenv("LUM_SHOWN_OBJECT_LIMIT");
+  if (!text || !*text) return kDefaultShownLimit;
+  errno = 0;
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < INT_MIN || value > INT_MAX)
+    return kDefaultShownLimit;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+QueryDeco::QueryDeco()
+    : _shownLimit(DefaultShownLimit()), _self(std::make_shared<QueryDeco*>(this)) {}
+
+QueryDeco::~QueryDeco() {
+  // Groups that outlive the decoration no longer count it down.
+  *_self = nullptr;
+}
+
+QueryDeco* QueryDeco::Create() { return new QueryDeco; }
+
+const XALMetaClass* QueryDeco::MetaObject() {
+  static std::atomic<const XALMetaClass*> meta{nullptr};
+  return internal::ClassMeta(meta, "LUMRefQueryDeco", XALILUMBubbleQueryDeco::MetaObject(),
+                             sizeof(QueryDeco));
+}
+
+const XALMetaClass* QueryDeco::GetMetaObject() const { return MetaObject(); }
+
+HRESULT QueryDeco::GetExtensionClassName(XALString& className) {
+  className = _extensionClassName;
+  return S_OK;
+}
+
+HRESULT QueryDeco::PrepareResults() {
+  ++_prepares;
+  return S_OK;
+}
+
+const XALListValXALBaseUnknown_var& QueryDeco::GetResults() { return _results; }
+
+HRESULT QueryDeco::SetShownObjects(const XALListValXALBaseUnknown_var& objects) {
+  _shown = objects;
+  return S_OK;
+}
+
+HRESULT QueryDeco::SetGroups(const XALListValXALBaseUnknown_var& groups) {
+  _groups = groups;
+  return S_OK;
+}
+
+HRESULT QueryDeco::ClearGroups() {
+  _groups.RemoveAll();
+  // The overflow group belongs to the grouping state being dropped.
+  _overflow = nullptr;
+  return S_OK;
+}
+
+HRESULT QueryDeco::CreateGroup(XALILUMBubbleGroup** group, int count, const byte* flag) {
+  if (!group) return E_FAIL;
+  *group = nullptr;
+  if (_refuseGroups || !flag || count < 0) return E_FAIL;
+  auto made = XALVar<BubbleGroup>::Adopt(new BubbleGroup(count, *flag));
+  if (!made) return E_FAIL;
+  made->_creator = _self;
+  ++_createdGroups;
+  if (*flag == 0) _overflow = made;
+  *group = made.Detach();
+  return S_OK;
+}
+
+HRESULT QueryDeco::GetResultFetcher(XALILUMBubbleResultFetcher** fetcher) {
+  if (!fetcher) return E_FAIL;
+  *fetcher = _fetcher.get();
+  if (!*fetcher) return E_FAIL;
+  (*fetcher)->AddRef();
+  return S_OK;
+}
+
+HRESULT QueryDeco::SetModified(int modified) {
+  ++_modified;
+  _lastModified = modified;
+  return S_OK;
+}
+
+HRESULT QueryDeco::UpdateContents() {
+  ++_updates;
+  return S_OK;
+}
+
+HRESULT QueryDeco::GetParentDeco(XALILUMBubbleQueryDeco** parent) {
+  if (!parent) return E_FAIL;
+  *parent = _parent.get();
+  return S_OK;
+}
+
+HRESULT QueryDeco::SetTitle(const XALUnicodeString& title) {
+  _title = title;
+  return S_OK;
+}
+
+HRESULT QueryDeco::GetTitle(XALUnicodeString& title) {
+  title = _title;
+  return S_OK;
+}
+
+HRESULT QueryDeco::SetCurrentAttributeCode(int code) {
+  _attributeCode = code;
+  return S_OK;
+}
+
+HRESULT QueryDeco::GetCurrentAttributeCode(int& code) {
+  code = _attributeCode;
+  return S_OK;
+}
+
+HRESULT QueryDeco::LegendStateChanged() {
+  ++_legendChanges;
+  return S_OK;
+}
+
+HRESULT QueryDeco::SetActiveCustomKey(const XALString& key) {
+  _customKey = key;
+  return S_OK;
+}
+
+HRESULT QueryDeco::GetActiveCustomKey(XALString& key) {
+  key = _customKey;
+  return S_OK;
+}
+
+byte QueryDeco::IsGroupedByNameRange() { return _groupedByNameRange; }
+
+HRESULT QueryDeco::SetGroupedByNameRange(const byte& grouped) {
+  _groupedByNameRange = grouped;
+  return S_OK;
+}
+
+HRESULT QueryDeco::GetShownObjectLimit(int& limit) {
+  if (_shownLimit >= 0) limit = _shownLimit;
+  return S_OK;
+}
+
+void QueryDeco::SetResults(const XALListValXALBaseUnknown_var& results) { _results = results; }
+
+void QueryDeco::SetResultFetcher(XALILUMBubbleResultFetcher* fetcher) {
+  _fetcher = XALVar<XALILUMBubbleResultFetcher>(fetcher);
+}
+
+void QueryDeco::SetParentDeco(XALILUMBubbleQueryDeco* parent) {
+  // A decoration that would become its own ancestor would keep itself alive
+  // through the chain: such a parent is refused. The walk follows the
+  // decorations of this library only (a foreign one ends it).
+  for (auto* up = dynamic_cast<QueryDeco*>(parent); up;
+       up = dynamic_cast<QueryDeco*>(up->_parent.get())) {
+    if (up == this) return;
+  }
+  _parent = XALVar<XALILUMBubbleQueryDeco>(parent);
+}
+
+void QueryDeco::SetExtensionClassName(const XALString& className) {
+  _extensionClassName = className;
+}
+
+void QueryDeco::SetShownObjectLimit(int limit) { _shownLimit = limit; }
+
+}  // namespace lumref
