@@ -1,0 +1,51 @@
+// The demo host's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace compassdemo {
+
+/// A command line that cannot be used: the message is the line to show.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  enum class Action { Tour, Interactive, Help, Version };
+  Action action = Action::Tour;
+  std::string resultsPath;  ///< the bundled sample when not given
+  bool resultsGiven = false;
+  std::optional<std::string> catalogFolder;  ///< else the host's setting
+  std::optional<std::string> language;       ///< else the host's setting
+  std::optional<std::int64_t> now;           ///< else the file's, else the system clock
+  std::optional<int> limit;                  ///< shown-object limit; else the bubble's
+  std::string pluginPath;                    ///< the built plug-in when not given
+};
+
+/// Where the defaults come from: the source tree and the built plug-in.
+struct Defaults {
+  std::string resultsPath;
+  std::string pluginPath;
+};
+
+/// The defaults this program was built with.
+Defaults BuiltInDefaults();
+
+/// Reads the arguments (without the program name); throws UsageError.
+/// Options take their value as the next argument or after '='.
+Options ParseCommandLine(const std::vector<std::string>& args, const Defaults& defaults);
+
+/// The text of --help.
+std::string HelpText(const Defaults& defaults);
+/// The text of --version.
+std::string VersionText();
+
+/// A language name the catalogs can have: letters, digits, '_' and '-'.
+bool IsLanguageName(const std::string& language);
+
+}  // namespace compassdemo

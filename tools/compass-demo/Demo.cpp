@@ -1,0 +1,145 @@
+#include "tools/compass-demo/Demo.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <ostream>
+
+#include "host/XALMsgCatalog.h"
+#include "reference/host/XALHostControl.h"
+#include "tools/compass-demo/CommandLine.h"
+#include "tools/compass-demo/Console.h"
+#include "tools/compass-demo/ResultsFile.h"
+#include "tools/compass-demo/Session.h"
+
+namespace compassdemo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Languages(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory(ec)) names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  return list.empty() ? "none" : list;
+}
+
+/// Puts the host's settings back as they were before the run.
+struct HostSettingsRestore {
+  ~HostSettingsRestore() {
+    xalhost::UseSystemClock();
+    xalhost::ResetCatalogSettings();
+  }
+};
+
+}  // namespace
+
+void CheckCatalogs() {
+  const fs::path folder = xalhost::GetCatalogFolder();
+  const std::string language = xalhost::GetLanguage();
+  const std::string shown = folder.string();
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) throw InputError(shown + ": catalog folder not found");
+  if (!fs::is_directory(folder, ec)) throw InputError(shown + ": is not a catalog folder");
+  if (!IsLanguageName(language)) {
+    throw InputError("compass-demo: \"" + language + "\" is not a language name");
+  }
+  if (!fs::is_directory(folder / language, ec)) {
+    throw InputError(shown + ": no catalogs in language \"" + language +
+                     "\" (languages there: " + Languages(folder) + ")");
+  }
+  for (const char* catalog : {kLegendCatalog, kSearchCatalog}) {
+    XALMsgCatalog loaded;
+    if (!loaded.LoadMsgCatalog(catalog)) {
+      throw InputError(shown + ": the catalog " + catalog + " is missing (language " +
+                       language + ", and no English one either)");
+    }
+  }
+}
+
+int RunDemo(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+            std::ostream& err, bool terminal) {
+  const Defaults defaults = BuiltInDefaults();
+  Options options;
+  try {
+    options = ParseCommandLine(args, defaults);
+  } catch (const UsageError& e) {
+    err << e.what() << std::endl;
+    return 2;
+  }
+  if (options.action == Options::Action::Help) {
+    out << HelpText(defaults);
+    return 0;
+  }
+  if (options.action == Options::Action::Version) {
+    out << VersionText();
+    return 0;
+  }
+
+  HostSettingsRestore restore;
+  try {
+    ResultsData data = ReadResultsFile(options.resultsPath, options.resultsPath);
+
+    if (options.catalogFolder) xalhost::SetCatalogFolder(*options.catalogFolder);
+    if (options.language) xalhost::SetLanguage(*options.language);
+    CheckCatalogs();
+
+    RunInfo info;
+    info.resultsName = fs::path(options.resultsPath).filename().string();
+    info.title = data.title;
+    info.extensionClass = data.extensionClass;
+    info.customAttributes = data.customAttributes;
+    info.language = xalhost::GetLanguage();
+    if (options.now || data.now) {
+      std::int64_t now = options.now ? *options.now : *data.now;
+      xalhost::SetClock(now);
+      info.clock = FormatTime(now) + (options.now ? " (--now)" : " (the file's)");
+    } else {
+      xalhost::UseSystemClock();
+      info.clock = "the system clock";
+    }
+
+    SessionSetup setup;
+    setup.pluginPath = options.pluginPath;
+    setup.resultsName = options.resultsPath;
+    setup.shownLimit = options.limit;
+
+    int status = 0;
+    long alive = 0;
+    {
+      Session session(data, setup);
+      // The data is in the bubble now; the parsed copy is not needed.
+      data = ResultsData();
+      if (options.action == Options::Action::Interactive) {
+        status = RunCommands(session, info, in, out, err, terminal);
+      } else {
+        RunTour(session, info, out);
+      }
+      out << std::flush;
+      alive = session.Close();
+    }
+    if (alive != 0) {
+      err << "compass-demo: " << alive << " component(s) still alive after releasing everything"
+          << std::endl;
+      return 1;
+    }
+    return status;
+  } catch (const InputError& e) {
+    err << e.what() << std::endl;
+    return 1;
+  } catch (const std::bad_alloc&) {
+    err << "compass-demo: out of memory" << std::endl;
+    return 1;
+  } catch (const std::runtime_error& e) {
+    err << e.what() << std::endl;
+    return 1;
+  }
+}
+
+}  // namespace compassdemo

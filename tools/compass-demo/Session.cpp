@@ -1,0 +1,259 @@
+#include "tools/compass-demo/Session.h"
+
+#include <set>
+
+#include "compass/XALILUMBubbleCompass.h"
+#include "reference/host/XALHostControl.h"
+
+namespace compassdemo {
+
+namespace {
+
+constexpr const char* kCompassClass = "XALLUMBubbleCompass";
+
+std::string Utf8(const XALUnicodeString& text) { return text.ConvertToChar().Std(); }
+
+/// The legend extension classes this program registered: registering one
+/// again only replaces its attributes.
+std::set<std::string>& RegisteredExtensions() {
+  static std::set<std::string> names;
+  return names;
+}
+
+/// True when the host can already make a component of `className`.
+bool HostMakes(const std::string& className) {
+  void* out = nullptr;
+  if (XALInstantiateComponent(className.c_str(), XALBaseUnknown::InterfaceId(), &out) < 0) {
+    return false;
+  }
+  XALBaseUnknown_var made = XALBaseUnknown_var::Adopt(static_cast<XALBaseUnknown*>(out));
+  return true;
+}
+
+std::string NameOf(XALBaseUnknown* object) {
+  auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(object);
+  XALUnicodeString name;
+  if (attributes) attributes->GetAttributeValue(kNameAttribute, name);
+  return Utf8(name);
+}
+
+[[noreturn]] void OutOfMemory() { throw std::runtime_error("compass-demo: out of memory"); }
+
+}  // namespace
+
+Session::Session(const ResultsData& data, const SessionSetup& setup) {
+  try {
+    Open(data, setup);
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+Session::~Session() { Close(); }
+
+void Session::Open(const ResultsData& data, const SessionSetup& setup) {
+  std::string error;
+  _plugin = xalhost::LoadPlugin(setup.pluginPath, error);
+  if (!_plugin) throw InputError(error);
+
+  void* out = nullptr;
+  if (XALInstantiateComponent(kCompassClass, IID_XALILUMBubbleCompass, &out) < 0 || !out) {
+    throw InputError(setup.pluginPath + ": the plug-in makes no " + kCompassClass + " component");
+  }
+  _compass = XALVar<XALILUMBubbleCompass>::Adopt(static_cast<XALILUMBubbleCompass*>(out));
+
+  // The legend extension: a class name that the bubble's decoration gives,
+  // made creatable with the file's custom attributes.
+  if (!data.extensionClass.empty()) {
+    if (!RegisteredExtensions().count(data.extensionClass) && HostMakes(data.extensionClass)) {
+      throw InputError(setup.resultsName + ": extension_class: \"" + data.extensionClass +
+                       "\" is the name of a class the host already has; choose another name");
+    }
+    std::vector<lumref::CustomAttribute> attributes;
+    for (const CustomAttributeSpec& spec : data.customAttributes) {
+      attributes.push_back({spec.key, XALUnicodeString(spec.label.c_str()), spec.kind,
+                            spec.quadrant});
+    }
+    lumref::RegisterLegendExtension(data.extensionClass, std::move(attributes));
+    RegisteredExtensions().insert(data.extensionClass);
+  }
+
+  // The result objects, in the order of the file.
+  _objects.Reserve(static_cast<int>(data.objects.size()));
+  _positionByName.reserve(data.objects.size());
+  for (const ProductObject& object : data.objects) {
+    auto result = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+    if (!result) OutOfMemory();
+    for (const auto& [name, value] : object.attributes) {
+      result->SetAttribute(name, XALUnicodeString(value.c_str()));
+    }
+    _objects.Append(XALBaseUnknown_var(result.get()));
+    _positionByName.emplace(object.name, _objects.Size());
+  }
+
+  // The bubble's current query decoration, showing the first results as the
+  // bubble does after a search.
+  _deco = XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
+  if (!_deco) OutOfMemory();
+  _deco->SetResults(_objects);
+  if (setup.shownLimit) _deco->SetShownObjectLimit(*setup.shownLimit);
+  if (!data.title.empty()) _deco->SetTitle(XALUnicodeString(data.title.c_str()));
+  if (!data.extensionClass.empty()) _deco->SetExtensionClassName(data.extensionClass.c_str());
+  int limit = 15;
+  _deco->GetShownObjectLimit(limit);
+  XALListValXALBaseUnknown_var shown;
+  for (int i = 1; i <= _objects.Size() && i <= limit; ++i) shown.Append(_objects[i]);
+  _deco->SetShownObjects(shown);
+
+  _bubbleView = std::make_unique<XALLUMBubbleView>();
+  _bubbleView->SetCurrentQueryDeco(_deco.get());
+  _previousBubbleView = _pGlobalBubbleView;
+  _pGlobalBubbleView = _bubbleView.get();
+  _bubbleViewInstalled = true;
+
+  // The current set of objects.
+  _selection = XALVar<XALCSO>::Adopt(new XALCSO());
+  if (!_selection) OutOfMemory();
+  Select(data.selection);
+
+  // The frame: a current window that carries the host's compass view.
+  _viewer = std::make_unique<XALVizViewer>("Demo viewer");
+  _window = std::make_unique<XALFrmWindow>();
+  _layout = std::make_unique<XALFrmLayout>();
+  auto view = XALVar<XALPLMCompass>::Adopt(new XALPLMCompass(_viewer.get(), "Demo compass", 0));
+  if (!view) OutOfMemory();
+  _window->SetCompass(view.get());
+  _layout->SetCurrentWindow(_window.get());
+  _previousLayout = XALFrmLayout::GetCurrentLayout();
+  XALFrmLayout::SetCurrentLayout(_layout.get());
+
+  _compass->InitCompass(_viewer.get(), _selection.get());
+  if (!View() || !View()->GetModel()) {
+    throw InputError(setup.pluginPath + ": InitCompass put no compass model on the window's compass");
+  }
+  SetMode(1);
+}
+
+XALPLMCompass* Session::View() const { return _window ? _window->GetCompass() : nullptr; }
+
+void Session::SetMode(int mode) {
+  if (_compass) _compass->SetMode(mode);
+}
+
+int Session::Mode() const { return View() ? View()->GetCurrentMode() : 0; }
+
+XALListValXALBaseUnknown_var Session::FetchLegend() {
+  XALListValXALBaseUnknown_var handles;
+  XALListValXALString names;
+  XALListValXALBaseUnknown_var legend;
+  XALPLMCompass* view = View();
+  XALPLMCompassModel* model = view ? view->GetModel() : nullptr;
+  if (!model) return legend;
+  // The model is built on the filter's XALIPLMCompassFilter handle; the
+  // legend with its entries comes from the XALIPLMCompassFilter2 form.
+  auto filter = XALVar<XALIPLMCompassFilter2>::Query(model->GetFilter().get());
+  if (!filter) return legend;
+  XALPLMCompassMode mode(view->GetCurrentMode(), 0);
+  filter->GetLegend(mode, XALBaseUnknown_var(_selection.get()), handles, names, legend);
+  return legend;
+}
+
+std::vector<LegendLine> Session::Legend() {
+  std::vector<LegendLine> lines;
+  XALListValXALBaseUnknown_var legend = FetchLegend();
+  for (int i = 1; i <= legend.Size(); ++i) {
+    auto entry = XALVar<XALIPLMCompassAttribute>::Query(legend[i].get());
+    LegendLine line;
+    if (entry) {
+      XALUnicodeString label;
+      entry->GetLabel(label);
+      line.label = Utf8(label);
+      line.active = entry->IsActive() != 0;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+Activation Session::Activate(int position) {
+  XALListValXALBaseUnknown_var legend = FetchLegend();
+  if (position < 1 || position > legend.Size()) {
+    throw CommandError("the legend of mode " + std::to_string(Mode()) + " has " +
+                       (legend.Size() == 0 ? std::string("no entries")
+                                           : "entries 1 to " + std::to_string(legend.Size())));
+  }
+  auto entry = XALVar<XALIPLMCompassAttribute>::Query(legend[position].get());
+  if (!entry) throw CommandError("legend entry " + std::to_string(position) + " is no attribute");
+  Activation activation;
+  XALUnicodeString label;
+  entry->GetLabel(label);
+  activation.label = Utf8(label);
+  activation.wasActive = entry->IsActive() != 0;
+  const int refreshes = lumref::RefreshCount();
+  entry->Activate();
+  activation.isActive = entry->IsActive() != 0;
+  activation.redrawn = lumref::RefreshCount() != refreshes;
+  if (activation.redrawn) activation.rendering = lumref::LastRendering();
+  return activation;
+}
+
+std::string Session::Bubble() {
+  return _deco ? lumref::RenderBubble(_deco.get()) : std::string();
+}
+
+void Session::Select(const std::vector<std::string>& names) {
+  std::set<std::string> seen;
+  for (const std::string& name : names) {
+    if (!_positionByName.count(name)) throw CommandError("no object is named \"" + name + "\"");
+    if (!seen.insert(name).second) throw CommandError("\"" + name + "\" is named twice");
+  }
+  _selection->Empty();
+  for (const std::string& name : names) {
+    _selection->AddElement(_objects[_positionByName.at(name)].get());
+  }
+  _selectedNames = names;
+}
+
+std::vector<std::string> Session::SelectedNames() const { return _selectedNames; }
+
+ModelSelection Session::SelectionOfModel() const {
+  ModelSelection result;
+  XALPLMCompassModel* model = View() ? View()->GetModel() : nullptr;
+  if (!model) return result;
+  XALRawCollPV objects;
+  result.given = model->GetSelectedObjects(objects) >= 0;
+  // Each object comes with a reference that is now ours.
+  for (int i = 1; i <= objects.Size(); ++i) {
+    auto object = XALBaseUnknown_var::Adopt(static_cast<XALBaseUnknown*>(objects[i]));
+    result.names.push_back(NameOf(object.get()));
+  }
+  return result;
+}
+
+long Session::Close() {
+  if (_closed) return xalhost::LiveComponentCount();
+  _closed = true;
+  // The compass first: a view it made itself goes to the delayed
+  // destructions; the window's view keeps the model, which keeps the filter.
+  _compass = nullptr;
+  if (_layout) XALFrmLayout::SetCurrentLayout(_previousLayout);
+  if (_window) _window->SetCompass(nullptr);
+  xalhost::RunDelayedDestructions();
+  _layout.reset();
+  _window.reset();
+  _viewer.reset();
+  if (_selection) _selection->Empty();
+  _selection = nullptr;
+  if (_bubbleView) _bubbleView->SetCurrentQueryDeco(nullptr);
+  if (_bubbleViewInstalled) _pGlobalBubbleView = _previousBubbleView;
+  _bubbleView.reset();
+  _deco = nullptr;
+  _objects.RemoveAll();
+  _positionByName.clear();
+  if (_plugin) xalhost::UnloadPlugin(_plugin);
+  _plugin = nullptr;
+  return xalhost::LiveComponentCount();
+}
+
+}  // namespace compassdemo

@@ -1,0 +1,116 @@
+// The host side of the demo: the loaded plug-in, the bubble view with its
+// current query decoration, the selection, the frame with its window and
+// compass view, and the bubble compass that the plug-in makes.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/LUMOrvexBubble.h"
+#include "host/XALPLMCompass.h"
+#include "reference/bubble/LUMBubbleReference.h"
+#include "tools/compass-demo/ResultsFile.h"
+
+class XALILUMBubbleCompass;
+namespace xalhost {
+class Plugin;
+}
+
+namespace compassdemo {
+
+/// A command the session cannot carry out (an unknown name, a position
+/// outside the legend): the message says why.
+class CommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct SessionSetup {
+  std::string pluginPath;
+  std::string resultsName;  ///< the results file as messages name it
+  std::optional<int> shownLimit;
+};
+
+/// One line of a legend as the compass shows it.
+struct LegendLine {
+  std::string label;  ///< UTF-8
+  bool active = false;
+};
+
+/// What activating a legend entry did.
+struct Activation {
+  std::string label;
+  bool wasActive = false;
+  bool isActive = false;
+  bool redrawn = false;   ///< the bubble view was refreshed
+  std::string rendering;  ///< what it drew, when redrawn
+};
+
+/// What the compass model gives for the selection.
+struct ModelSelection {
+  bool given = false;  ///< false: the model refused (no set, or too large)
+  std::vector<std::string> names;
+};
+
+class Session {
+ public:
+  /// Loads the plug-in at setup.pluginPath, makes the compass and puts it on
+  /// the window, and fills the bubble with `data`. Throws InputError when the
+  /// plug-in or the data cannot be used; whatever was set up is undone.
+  Session(const ResultsData& data, const SessionSetup& setup);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  /// Sets the compass mode (1 North, 2 South, 3, 4 West).
+  void SetMode(int mode);
+  int Mode() const;
+
+  /// The legend of the current mode, asked of the compass filter as the host
+  /// compass does.
+  std::vector<LegendLine> Legend();
+  /// Activates the entry at 1-based `position` of a fresh legend. Throws
+  /// CommandError when there is no such entry.
+  Activation Activate(int position);
+  /// The bubble as it is drawn now.
+  std::string Bubble();
+
+  /// Replaces the selection with the objects named; throws CommandError
+  /// (and changes nothing) when a name is unknown or given twice.
+  void Select(const std::vector<std::string>& names);
+  std::vector<std::string> SelectedNames() const;
+  ModelSelection SelectionOfModel() const;
+
+  int ObjectCount() const { return _objects.Size(); }
+
+  /// Releases every component and unloads the plug-in. Gives the number of
+  /// components still alive afterwards (0 when everything was released).
+  long Close();
+
+ private:
+  void Open(const ResultsData& data, const SessionSetup& setup);
+  XALPLMCompass* View() const;
+  XALListValXALBaseUnknown_var FetchLegend();
+
+  xalhost::Plugin* _plugin = nullptr;
+  std::unique_ptr<XALVizViewer> _viewer;
+  std::unique_ptr<XALFrmWindow> _window;
+  std::unique_ptr<XALFrmLayout> _layout;
+  XALFrmLayout* _previousLayout = nullptr;
+  std::unique_ptr<XALLUMBubbleView> _bubbleView;
+  XALLUMBubbleView* _previousBubbleView = nullptr;
+  bool _bubbleViewInstalled = false;
+  XALVar<lumref::QueryDeco> _deco;
+  XALVar<XALCSO> _selection;
+  std::vector<std::string> _selectedNames;
+  XALListValXALBaseUnknown_var _objects;
+  std::unordered_map<std::string, int> _positionByName;  ///< 1-based
+  XALVar<XALILUMBubbleCompass> _compass;
+  bool _closed = false;
+};
+
+}  // namespace compassdemo
