@@ -1,0 +1,52 @@
+#include "grouping/Groupings.h"
+
+#include <new>
+
+#include "grouping/BubbleGroupMaking.h"
+#include "grouping/LegendGroup.h"
+#include "grouping/ResultSort.h"
+#include "legend/BubbleResults.h"
+
+HRESULT GroupByLockStatus(XALLUMBubbleCompassLegendBubble& entry,
+                          const XALString& attributeName, const XALString& spanKey,
+                          const XALString& attributeKey) {
+  int groupCount = 0;
+  XALILUMBubbleQueryDeco* fetched = nullptr;
+  XALListValXALBaseUnknown_var results;
+  FetchBubbleResults(entry, groupCount, fetched, results);
+  auto deco = XALVar<XALILUMBubbleQueryDeco>::Adopt(fetched);
+  if (!deco) return E_FAIL;
+  if (groupCount == 0) return E_FAIL;
+
+  {
+    lumgroup::SortContextScope context(entry);
+    lumgroup::SortResults(results);
+  }
+
+  // The unlocked objects (empty lock user) get the table's first record, so
+  // their group comes first whenever there is one.
+  lumgroup::RecordTable table;
+  auto* unlocked = new (std::nothrow) LegendGroup(XALUnicodeString());
+  if (!unlocked) return E_FAIL;
+  table.Insert(unlocked);
+
+  XALListValXALBaseUnknown_var groups;
+  byte merge = 1;
+  int unlockedGroup = 0;
+  CollectValueGroups(results, groupCount, attributeName, spanKey, attributeKey, deco.get(), groups,
+                     table, merge, &unlockedGroup);
+  if (groups.Size() == 0) return E_FAIL;
+
+  // The group of unlocked objects says so in its own title; the decoration's
+  // caption stays as it is.
+  if (unlockedGroup > 0) {
+    const XALUnicodeString notLocked = lumgroup::CatalogText("North_Lock_No");
+    if (notLocked.GetLengthInChar() != 0) {
+      auto group = XALVar<XALILUMBubbleGroup>::Query(groups[unlockedGroup].get());
+      if (group) group->SetTitle(notLocked);
+    }
+  }
+
+  lumgroup::HandGroupsToBubble(deco.get(), groups);
+  return S_OK;
+}

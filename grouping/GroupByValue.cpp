@@ -1,0 +1,39 @@
+#include "grouping/Groupings.h"
+
+#include "grouping/BubbleGroupMaking.h"
+#include "grouping/LegendGroup.h"
+#include "grouping/ResultSort.h"
+#include "legend/BubbleResults.h"
+
+HRESULT GroupByValue(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
+                     const XALString& spanKey, const XALString& attributeKey,
+                     const byte& tableSwitch, const byte& mergeSwitch) {
+  int groupCount = 0;
+  XALILUMBubbleQueryDeco* fetched = nullptr;
+  XALListValXALBaseUnknown_var results;
+  FetchBubbleResults(entry, groupCount, fetched, results);
+  auto deco = XALVar<XALILUMBubbleQueryDeco>::Adopt(fetched);
+  if (!deco) return E_FAIL;
+  // Fewer than two results: nothing to group, and the bubble stays as it is.
+  if (groupCount == 0) return E_FAIL;
+
+  {
+    lumgroup::SortContextScope context(entry);
+    lumgroup::SortResults(results);
+  }
+
+  XALListValXALBaseUnknown_var groups;
+  if (tableSwitch != 0) {
+    lumgroup::RecordTable table;
+    byte merge = mergeSwitch;
+    CollectValueGroups(results, groupCount, attributeName, spanKey, attributeKey, deco.get(),
+                       groups, table, merge);
+  } else {
+    CollectChunkGroups(results, groupCount, attributeName, spanKey, attributeKey, deco.get(),
+                       groups);
+  }
+  // A grouping that made no group leaves the bubble as it was.
+  if (groups.Size() == 0) return E_FAIL;
+  lumgroup::HandGroupsToBubble(deco.get(), groups);
+  return S_OK;
+}

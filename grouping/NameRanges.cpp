@@ -1,0 +1,24 @@
+#include "grouping/NameRanges.h"
+
+#include "grouping/BubbleGroupMaking.h"
+
+HRESULT LoadNameRanges(XALListValXALUnicodeString& starts, XALListValXALUnicodeString& ends,
+                       XALListValXALUnicodeString& labels) {
+  int count = 0;
+  lumgroup::CatalogText("GroupByName.Size").ConvertToNum(&count, "%d");
+  if (count <= 0) return S_OK;
+  const XALString startStem("GroupByName.Limit_Start_");
+  const XALString endStem("GroupByName.Limit_End_");
+  for (int i = 1; i <= count; ++i) {
+    XALString number;
+    number.BuildFromNum(i, "%d");
+    const XALUnicodeString start = lumgroup::CatalogText(startStem + number);
+    const XALUnicodeString end = lumgroup::CatalogText(endStem + number);
+    starts.Append(start);
+    ends.Append(end);
+    labels.Append(XALUnicodeString("(") + start + XALUnicodeString(" - ") + end +
+                  XALUnicodeString(")"));
+  }
+  labels.Append(lumgroup::CatalogText("GroupByName.Limit_Other"));
+  return S_OK;
+}

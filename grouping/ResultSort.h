@@ -1,0 +1,115 @@
+// The one order of the bubble's results: the sort context, reading a value,
+// the sort keys and the comparator every grouping sorts with.
+//
+// The comparator is split into its two halves: a key read from one object
+// (the upper-cased text, or the date in seconds) and a comparison of two
+// keys. CompareResultsByAttribute is exactly compare(key(a), key(b)); the
+// groupings sort with SortResults, which reads each result's key once and
+// orders the list as a stable sort by that same comparison would.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "host/LUMOrvexBubble.h"
+
+class XALLUMBubbleCompassLegendBubble;
+
+/// The comparator of the list's QuickSort. With the sort context set, a goes
+/// before b when it is negative: by ascending upper-cased text for value
+/// kind 1, newest date first for kind 2, all equal for any other kind. A null
+/// handle (or a null pointer) compares as an object whose value is empty.
+/// Without a sort context it gives 0.
+int CompareResultsByAttribute(XALBaseUnknown_var* a, XALBaseUnknown_var* b);
+
+namespace lumgroup {
+
+/// The legend entry whose attribute name and value kind the comparator reads;
+/// null except while a grouping sorts its results. Not owned.
+XALLUMBubbleCompassLegendBubble* SortContext();
+
+/// Sets the sort context for its lifetime and puts the previous one back when
+/// it ends, on every path.
+class SortContextScope {
+ public:
+  explicit SortContextScope(XALLUMBubbleCompassLegendBubble& entry);
+  ~SortContextScope();
+  SortContextScope(const SortContextScope&) = delete;
+  SortContextScope& operator=(const SortContextScope&) = delete;
+
+ private:
+  XALLUMBubbleCompassLegendBubble* _previous;
+};
+
+/// Reads the display text of `attributeName` from `object` into `value`.
+/// Gives false, and leaves `value` as the caller preset it, when the handle is
+/// null or the object does not give XALILUMBubbleResultAttributes; gives true
+/// otherwise (an attribute the object lacks also leaves `value` unchanged).
+bool ReadResultValue(const XALBaseUnknown_var& object, const XALString& attributeName,
+                     XALUnicodeString& value);
+
+/// Text keys compare by code point (a UTF-16 string's units are reordered so
+/// that surrogates sort above U+FFFF's neighbours); shorter sorts first when
+/// one is a prefix of the other. Gives -1, 0 or 1.
+int CompareTextKeys(std::u16string_view a, std::u16string_view b);
+/// Date keys: newest first. Gives 1 when a is earlier than b, 0 when equal,
+/// -1 otherwise.
+inline int CompareDateKeys(std::int64_t a, std::int64_t b) { return a < b ? 1 : (a == b ? 0 : -1); }
+
+/// The text key of one object: its value upper-cased (empty when the object
+/// gives no value).
+XALUnicodeString ReadTextKey(const XALBaseUnknown_var& object, const XALString& attributeName);
+/// The date key of one object: its value read as decimal seconds since
+/// 1970-01-01 UTC (64-bit); 0 when it gives no value or the text does not
+/// parse.
+std::int64_t ReadDateKey(const XALBaseUnknown_var& object, const XALString& attributeName);
+/// The date in seconds that `text` writes, or 0.
+std::int64_t ParseDate(const XALUnicodeString& text);
+
+/// The keys of a result list, one per result, read once each, in the order of
+/// the list they were read from (or sorted into).
+class ResultKeys {
+ public:
+  /// The value kind the keys were read for: 1 text, 2 date, 0 none read.
+  short Kind() const { return _kind; }
+  const XALString& AttributeName() const { return _attributeName; }
+  int Size() const { return static_cast<int>(_order.size()); }
+  /// Whether the result at `position` (1-based) gave its attributes.
+  bool HasAttributes(int position) const { return _hasAttributes[Index(position)] != 0; }
+  /// Text key at `position` (kind 1); valid while the keys live.
+  std::u16string_view TextKey(int position) const { return View(Index(position)); }
+  /// Date key at `position` (kind 2).
+  std::int64_t DateKey(int position) const { return _dates[Index(position)]; }
+
+  /// Reads the key of every result of `results`, in list order.
+  void Read(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
+            short kind);
+
+ private:
+  friend void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys);
+  std::uint32_t Index(int position) const { return _order[static_cast<std::size_t>(position - 1)]; }
+  std::u16string_view View(std::uint32_t i) const {
+    const std::uint64_t start = i == 0 ? 0 : _ends[i - 1];
+    return std::u16string_view(_pool.data() + start, static_cast<std::size_t>(_ends[i] - start));
+  }
+
+  short _kind = 0;
+  XALString _attributeName;
+  // Indexed by the result's position in the list the keys were read from.
+  std::vector<char16_t> _pool;         // every text key, one after the other
+  std::vector<std::uint64_t> _ends;    // end of each text key in the pool
+  std::vector<std::int64_t> _dates;
+  std::vector<std::uint8_t> _hasAttributes;
+  // Position (0-based) in the current order -> index of the keys above.
+  std::vector<std::uint32_t> _order;
+};
+
+/// Sorts `results` in place by the sort context's attribute and value kind,
+/// reading each result's key once; the order is the one a stable sort with
+/// CompareResultsByAttribute gives. Without a sort context, or for a value
+/// kind other than 1 and 2, the list stays as it is. When `keys` is given it
+/// receives the keys in the new order (Kind() 0 when none were read).
+void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys = nullptr);
+
+}  // namespace lumgroup
