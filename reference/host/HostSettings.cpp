@@ -1,0 +1,141 @@
+// The reference host's settings: clock, catalog folder and language, and the
+// sink of its diagnostics.
+#include "reference/host/HostSettings.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "reference/host/XALHostControl.h"
+
+#ifndef XAL_DEFAULT_CATALOG_DIR
+#define XAL_DEFAULT_CATALOG_DIR "catalogs"
+#endif
+
+namespace {
+
+std::atomic<bool> g_clockFixed{false};
+std::atomic<std::int64_t> g_clockValue{0};
+
+std::string EnvironmentOr(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0' ? std::string(value) : std::string(fallback);
+}
+
+struct CatalogState {
+  std::mutex mutex;
+  bool initialised = false;
+  std::string folder;
+  std::string language;
+  std::uint64_t generation = 1;
+
+  // Caller holds the mutex.
+  void EnsureInitialised() {
+    if (initialised) return;
+    folder = EnvironmentOr("XAL_CATALOG_PATH", XAL_DEFAULT_CATALOG_DIR);
+    language = EnvironmentOr("XAL_LANGUAGE", "en");
+    initialised = true;
+  }
+};
+
+CatalogState& Catalogs() {
+  static CatalogState state;
+  return state;
+}
+
+struct ErrorState {
+  std::mutex mutex;
+  std::function<void(const std::string&)> sink;
+};
+
+ErrorState& Errors() {
+  static ErrorState state;
+  return state;
+}
+
+}  // namespace
+
+namespace xalhost {
+
+namespace detail {
+
+std::int64_t ClockNow() {
+  if (g_clockFixed.load(std::memory_order_acquire)) return g_clockValue.load();
+  using namespace std::chrono;
+  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+CatalogSettings CurrentCatalogSettings() {
+  CatalogState& state = Catalogs();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.EnsureInitialised();
+  return CatalogSettings{state.folder, state.language, state.generation};
+}
+
+}  // namespace detail
+
+void SetClock(std::int64_t secondsSince1970) {
+  g_clockValue.store(secondsSince1970);
+  g_clockFixed.store(true, std::memory_order_release);
+}
+
+void UseSystemClock() { g_clockFixed.store(false, std::memory_order_release); }
+
+void SetCatalogFolder(const std::string& folder) {
+  CatalogState& state = Catalogs();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.EnsureInitialised();
+  state.folder = folder;
+  ++state.generation;
+}
+
+void SetLanguage(const std::string& language) {
+  CatalogState& state = Catalogs();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.EnsureInitialised();
+  state.language = language;
+  ++state.generation;
+}
+
+std::string GetCatalogFolder() { return detail::CurrentCatalogSettings().folder; }
+
+std::string GetLanguage() { return detail::CurrentCatalogSettings().language; }
+
+void ResetCatalogSettings() {
+  CatalogState& state = Catalogs();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.initialised = false;
+  state.EnsureInitialised();
+  ++state.generation;
+}
+
+void ClearCatalogCache() {
+  CatalogState& state = Catalogs();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  ++state.generation;
+}
+
+void SetErrorSink(std::function<void(const std::string&)> sink) {
+  ErrorState& state = Errors();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.sink = std::move(sink);
+}
+
+void ReportError(const std::string& line) {
+  std::function<void(const std::string&)> sink;
+  {
+    ErrorState& state = Errors();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    sink = state.sink;
+  }
+  // The sink runs outside the lock, so it may itself report or change the sink.
+  if (sink) {
+    sink(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
+
+}  // namespace xalhost
