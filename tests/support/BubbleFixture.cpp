@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace lumotest {
@@ -79,9 +78,9 @@ void BubbleScope::AddNumbered(int count, const std::string& prefix, const char* 
   int width = 2;
   for (int n = count; n >= 100; n /= 10) ++width;
   for (int i = 1; i <= count; ++i) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%0*d", width, i);
-    std::string value = prefix + number;
+    std::string number = std::to_string(i);
+    std::string value =
+        prefix + std::string(static_cast<std::size_t>(width) - number.size(), '0') + number;
     AddResult({{attr, value.c_str()}});
   }
 }

@@ -1,4 +1,5 @@
 // The main of every test program: each test must end with no live component.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
