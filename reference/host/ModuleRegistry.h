@@ -45,6 +45,10 @@ struct ModuleSlot {
 /// A copy of the announced records, in announcement order.
 std::vector<ModuleSlot> AnnouncedModules();
 
+/// Whether the record points at a registration table (which may hold
+/// nothing but its null first slot).
+bool HasTable(const XALOMModule* module);
+
 /// Runs the registration table of `module`: the dictionary entries made by
 /// its functions remember the module. Marks the record as run (by `owner`,
 /// which may be null) and gives the number of functions called.

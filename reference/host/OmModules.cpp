@@ -62,6 +62,11 @@ std::vector<ModuleSlot> AnnouncedModules() {
   return registry.slots;
 }
 
+bool HasTable(const XALOMModule* module) {
+  const XALOMModuleInfo& info = module->GetInfo();
+  return info.tableStart && info.tableEnd && info.tableStart <= info.tableEnd;
+}
+
 int RunModuleTable(XALOMModule* module, Plugin* owner) {
   ModuleRegistry& registry = Registry();
   {
@@ -73,8 +78,8 @@ int RunModuleTable(XALOMModule* module, Plugin* owner) {
         if (owner) slot.fromPlugin = true;
       }
   }
+  if (!HasTable(module)) return 0;
   const XALOMModuleInfo& info = module->GetInfo();
-  if (!info.tableStart || !info.tableEnd || info.tableEnd < info.tableStart) return 0;
   int called = 0;
   const XALOMModule* previous = SetRunningModule(module);
   // The first slot is null by convention; any null slot is skipped.
@@ -110,6 +115,7 @@ int RegisterLinkedModules() {
   // One record at a time, found afresh: a table may announce or withdraw
   // records while it runs.
   while (XALOMModule* module = ClaimLinkedModule()) {
+    if (!internal::HasTable(module)) continue;
     internal::RunModuleTable(module, nullptr);
     ++tables;
   }

@@ -69,11 +69,6 @@ std::vector<XALOMModule*> ModulesOf(void* handle,
   return modules;
 }
 
-bool HasTable(const XALOMModule* module) {
-  const XALOMModuleInfo& info = module->GetInfo();
-  return info.tableStart != nullptr && info.tableEnd != nullptr && info.tableStart <= info.tableEnd;
-}
-
 std::string LastLoaderError() {
   const char* text = dlerror();
   return text ? text : "unknown error";
@@ -108,7 +103,7 @@ Plugin* LoadPlugin(const std::string& path, std::string& error) {
     }
   }
   std::vector<XALOMModule*> modules = ModulesOf(handle, before);
-  if (std::none_of(modules.begin(), modules.end(), HasTable)) {
+  if (std::none_of(modules.begin(), modules.end(), internal::HasTable)) {
     dlclose(handle);
     error = path + ": not a plug-in: no registration table";
     return nullptr;
