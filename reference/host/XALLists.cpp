@@ -1,5 +1,11 @@
 // 1-based lists and raw collections of the host.
+
+// The handle template carries no visibility of its own, and an instantiation
+// is no more visible than its arguments: the list of handles would be hidden
+// inside the host library. Everything declared in this file is exported.
+#pragma GCC visibility push(default)
 #include "host/XALLists.h"
+#pragma GCC visibility pop
 
 #include <algorithm>
 #include <cstdlib>
