@@ -62,28 +62,39 @@ std::string TypeName(const json& value) {
   }
 }
 
-/// Line and column (1-based) of the byte at 1-based offset `byte`.
+/// Line and column (1-based) of the byte at 1-based offset `byte`; the
+/// column counts characters, not bytes.
 std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view text, std::size_t byte) {
   std::size_t end = std::min(byte == 0 ? 0 : byte - 1, text.size());
   std::size_t line = 1;
-  std::size_t lineStart = 0;
+  std::size_t column = 1;
   for (std::size_t i = 0; i < end; ++i) {
-    if (text[i] == '\n') {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
       ++line;
-      lineStart = i + 1;
+      column = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      ++column;
     }
   }
-  return {line, end - lineStart + 1};
+  return {line, column};
 }
 
 /// The parser's own explanation, without its "[json.exception...] parse
 /// error at line L, column C: " prefix.
+/// The parser quotes what it last read, which may be any bytes of the file:
+/// those that are not printable ASCII become '?'.
 std::string ParseProblem(const std::string& what) {
   std::size_t column = what.find("column ");
   std::size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
-  if (colon != std::string::npos) return what.substr(colon + 2);
   std::size_t bracket = what.find("] ");
-  return bracket == std::string::npos ? what : what.substr(bracket + 2);
+  std::string problem = colon != std::string::npos     ? what.substr(colon + 2)
+                        : bracket != std::string::npos ? what.substr(bracket + 2)
+                                                       : what;
+  for (char& c : problem) {
+    if (c < 0x20 || c >= 0x7F) c = '?';
+  }
+  return problem;
 }
 
 /// Follows the parse to name where a field repeats: JSON allows it, but a
