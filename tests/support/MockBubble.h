@@ -23,6 +23,7 @@
 #include <gmock/gmock.h>
 
 #include <type_traits>
+#include <vector>
 
 #include "host/LUMOrvexBubble.h"
 #include "host/XALVar.h"
