@@ -219,7 +219,11 @@ TEST_F(BubbleCompassTest, InitCompassSurvivesEachFailedAllocation) {
       xalhost::FailComponentAllocationAt(k);
       const HRESULT result = compass->InitCompass(&_viewer, _set.get());
       xalhost::FailComponentAllocationAt(0);
-      if (XALSucceeded(result)) break;
+      if (XALSucceeded(result)) {
+        compass.Reset();
+        xalhost::RunDelayedDestructions();
+        break;
+      }
       failedAt = k;
 
       EXPECT_EQ(result, E_FAIL);
