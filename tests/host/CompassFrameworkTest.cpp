@@ -3,6 +3,7 @@
 // and the compass interfaces' meta-objects.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -168,6 +169,27 @@ TEST(SelectionLimitTest, IsAHostSetting) {
   xalhost::SetMaxSelectionMove(-4);
   EXPECT_EQ(XALGetMaxSelectionMove(), 0);
   xalhost::SetMaxSelectionMove(previous);
+}
+
+// Each case runs in a new process, where the limit is read for the first time.
+TEST(SelectionLimitDeathTest, DefaultComesFromTheEnvironment) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* value;  // null: unset
+    int expected;
+  };
+  const Case cases[] = {{nullptr, 1000}, {"25", 25}, {"0", 0},          {"", 1000},
+                        {"abc", 1000},   {"12x", 1000}, {"-5", 1000}, {"99999999999", 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value)
+      setenv("XAL_MAX_SELECTION_MOVE", c.value, 1);
+    else
+      unsetenv("XAL_MAX_SELECTION_MOVE");
+    EXPECT_EXIT(std::exit(XALGetMaxSelectionMove() == c.expected ? 0 : 1),
+                testing::ExitedWithCode(0), "");
+  }
+  unsetenv("XAL_MAX_SELECTION_MOVE");
 }
 
 /// A model whose selection is a fixed list of objects.
