@@ -111,6 +111,7 @@ TEST(ComponentTest, AllocationFailureHookTurnsOff) {
   xalhost::FailComponentAllocationAt(0);
   XALBaseUnknown_var made = Make<Plain>();
   EXPECT_TRUE(made);
+  xalhost::FailComponentAllocationAt(1);
   xalhost::FailComponentAllocationAt(-3);  // also off
   EXPECT_TRUE(Make<Plain>());
 }
