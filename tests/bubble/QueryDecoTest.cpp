@@ -54,6 +54,10 @@ TEST(QueryDeco, AnswersItsInterfaceAndNoOther) {
   EXPECT_EQ(asDeco.get(), deco.get());
   EXPECT_FALSE(XALVar<XALILUMBubbleGroup>::Query(deco.get()));
   EXPECT_FALSE(XALVar<XALILUMBubbleResultAttributes>::Query(deco.get()));
+  void* byName = nullptr;
+  ASSERT_EQ(deco->QueryInterface("XALILUMBubbleQueryDeco", &byName), S_OK);
+  auto named = XALVar<XALILUMBubbleQueryDeco>::Adopt(static_cast<XALILUMBubbleQueryDeco*>(byName));
+  EXPECT_EQ(named.get(), deco.get());
   EXPECT_TRUE(deco->IsAKindOf("XALILUMBubbleQueryDeco"));
   EXPECT_STREQ(deco->IsA(), "LUMRefQueryDeco");
 }
