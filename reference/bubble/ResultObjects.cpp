@@ -19,8 +19,8 @@ ResultObject* ResultObject::Create() { return new ResultObject; }
 
 const XALMetaClass* ResultObject::MetaObject() {
   static std::atomic<const XALMetaClass*> meta{nullptr};
-  return internal::ClassMeta(meta, "LUMRefResultObject", XALILUMBubbleResultAttributes::MetaObject(),
-                             sizeof(ResultObject));
+  return internal::ClassMeta(meta, "LUMRefResultObject",
+                             XALILUMBubbleResultAttributes::MetaObject(), sizeof(ResultObject));
 }
 
 const XALMetaClass* ResultObject::GetMetaObject() const { return MetaObject(); }
