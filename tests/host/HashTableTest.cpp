@@ -73,8 +73,9 @@ TEST(HashTable, GrowsFromAnyStartingBucketCount) {
       ASSERT_EQ(table.Locate(&probe), &records[static_cast<std::size_t>(i)]);
       ASSERT_EQ(table.Get(i), &records[static_cast<std::size_t>(i)]);
     }
-    // With buckets that grew, a lookup compares with about one element; a
-    // table stuck at 75 buckets would compare with hundreds.
+    // The equality function runs only for stored elements whose hash matches
+    // the probe's. (That lookups stay constant-time as the table grows is
+    // measured by the hash table benchmark.)
     EXPECT_LE(g_equalCalls, 2L * kCount);
   }
 }
