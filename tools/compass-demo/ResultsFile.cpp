@@ -212,7 +212,9 @@ class Reader {
     if (value.is_number_float()) Fail(field, what + " must be a whole number");
     if (!value.is_number_integer()) Fail(field, what + " must be a number, not " + TypeName(value));
     bool fits = value.is_number_unsigned()
-                    ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(high)
+                    ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(high) &&
+                          (low <= 0 ||
+                           value.get<std::uint64_t>() >= static_cast<std::uint64_t>(low))
                     : value.get<std::int64_t>() >= low && value.get<std::int64_t>() <= high;
     if (!fits) {
       Fail(field, what + " must be from " + std::to_string(low) + " to " + std::to_string(high));
