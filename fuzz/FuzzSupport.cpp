@@ -1,0 +1,105 @@
+#include "fuzz/FuzzSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "reference/host/XALHostControl.h"
+
+namespace lumfuzz {
+
+void Fail(const char* file, int line, const std::string& what) {
+  std::fprintf(stderr, "%s:%d: fuzz check failed: %s\n", file, line, what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+std::string Utf8(const XALUnicodeString& text) { return text.ConvertToChar().Std(); }
+
+namespace {
+
+std::string* g_folder = nullptr;
+
+void RemoveFolder() {
+  if (!g_folder) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(*g_folder, ignored);
+}
+
+std::vector<std::string>& CollectedLines() {
+  static std::vector<std::string>* lines = new std::vector<std::string>;
+  return *lines;
+}
+
+}  // namespace
+
+const std::string& CatalogFolder() {
+  if (!g_folder) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "lumo-fuzz-catalogs-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) Fail(__FILE__, __LINE__, "cannot make a temporary folder");
+    g_folder = new std::string(pattern);
+    std::filesystem::create_directories(*g_folder + "/en");
+    std::atexit(RemoveFolder);
+    xalhost::SetCatalogFolder(*g_folder);
+    xalhost::SetLanguage("en");
+  }
+  return *g_folder;
+}
+
+void WriteCatalog(const std::string& name, std::string_view bytes) {
+  const std::string path = CatalogFolder() + "/en/" + name + ".msg";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) Fail(__FILE__, __LINE__, "cannot write " + path);
+  }
+  xalhost::ClearCatalogCache();
+}
+
+std::string CatalogLine(const std::string& key, std::string_view text) {
+  std::string line = key + " = \"";
+  for (char c : text) {
+    switch (c) {
+      case '\\': line += "\\\\"; break;
+      case '"': line += "\\\""; break;
+      case '{': line += "\\{"; break;
+      case '\n': line += "\\n"; break;
+      case '\t': line += "\\t"; break;
+      default: line += c;
+    }
+  }
+  line += "\"\n";
+  return line;
+}
+
+QuietDiagnostics::QuietDiagnostics() {
+  CollectedLines().clear();
+  xalhost::SetErrorSink([](const std::string& line) { CollectedLines().push_back(line); });
+}
+
+QuietDiagnostics::~QuietDiagnostics() { xalhost::SetErrorSink({}); }
+
+const std::vector<std::string>& QuietDiagnostics::Lines() const { return CollectedLines(); }
+
+Bubble::Bubble() : _previous(_pGlobalBubbleView) {
+  _deco = XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
+  LUMFUZZ_CHECK(_deco, "the decoration could not be allocated");
+  _view.SetCurrentQueryDeco(_deco.get());
+  _pGlobalBubbleView = &_view;
+}
+
+Bubble::~Bubble() {
+  _pGlobalBubbleView = _previous;
+  _view.SetCurrentQueryDeco(nullptr);
+  _deco = nullptr;
+}
+
+void CheckNoLiveComponents() {
+  const long live = xalhost::LiveComponentCount();
+  LUMFUZZ_CHECK(live == 0, std::to_string(live) + " component(s) left alive");
+}
+
+}  // namespace lumfuzz

@@ -1,0 +1,72 @@
+// What every fuzz target shares: a failed check aborts the run (libFuzzer
+// keeps the input), a temporary catalog folder for the process, the host's
+// diagnostics kept off the terminal, a bubble view with one decoration, and
+// the rule that an input ends with no live component.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/LUMOrvexBubble.h"
+#include "host/XALVar.h"
+#include "reference/bubble/LUMBubbleReference.h"
+
+namespace lumfuzz {
+
+/// Prints "fuzz check failed: <what>" with the place and aborts.
+[[noreturn]] void Fail(const char* file, int line, const std::string& what);
+
+#define LUMFUZZ_CHECK(condition, what)                                       \
+  do {                                                                       \
+    if (!(condition)) ::lumfuzz::Fail(__FILE__, __LINE__, (what));           \
+  } while (0)
+
+/// The text as UTF-8.
+std::string Utf8(const XALUnicodeString& text);
+
+/// A folder of the process, made on first use and deleted at exit, set as
+/// the host's catalog folder with the language "en".
+const std::string& CatalogFolder();
+/// Writes `<CatalogFolder()>/en/<name>.msg` and drops the host's loaded
+/// catalogs, so the next load reads the file.
+void WriteCatalog(const std::string& name, std::string_view bytes);
+
+/// The catalog line `key = "text"` with every character the format gives a
+/// meaning to escaped, so that the message's text is exactly `text`.
+std::string CatalogLine(const std::string& key, std::string_view text);
+
+/// Collects the host's diagnostic lines instead of printing them, for its
+/// lifetime.
+class QuietDiagnostics {
+ public:
+  QuietDiagnostics();
+  ~QuietDiagnostics();
+  QuietDiagnostics(const QuietDiagnostics&) = delete;
+  QuietDiagnostics& operator=(const QuietDiagnostics&) = delete;
+  const std::vector<std::string>& Lines() const;
+};
+
+/// A bubble view, installed as the global one, whose current decoration is a
+/// new lumref::QueryDeco; the previous view comes back at destruction.
+class Bubble {
+ public:
+  Bubble();
+  ~Bubble();
+  Bubble(const Bubble&) = delete;
+  Bubble& operator=(const Bubble&) = delete;
+
+  lumref::QueryDeco& Deco() const { return *_deco; }
+  XALLUMBubbleView& View() { return _view; }
+
+ private:
+  XALLUMBubbleView* _previous;
+  XALLUMBubbleView _view;
+  XALVar<lumref::QueryDeco> _deco;
+};
+
+/// Aborts when a component made while running one input is still alive.
+void CheckNoLiveComponents();
+
+}  // namespace lumfuzz
