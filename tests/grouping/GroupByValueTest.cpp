@@ -1,0 +1,228 @@
+// Grouping by value on the reference bubble: records, merging, chunks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "grouping/Groupings.h"
+#include "grouping/ResultSort.h"
+#include "tests/grouping/GroupingFixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using Members = std::vector<Strings>;
+
+constexpr const char* kAttr = "V_version";
+
+Strings Numbered(const std::string& prefix, int count) {
+  Strings values;
+  for (int i = 1; i <= count; ++i) values.push_back(prefix + (i < 10 ? "0" : "") + std::to_string(i));
+  return values;
+}
+
+class GroupByValueTest : public lumotest::GroupingTest {
+ protected:
+  HRESULT Group(byte table = 1, byte merge = 1, const char* span = "South_VersionMs") {
+    auto entry = lumotest::MakeEntry(kAttr, XALLUMValueText);
+    const HRESULT result =
+        GroupByValue(*entry, kAttr, span, "South_Version", table, merge);
+    EXPECT_EQ(lumgroup::SortContext(), nullptr);
+    return result;
+  }
+  void Commit(const Strings& values) {
+    AddAll(kAttr, values);
+    bubble.Commit();
+  }
+  Strings Titles() const { return bubble.GroupTitles(); }
+  Members Values() const { return bubble.GroupMembers(kAttr); }
+};
+
+TEST_F(GroupByValueTest, DistinctValuesGetAGroupEachUpToTheMerge) {
+  struct Case {
+    const char* name;
+    Strings values;
+    byte merge;
+    const char* span;
+    Strings titles;
+    Members members;  // checked when not empty
+  };
+  const Strings fourteen = Numbered("V", 14);
+  const Strings twenty = Numbered("V", 20);
+  // The titles of the first `count` values, then `last` when given.
+  auto titles = [](const char* prefix, const Strings& values, std::size_t count,
+                   const char* last = nullptr) {
+    Strings result;
+    for (std::size_t i = 0; i < count; ++i) result.push_back(prefix + values[i]);
+    if (last) result.push_back(last);
+    return result;
+  };
+  const Case cases[] = {
+      {"A A B B C", {"B", "A", "C", "B", "A"}, 1, "South_VersionMs",
+       {"Version: A", "Version: B", "Version: C"}, {{"A", "A"}, {"B", "B"}, {"C"}}},
+      {"12 values, no merge", Numbered("V", 12), 1, "South_VersionMs",
+       titles("Version: ", fourteen, 12), {}},
+      {"13 values, the last merged with itself", Numbered("V", 13), 1, "South_VersionMs",
+       titles("Version: ", fourteen, 12, "Versions V13 to V13"), {}},
+      {"14 values, the last two merged", fourteen, 1, "South_VersionMs",
+       titles("Version: ", fourteen, 12, "Versions V13 to V14"), {}},
+      {"14 values, no span key", fourteen, 1, "",
+       titles("South_Version: ", fourteen, 12, "South_Version: V13"), {}},
+      {"20 values, merge 0", twenty, 0, "South_VersionMs", titles("Version: ", twenty, 20), {}},
+      {"20 values, merge 2", twenty, 2, "South_VersionMs", titles("Version: ", twenty, 20), {}},
+      {"empty values", {"", "X", ""}, 1, "South_VersionMs",
+       {"Version: (empty)", "Version: X"}, {{"", ""}, {"X"}}},
+      {"empty values, no span key", {"", ""}, 1, "", {"South_Version: "}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lumotest::BubbleScope scope;
+    for (const std::string& v : c.values) scope.AddResult({{kAttr, v.c_str()}});
+    scope.Commit();
+    auto entry = lumotest::MakeEntry(kAttr, XALLUMValueText);
+    ASSERT_EQ(GroupByValue(*entry, kAttr, XALString(c.span), "South_Version", 1, c.merge), S_OK);
+    EXPECT_EQ(scope.GroupTitles(), c.titles);
+    if (!c.members.empty()) {
+      EXPECT_EQ(scope.GroupMembers(kAttr), c.members);
+    }
+    if (c.values == fourteen) {
+      EXPECT_EQ(scope.GroupMembers(kAttr).back(), (Strings{"V13", "V14"}));
+    }
+    EXPECT_EQ(scope.Deco().ModifiedCount(), 1);
+    EXPECT_EQ(scope.Deco().UpdateCount(), 1);
+    EXPECT_EQ(lumref::RefreshCount(), 1);
+    EXPECT_EQ(lumref::BringToFrontCount(), 1);
+  }
+}
+
+// 25 results (three per chunk): the chunk of positions 4 to 6 holds abc, ABC,
+// abc or abc, ABC, ABC after the sort.
+Strings CaseChunk(const Strings& middle) {
+  Strings values = {"AA1", "AA2", "AA3"};
+  values.insert(values.end(), middle.begin(), middle.end());
+  for (const std::string& v : Numbered("B", 19)) values.push_back(v);
+  return values;
+}
+
+TEST_F(GroupByValueTest, AChunkWithEqualEndsIsFiledWholeUnderThem) {
+  Commit(CaseChunk({"abc", "ABC", "abc"}));
+  lumref::ResultObject::ResetReadCount();
+  ASSERT_EQ(Group(), S_OK);
+  const Strings titles = Titles();
+  ASSERT_GE(titles.size(), 4u);
+  EXPECT_EQ(titles[3], "Version: abc");
+  EXPECT_EQ(Values()[3], (Strings{"abc", "ABC", "abc"}));
+  for (const std::string& title : titles) EXPECT_NE(title, "Version: ABC");
+}
+
+TEST_F(GroupByValueTest, AChunkWhoseEndsDifferIsReadObjectByObject) {
+  Commit(CaseChunk({"abc", "ABC", "ABC"}));
+  ASSERT_EQ(Group(), S_OK);
+  const Strings titles = Titles();
+  ASSERT_GE(titles.size(), 5u);
+  EXPECT_EQ(titles[3], "Version: abc");
+  EXPECT_EQ(titles[4], "Version: ABC");
+  EXPECT_EQ(Values()[3], (Strings{"abc"}));
+  EXPECT_EQ(Values()[4], (Strings{"ABC", "ABC"}));
+}
+
+TEST_F(GroupByValueTest, LongRunsCostTwoReadsPerChunk) {
+  Strings values(600, "same");  // 12 chunks of 50
+  Commit(values);
+  lumref::ResultObject::ResetReadCount();
+  ASSERT_EQ(Group(), S_OK);
+  // One read per result for the sort, then the two ends of each chunk.
+  EXPECT_EQ(lumref::ResultObject::ReadCount(), 600 + 24);
+  EXPECT_EQ(Titles(), (Strings{"Version: same"}));
+  EXPECT_EQ(Values()[0].size(), 600u);
+}
+
+TEST_F(GroupByValueTest, ObjectsWithoutAttributesAreFiledUnderTheEmptyValue) {
+  // 40 results, four per chunk: the opaque object, a null handle, one with
+  // an empty value and A01 share the first chunk, whose ends differ. The
+  // null handle belongs to no group.
+  bubble.AddOpaque();
+  bubble.AddNull();
+  Add(kAttr, "");
+  for (const std::string& v : Numbered("A", 37)) Add(kAttr, v);
+  bubble.Commit();
+  ASSERT_EQ(Group(), S_OK);
+  ASSERT_GE(Titles().size(), 1u);
+  EXPECT_EQ(Titles()[0], "Version: (empty)");
+  EXPECT_EQ(Values()[0], (Strings{"(opaque)", ""}));
+  int grouped = 0;
+  for (const Strings& members : Values()) grouped += static_cast<int>(members.size());
+  EXPECT_EQ(grouped, 39);
+}
+
+TEST_F(GroupByValueTest, ChunksCutTheSortedListIntoTwelveAtMost) {
+  struct Case {
+    int count;
+    const char* span;
+    std::size_t groups;
+    const char* first;
+    const char* last;
+    std::size_t lastSize;
+  };
+  const Case cases[] = {
+      {20, "South_VersionMs", 10, "Versions R01 to R02", "Versions R19 to R20", 2},
+      {23, "South_VersionMs", 12, "Versions R01 to R02", "Versions R23 to R23", 1},
+      {2, "South_VersionMs", 1, "Versions R01 to R02", "Versions R01 to R02", 2},
+      {40, "", 10, "South_Version: R01", "South_Version: R37", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " results, span \"" << c.span << '"');
+    lumotest::BubbleScope scope;
+    scope.AddNumbered(c.count, "R", kAttr);
+    scope.Commit();
+    auto entry = lumotest::MakeEntry(kAttr, XALLUMValueText);
+    ASSERT_EQ(GroupByValue(*entry, kAttr, XALString(c.span), "South_Version", 0, 1), S_OK);
+    const Strings titles = scope.GroupTitles();
+    ASSERT_EQ(titles.size(), c.groups);
+    EXPECT_EQ(titles.front(), c.first);
+    EXPECT_EQ(titles.back(), c.last);
+    EXPECT_EQ(scope.GroupMembers(kAttr).back().size(), c.lastSize);
+  }
+}
+
+TEST_F(GroupByValueTest, NothingToGroupLeavesTheBubbleAsItWas) {
+  Commit({"A", "B"});
+  ASSERT_EQ(Group(), S_OK);
+  const Strings before = Titles();
+
+  struct Case {
+    const char* name;
+    Strings values;
+    bool refuse;
+  };
+  const Case cases[] = {
+      {"one result", {"A"}, false},
+      {"no result", {}, false},
+      {"the decoration makes no group", {"A", "B", "C"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Commit(c.values);
+    bubble.Deco().SetRefuseGroups(c.refuse);
+    EXPECT_EQ(Group(), E_FAIL);
+    EXPECT_EQ(Group(0, 1), E_FAIL);
+    bubble.Deco().SetRefuseGroups(false);
+    EXPECT_EQ(Titles(), before);
+    EXPECT_EQ(bubble.Deco().ModifiedCount(), 1);
+    EXPECT_EQ(bubble.Deco().UpdateCount(), 1);
+    EXPECT_EQ(lumref::RefreshCount(), 1);
+    EXPECT_EQ(lumref::BringToFrontCount(), 1);
+  }
+}
+
+TEST_F(GroupByValueTest, FailsWithoutBubbleOrDecoration) {
+  auto entry = lumotest::MakeEntry(kAttr, XALLUMValueText);
+  {
+    lumotest::NoBubbleView none;
+    EXPECT_EQ(GroupByValue(*entry, kAttr, "South_VersionMs", "South_Version", 1, 1), E_FAIL);
+  }
+  bubble.ClearCurrent();
+  EXPECT_EQ(GroupByValue(*entry, kAttr, "South_VersionMs", "South_Version", 1, 1), E_FAIL);
+}
+
+}  // namespace

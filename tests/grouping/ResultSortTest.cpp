@@ -1,0 +1,229 @@
+// The comparator, its sort context, the text key order and the sort that
+// reads each result's key once.
+#include "grouping/ResultSort.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/grouping/GroupingFixture.h"
+
+namespace {
+
+using lumotest::MakeEntry;
+
+// A result described by text: "#null" is a null handle, "#opaque" an object
+// without attributes, "#none" an object that lacks the attribute; anything
+// else is the attribute's value.
+XALBaseUnknown_var MakeResult(const std::string& spec, const char* attr = "A") {
+  if (spec == "#null") return nullptr;
+  if (spec == "#opaque") return XALBaseUnknown_var::Adopt(lumref::OpaqueObject::Create());
+  auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+  if (!object) return nullptr;
+  if (spec != "#none") object->SetAttribute(attr, XALUnicodeString(spec.c_str()));
+  return XALBaseUnknown_var(object);
+}
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(CompareResultsByAttribute, OrdersByKindWithNullsAsEmptyValues) {
+  struct Case {
+    short kind;
+    const char* a;
+    const char* b;
+    int expected;
+  };
+  const Case cases[] = {
+      // Dates: the later one sorts first.
+      {XALLUMValueDate, "100", "200", 1},
+      {XALLUMValueDate, "200", "100", -1},
+      {XALLUMValueDate, "100", "100", 0},
+      {XALLUMValueDate, "4102444800", "2147483647", -1},  // 2100 before 2038
+      {XALLUMValueDate, "2147483648", "2147483647", -1},  // one second past 32 bits
+      {XALLUMValueDate, "-1", "0", 1},
+      {XALLUMValueDate, "soon", "0", 0},  // unreadable reads as 0
+      {XALLUMValueDate, "#null", "0", 0},
+      {XALLUMValueDate, "#null", "5", 1},
+      {XALLUMValueDate, "#opaque", "#none", 0},
+      // Texts: ascending, upper-cased.
+      {XALLUMValueText, "abc", "ABD", -1},
+      {XALLUMValueText, "ABC", "ABD", -1},
+      {XALLUMValueText, "abc", "ABC", 0},
+      {XALLUMValueText, "b", "A", 1},
+      {XALLUMValueText, "straße", "STRASSE", 0},
+      {XALLUMValueText, "é", "É", 0},
+      {XALLUMValueText, "é", "f", 1},  // by code point, not by alphabet
+      {XALLUMValueText, "", "a", -1},
+      {XALLUMValueText, "ab", "abc", -1},
+      // A null handle is an object with the empty value, never "equal" to all.
+      {XALLUMValueText, "#null", "a", -1},
+      {XALLUMValueText, "a", "#null", 1},
+      {XALLUMValueText, "#null", "#null", 0},
+      {XALLUMValueText, "#null", "", 0},
+      {XALLUMValueText, "#opaque", "a", -1},
+      {XALLUMValueText, "#none", "#opaque", 0},
+      // Any other kind: everything is equal.
+      {XALLUMValueUnset, "a", "b", 0},
+      {3, "a", "b", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << ": " << c.a << " vs " << c.b);
+    auto entry = MakeEntry("A", c.kind);
+    XALBaseUnknown_var a = MakeResult(c.a);
+    XALBaseUnknown_var b = MakeResult(c.b);
+    lumgroup::SortContextScope context(*entry);
+    EXPECT_EQ(Sign(CompareResultsByAttribute(&a, &b)), c.expected);
+  }
+}
+
+TEST(CompareResultsByAttribute, WithoutContextEverythingIsEqual) {
+  ASSERT_EQ(lumgroup::SortContext(), nullptr);
+  XALBaseUnknown_var a = MakeResult("a");
+  XALBaseUnknown_var b = MakeResult("b");
+  EXPECT_EQ(CompareResultsByAttribute(&a, &b), 0);
+  EXPECT_EQ(CompareResultsByAttribute(nullptr, &b), 0);
+  lumref::ResultObject::ResetReadCount();
+  EXPECT_EQ(CompareResultsByAttribute(&b, &a), 0);
+  EXPECT_EQ(lumref::ResultObject::ReadCount(), 0);
+}
+
+TEST(CompareResultsByAttribute, ReadsBothValuesOnEveryCall) {
+  auto entry = MakeEntry("A", XALLUMValueText);
+  XALBaseUnknown_var a = MakeResult("x");
+  XALBaseUnknown_var b = MakeResult("y");
+  lumgroup::SortContextScope context(*entry);
+  lumref::ResultObject::ResetReadCount();
+  CompareResultsByAttribute(&a, &b);
+  CompareResultsByAttribute(&a, &b);
+  EXPECT_EQ(lumref::ResultObject::ReadCount(), 4);
+}
+
+TEST(SortContextScope, SetsTheEntryAndPutsThePreviousBack) {
+  auto outer = MakeEntry("A", XALLUMValueText);
+  auto inner = MakeEntry("B", XALLUMValueDate);
+  EXPECT_EQ(lumgroup::SortContext(), nullptr);
+  {
+    lumgroup::SortContextScope first(*outer);
+    EXPECT_EQ(lumgroup::SortContext(), outer.get());
+    {
+      lumgroup::SortContextScope second(*inner);
+      EXPECT_EQ(lumgroup::SortContext(), inner.get());
+    }
+    EXPECT_EQ(lumgroup::SortContext(), outer.get());
+  }
+  EXPECT_EQ(lumgroup::SortContext(), nullptr);
+}
+
+// Random UTF-16 texts over units chosen to stress the code point order:
+// surrogate pairs, units above the surrogates, U+0000, case pairs and texts
+// that share long prefixes.
+std::u16string RandomText(std::mt19937& random) {
+  static const std::vector<std::u16string> pieces = {
+      u"a", u"A", u"b", u"Z", u"\u00e9", u"\u00c9", u"\u00df", u"\uff21", u"\ue000",
+      u"\ud7ff", u"\U0001F600", u"\U00010400", u"\u0000", u"abcd", u"ABCD"};
+  std::u16string text;
+  const int length = std::uniform_int_distribution<int>(0, 6)(random);
+  for (int i = 0; i < length; ++i)
+    text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+  return text;
+}
+
+TEST(CompareTextKeys, AgreesWithTheHostsCodePointOrder) {
+  std::mt19937 random(7);
+  for (int i = 0; i < 5000; ++i) {
+    const XALUnicodeString a(RandomText(random));
+    const XALUnicodeString b(RandomText(random));
+    SCOPED_TRACE(testing::Message() << "case " << i);
+    EXPECT_EQ(lumgroup::CompareTextKeys(a.Std(), b.Std()), Sign(a.SortCompare(b)));
+  }
+}
+
+// Random results: values from a small alphabet (so that many are equal up to
+// case), nulls, opaque objects and objects without the attribute.
+XALListValXALBaseUnknown_var RandomResults(std::mt19937& random, int size, short kind) {
+  XALListValXALBaseUnknown_var results;
+  for (int i = 0; i < size; ++i) {
+    const int roll = std::uniform_int_distribution<int>(0, 19)(random);
+    if (roll == 0) {
+      results.Append(MakeResult("#null"));
+    } else if (roll == 1) {
+      results.Append(MakeResult("#opaque"));
+    } else if (roll == 2) {
+      results.Append(MakeResult("#none"));
+    } else if (kind == XALLUMValueDate) {
+      const long long seconds =
+          std::uniform_int_distribution<long long>(-5, 5)(random) * 2147483647LL / 2 +
+          std::uniform_int_distribution<int>(-2, 2)(random);
+      results.Append(MakeResult(std::to_string(seconds)));
+    } else {
+      auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+      object->SetAttribute("A", XALUnicodeString(RandomText(random)));
+      results.Append(XALBaseUnknown_var(object));
+    }
+  }
+  return results;
+}
+
+TEST(SortResults, GivesTheStableOrderOfTheComparatorReadingEachValueOnce) {
+  std::mt19937 random(11);
+  for (short kind : {XALLUMValueText, XALLUMValueDate}) {
+    for (int size : {0, 1, 2, 3, 17, 300, 2000}) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << ", size " << size);
+      auto entry = MakeEntry("A", kind);
+      XALListValXALBaseUnknown_var results = RandomResults(random, size, kind);
+      XALListValXALBaseUnknown_var expected = results;
+      int attributed = 0;
+      for (int i = 1; i <= results.Size(); ++i)
+        if (XALVar<lumref::ResultObject>::Query(results[i].get())) ++attributed;
+
+      lumgroup::SortContextScope context(*entry);
+      expected.QuickSort(CompareResultsByAttribute);
+      lumref::ResultObject::ResetReadCount();
+      lumgroup::ResultKeys keys;
+      lumgroup::SortResults(results, &keys);
+      EXPECT_EQ(lumref::ResultObject::ReadCount(), attributed);
+
+      ASSERT_EQ(results.Size(), expected.Size());
+      ASSERT_EQ(keys.Size(), results.Size());
+      for (int i = 1; i <= results.Size(); ++i) {
+        ASSERT_TRUE(results[i] == expected[i]) << "position " << i;
+        EXPECT_EQ(keys.HasAttributes(i),
+                  XALVar<XALILUMBubbleResultAttributes>::Query(results[i].get()).get() != nullptr);
+        if (kind == XALLUMValueText) {
+          EXPECT_EQ(std::u16string(keys.TextKey(i)),
+                    lumgroup::ReadTextKey(results[i], XALString("A")).Std());
+        } else {
+          EXPECT_EQ(keys.DateKey(i), lumgroup::ReadDateKey(results[i], XALString("A")));
+        }
+        if (i > 1) {
+          EXPECT_LE(CompareResultsByAttribute(&results[i - 1], &results[i]), 0);
+        }
+      }
+    }
+  }
+}
+
+TEST(SortResults, LeavesTheListAsItIsWithoutAKnownKind) {
+  std::mt19937 random(3);
+  for (bool withContext : {false, true}) {
+    SCOPED_TRACE(withContext ? "value kind 0" : "no sort context");
+    auto entry = MakeEntry("A", XALLUMValueUnset);
+    XALListValXALBaseUnknown_var results = RandomResults(random, 50, XALLUMValueText);
+    const XALListValXALBaseUnknown_var before = results;
+    lumref::ResultObject::ResetReadCount();
+    lumgroup::ResultKeys keys;
+    if (withContext) {
+      lumgroup::SortContextScope context(*entry);
+      lumgroup::SortResults(results, &keys);
+    } else {
+      lumgroup::SortResults(results, &keys);
+    }
+    EXPECT_EQ(keys.Kind(), 0);
+    EXPECT_EQ(lumref::ResultObject::ReadCount(), 0);
+    for (int i = 1; i <= results.Size(); ++i) EXPECT_TRUE(results[i] == before[i]);
+  }
+}
+
+}  // namespace
