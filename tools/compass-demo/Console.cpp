@@ -167,8 +167,10 @@ void Console::CompactLegend() {
 
 Activation Console::ActivateAndShow(int position) {
   Activation a = _session.Activate(position);
-  _out << "Activate " << position << " " << Quoted(Shown(a.label)) << (a.wasActive ? " again" : "")
-       << ": ";
+  // "again" for an active entry that acted (an inert entry is always active).
+  const bool acted = a.wasActive != a.isActive || a.redrawn;
+  _out << "Activate " << position << " " << Quoted(Shown(a.label))
+       << (a.wasActive && acted ? " again" : "") << ": ";
   if (a.wasActive != a.isActive) {
     if (a.redrawn) {
       _out << (a.isActive ? "the bubble is regrouped by it" : "the bubble is ungrouped again");
@@ -233,6 +235,9 @@ int RunCommands(Session& session, const RunInfo& info, std::istream& in, std::os
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string trimmed = Trim(line);
     if (trimmed.empty() || trimmed[0] == '#') continue;
+    // Read from a file or a pipe, the commands are echoed so that the
+    // output reads as a transcript.
+    if (!prompt) out << "\n> " << trimmed << "\n";
     try {
       std::vector<std::string> words = SplitWords(trimmed);
       std::string command = LowerAscii(words[0]);

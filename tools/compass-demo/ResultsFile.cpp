@@ -97,65 +97,99 @@ std::string ParseProblem(const std::string& what) {
   return problem;
 }
 
-/// Follows the parse to name where a field repeats: JSON allows it, but a
-/// second "V_version" in one object would silently replace the first.
-class DuplicateFieldCheck {
+/// Builds the document from the parser's events, refusing a field that
+/// repeats within one object: JSON allows it, but a second "V_version" would
+/// silently replace the first. A malformed text is reported at its line and
+/// column.
+class DocumentBuilder : public nlohmann::json_sax<json> {
  public:
-  explicit DuplicateFieldCheck(const std::string& shownName) : _shownName(shownName) {}
+  DocumentBuilder(std::string_view text, const std::string& shownName)
+      : _text(text), _shownName(shownName) {}
 
-  bool operator()(int /*depth*/, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start: _frames.emplace_back(true); break;
-      case json::parse_event_t::array_start: _frames.emplace_back(false); break;
-      case json::parse_event_t::key: {
-        Frame& top = _frames.back();
-        std::string key = parsed.get<std::string>();
-        if (!top.keys.insert(key).second) {
-          throw InputError(_shownName + ": " + Path() + key + ": the field is given twice");
-        }
-        top.key = std::move(key);
-        break;
-      }
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end:
-        _frames.pop_back();
-        NextElement();
-        break;
-      case json::parse_event_t::value: NextElement(); break;
-    }
+  json TakeDocument() { return std::move(_root); }
+
+  bool null() override { return Put(nullptr) != nullptr; }
+  bool boolean(bool value) override { return Put(value) != nullptr; }
+  bool number_integer(number_integer_t value) override { return Put(value) != nullptr; }
+  bool number_unsigned(number_unsigned_t value) override { return Put(value) != nullptr; }
+  bool number_float(number_float_t value, const string_t&) override {
+    return Put(value) != nullptr;
+  }
+  bool string(string_t& value) override { return Put(std::move(value)) != nullptr; }
+  bool binary(binary_t& value) override { return Put(json::binary(std::move(value))) != nullptr; }
+  bool start_object(std::size_t) override {
+    _stack.push_back({Put(json::object()), {}});
     return true;
+  }
+  bool key(string_t& key) override {
+    Frame& top = _stack.back();
+    if (top.value->contains(key)) {
+      throw InputError(_shownName + ": " + Path() + key + ": the field is given twice");
+    }
+    top.key = std::move(key);
+    return true;
+  }
+  bool end_object() override {
+    _stack.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    _stack.push_back({Put(json::array()), {}});
+    return true;
+  }
+  bool end_array() override {
+    _stack.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string&, const json::exception& e) override {
+    auto [line, column] = LineAndColumn(_text, position);
+    throw InputError(_shownName + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                     ": malformed JSON: " + ParseProblem(e.what()));
   }
 
  private:
   struct Frame {
-    explicit Frame(bool isObject) : object(isObject) {}
-    bool object;
-    std::set<std::string> keys;
-    std::string key;
-    std::size_t index = 0;
+    json* value;
+    std::string key;  ///< the field being read, for an object
   };
 
-  void NextElement() {
-    if (!_frames.empty() && !_frames.back().object) ++_frames.back().index;
+  /// Places a value where the parse is; gives its address in the document,
+  /// which stays valid while the value is being filled (its container gets
+  /// no other element meanwhile).
+  json* Put(json&& value) {
+    if (_stack.empty()) {
+      _root = std::move(value);
+      return &_root;
+    }
+    json& container = *_stack.back().value;
+    if (container.is_object()) {
+      json& slot = container[_stack.back().key];
+      slot = std::move(value);
+      return &slot;
+    }
+    container.push_back(std::move(value));
+    return &container.back();
   }
 
-  /// The path to the top frame's fields, ending in '.' when not empty.
+  /// The path to the top object's fields, ending in '.' when not empty.
   std::string Path() const {
     std::string path;
-    for (std::size_t i = 0; i + 1 < _frames.size(); ++i) {
-      const Frame& f = _frames[i];
-      if (f.object) {
+    for (std::size_t i = 0; i + 1 < _stack.size(); ++i) {
+      const Frame& f = _stack[i];
+      if (f.value->is_object()) {
         if (!path.empty()) path += '.';
         path += f.key;
       } else {
-        path += "[" + std::to_string(f.index) + "]";
+        path += "[" + std::to_string(f.value->size() - 1) + "]";
       }
     }
     return path.empty() ? path : path + ".";
   }
 
+  std::string_view _text;
   const std::string& _shownName;
-  std::vector<Frame> _frames;
+  json _root;
+  std::vector<Frame> _stack;
 };
 
 class Reader {
@@ -355,16 +389,9 @@ class Reader {
 }  // namespace
 
 ResultsData ParseResults(std::string_view text, const std::string& shownName) {
-  json root;
-  try {
-    DuplicateFieldCheck check(shownName);
-    root = json::parse(text.begin(), text.end(), std::ref(check));
-  } catch (const json::parse_error& e) {
-    auto [line, column] = LineAndColumn(text, e.byte);
-    throw InputError(shownName + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                     ": malformed JSON: " + ParseProblem(e.what()));
-  }
-  return Reader(shownName).Read(root);
+  DocumentBuilder builder(text, shownName);
+  json::sax_parse(text.begin(), text.end(), &builder);
+  return Reader(shownName).Read(builder.TakeDocument());
 }
 
 ResultsData ReadResultsFile(const std::string& path, const std::string& shownName) {

@@ -1,0 +1,86 @@
+// The demo host's command line: the options it takes and the ones it refuses.
+#include <gtest/gtest.h>
+
+#include "tools/compass-demo/CommandLine.h"
+
+namespace compassdemo {
+namespace {
+
+const Defaults kDefaults{"/src/data/sample.json", "/build/libLUMOrvexCompass.so"};
+
+TEST(CommandLineTest, NoArgumentsIsTheTourOnTheBundledSample) {
+  Options o = ParseCommandLine({}, kDefaults);
+  EXPECT_EQ(o.action, Options::Action::Tour);
+  EXPECT_EQ(o.resultsPath, kDefaults.resultsPath);
+  EXPECT_FALSE(o.resultsGiven);
+  EXPECT_EQ(o.pluginPath, kDefaults.pluginPath);
+  EXPECT_FALSE(o.catalogFolder || o.language || o.now || o.limit);
+}
+
+TEST(CommandLineTest, ReadsEveryOptionInBothForms) {
+  Options o = ParseCommandLine({"--results", "r.json", "--catalogs=cat", "--language", "fr",
+                                "--now=1717243200", "--limit", "5", "--plugin", "p.so",
+                                "--interactive"},
+                               kDefaults);
+  EXPECT_EQ(o.action, Options::Action::Interactive);
+  EXPECT_EQ(o.resultsPath, "r.json");
+  EXPECT_TRUE(o.resultsGiven);
+  EXPECT_EQ(o.catalogFolder, "cat");
+  EXPECT_EQ(o.language, "fr");
+  EXPECT_EQ(o.now, 1717243200);
+  EXPECT_EQ(o.limit, 5);
+  EXPECT_EQ(o.pluginPath, "p.so");
+}
+
+TEST(CommandLineTest, HelpAndVersionWinOverWhatFollows) {
+  EXPECT_EQ(ParseCommandLine({"--limit", "3", "--help", "--bogus"}, kDefaults).action,
+            Options::Action::Help);
+  EXPECT_EQ(ParseCommandLine({"-h"}, kDefaults).action, Options::Action::Help);
+  EXPECT_EQ(ParseCommandLine({"--version", "extra"}, kDefaults).action,
+            Options::Action::Version);
+}
+
+TEST(CommandLineTest, NumbersAtTheEndsOfTheirRanges) {
+  EXPECT_EQ(ParseCommandLine({"--now", "0"}, kDefaults).now, 0);
+  EXPECT_EQ(ParseCommandLine({"--now", "2147483647"}, kDefaults).now, 2147483647);
+  EXPECT_EQ(ParseCommandLine({"--limit", "1"}, kDefaults).limit, 1);
+  EXPECT_EQ(ParseCommandLine({"--limit", "1000000"}, kDefaults).limit, 1000000);
+}
+
+TEST(CommandLineTest, RefusesWhatItCannotUse) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "compass-demo: unknown option --bogus (try --help)"},
+      {{"-x"}, "compass-demo: unknown option -x (try --help)"},
+      {{"sample.json"}, "compass-demo: unexpected argument sample.json (try --help)"},
+      {{"--results"}, "compass-demo: option --results needs a value"},
+      {{"--results="}, "compass-demo: option --results needs a value"},
+      {{"--interactive=yes"}, "compass-demo: option --interactive takes no value"},
+      {{"--now", "-5"}, "compass-demo: --now -5: give the seconds since 1970 UTC, from 0 to 2147483647"},
+      {{"--now", "2147483648"},
+       "compass-demo: --now 2147483648: give the seconds since 1970 UTC, from 0 to 2147483647"},
+      {{"--now", "12h"}, "compass-demo: --now 12h: give the seconds since 1970 UTC, from 0 to 2147483647"},
+      {{"--limit", "0"}, "compass-demo: --limit 0: give a number from 1 to 1000000"},
+      {{"--limit", "1000001"}, "compass-demo: --limit 1000001: give a number from 1 to 1000000"},
+      {{"--limit", "99999999999999999999"},
+       "compass-demo: --limit 99999999999999999999: give a number from 1 to 1000000"},
+      {{"--limit", " 5"}, "compass-demo: --limit  5: give a number from 1 to 1000000"},
+      {{"--language", "../en"},
+       "compass-demo: --language ../en: a language is a short name such as en or fr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    try {
+      ParseCommandLine(c.args, kDefaults);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace compassdemo

@@ -1,0 +1,363 @@
+// The compass-demo program as a user runs it: the tour on the bundled sample
+// against its reviewed golden output, the interactive commands read from
+// standard input, and the table of bad inputs with their messages and exit
+// statuses.
+//
+// To refresh a golden file after a deliberate change of the output, run the
+// test with LUMO_UPDATE_GOLDEN=1, then read the new file before committing it.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/CatalogFixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDemo = COMPASS_DEMO_PATH;
+const std::string kGenerator = SAMPLE_GEN_PATH;
+const std::string kInputs = DEMO_INPUTS;
+const std::string kSample = std::string(LUMO_SOURCE_DIR) + "/data/sample.json";
+/// The sample's own clock.
+const std::string kSampleNow = "1717243200";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+/// Runs `program` with `args`, `input` on its standard input, and collects
+/// its exit status and both outputs.
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+               const std::string& input = "") {
+  char dirTemplate[] = "/tmp/compass-demo-test-XXXXXX";
+  const char* dir = mkdtemp(dirTemplate);
+  if (!dir) {
+    ADD_FAILURE() << "no temporary folder";
+    return {};
+  }
+  const fs::path in = fs::path(dir) / "in", out = fs::path(dir) / "out", err = fs::path(dir) / "err";
+  std::ofstream(in, std::ios::binary) << input;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> words{program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  Outcome run;
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+  } else {
+    ADD_FAILURE() << "cannot run " << program;
+  }
+  fs::remove_all(dir);
+  return run;
+}
+
+/// Compares `actual` with the golden file, or rewrites the file when
+/// LUMO_UPDATE_GOLDEN is set.
+void ExpectGolden(const std::string& actual, const std::string& goldenName) {
+  const fs::path golden = fs::path(kInputs) / goldenName;
+  if (const char* update = std::getenv("LUMO_UPDATE_GOLDEN"); update && *update) {
+    std::ofstream(golden, std::ios::binary) << actual;
+    return;
+  }
+  ASSERT_TRUE(fs::exists(golden)) << golden;
+  const std::string expected = ReadFile(golden);
+  if (actual == expected) return;
+  // Point at the first line that differs; the whole texts are too long to show.
+  std::istringstream a(actual), e(expected);
+  std::string lineA, lineE;
+  for (int line = 1;; ++line) {
+    bool moreA = static_cast<bool>(std::getline(a, lineA));
+    bool moreE = static_cast<bool>(std::getline(e, lineE));
+    if (!moreA && !moreE) break;
+    if (!moreA || !moreE || lineA != lineE) {
+      ADD_FAILURE() << goldenName << " differs at line " << line << "\n  expected: "
+                    << (moreE ? lineE : "(end)") << "\n  actual:   " << (moreA ? lineA : "(end)");
+      return;
+    }
+  }
+  ADD_FAILURE() << goldenName << " differs (line endings)";
+}
+
+TEST(DemoProgramTest, TourOnTheSampleMatchesTheGoldenOutput) {
+  Outcome run = RunProgram(kDemo, {"--now", kSampleNow});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  ExpectGolden(run.out, "tour.golden");
+}
+
+TEST(DemoProgramTest, TourUsesTheFilesClockByDefault) {
+  Outcome withFileClock = RunProgram(kDemo, {});
+  Outcome withOption = RunProgram(kDemo, {"--now", kSampleNow});
+  EXPECT_EQ(withFileClock.status, 0);
+  // Only the header says where the clock came from.
+  auto body = [](const std::string& text) { return text.substr(text.find("\nCatalogs:")); };
+  EXPECT_NE(withFileClock.out.find("Clock:     2024-06-01 12:00:00 UTC (the file's)"),
+            std::string::npos);
+  EXPECT_EQ(body(withFileClock.out), body(withOption.out));
+}
+
+/// The text of `key` in a bundled catalog, read the simple way (the key's
+/// line, the text after '=' without its quotes).
+std::string BundledText(const std::string& language, const std::string& key) {
+  std::istringstream file(ReadFile(std::string(LUMO_SOURCE_DIR) + "/catalogs/" + language +
+                                   "/XALLUMBubbleCompassLegendBubble.msg"));
+  std::string line;
+  while (std::getline(file, line)) {
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos || line.substr(0, line.find_first_of(" =")) != key) continue;
+    std::string text = line.substr(line.find_first_not_of(' ', eq + 1));
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+      text = text.substr(1, text.size() - 2);
+    }
+    return text;
+  }
+  return "(no " + key + " in " + language + ")";
+}
+
+TEST(DemoProgramTest, TourInFrenchShowsTheFrenchCatalogTexts) {
+  Outcome french = RunProgram(kDemo, {"--language", "fr"});
+  EXPECT_EQ(french.status, 0);
+  EXPECT_EQ(french.err, "");
+  EXPECT_NE(french.out.find("Catalogs:  fr"), std::string::npos);
+  const std::string lock = BundledText("fr", "North_Lock");
+  ASSERT_NE(lock, BundledText("en", "North_Lock"));
+  EXPECT_NE(french.out.find("Legend of mode 1:\n  1. [ ] " + lock + "\n"), std::string::npos)
+      << french.out.substr(0, 2000);
+}
+
+TEST(DemoProgramTest, InteractiveCommandsFromStandardInput) {
+  Outcome run = RunProgram(kDemo, {"--interactive", "--limit", "4"},
+                       ReadFile(fs::path(kInputs) / "interactive.commands"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  ExpectGolden(run.out, "interactive.golden");
+}
+
+TEST(DemoProgramTest, RefusedCommandsAreReportedAndTheSessionGoesOn) {
+  struct Case {
+    const char* input;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"frobnicate\n", "<stdin>:1: unknown command \"frobnicate\" (try help)\n"},
+      {"\n# comment\nmode 5\n", "<stdin>:3: mode takes 1 (North), 2 (South), 3 or 4 (West)\n"},
+      {"mode\n", "<stdin>:1: mode takes 1 (North), 2 (South), 3 or 4 (West)\n"},
+      {"activate 0\n", "<stdin>:1: the legend of mode 1 has entries 1 to 3\n"},
+      {"mode 2\nactivate 99\n", "<stdin>:2: the legend of mode 2 has entries 1 to 4\n"},
+      {"activate\n", "<stdin>:1: activate takes an entry's number or label\n"},
+      {"activate Colour\n", "<stdin>:1: the legend of mode 1 has no entry \"Colour\"\n"},
+      {"select Nut-2889 Nobody-1\n", "<stdin>:1: no object is named \"Nobody-1\"\n"},
+      {"select Nut-2889 Nut-2889\n", "<stdin>:1: \"Nut-2889\" is named twice\n"},
+      {"select \"Nut-2889\n", "<stdin>:1: a quote is not closed\n"},
+      {"legend please\n", "<stdin>:1: legend takes nothing after it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    // The last command shows the session survived the refused one.
+    Outcome run = RunProgram(kDemo, {"--interactive"}, std::string(c.input) + "bubble\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_NE(run.out.find("Bubble: "), std::string::npos) << run.out;
+  }
+}
+
+TEST(DemoProgramTest, RefusedSelectionLeavesTheSelectionAsItWas) {
+  Outcome run = RunProgram(kDemo, {"--interactive"}, "select Yoke-5418 Nobody-1\nselect\n");
+  EXPECT_EQ(run.status, 1);
+  // The header's selection, then the emptied one; no line for the refused one.
+  EXPECT_NE(run.out.find("Selection: Nut-2889, Yoke-5418, Joint-8488 (the compass model gives 3 "
+                         "objects)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Selection: none (the compass model gives 0 objects)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("Selection: Yoke-5418\n"), std::string::npos);
+}
+
+TEST(DemoProgramTest, HelpAndVersion) {
+  Outcome help = RunProgram(kDemo, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: compass-demo [options]\n", 0), 0u);
+  EXPECT_EQ(help.err, "");
+  Outcome version = RunProgram(kDemo, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("compass-demo 0.1.0", 0), 0u);
+}
+
+/// One bad input: the arguments, the exit status, and the line on standard
+/// error (exact, or its start when the rest comes from the parser or the
+/// plug-in loader).
+struct BadInput {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string error;
+  bool wholeLine = true;
+};
+
+std::string Input(const char* file) { return kInputs + "/" + file; }
+
+TEST(DemoProgramTest, BadInputsGiveOneLineAndTheirExitStatus) {
+  const std::string missing = Input("no-such-file.json");
+  const std::string bad = Input("not-a-plugin.so");
+  const BadInput cases[] = {
+      {"missing file", {"--results", missing}, 1, missing + ": cannot read: No such file or directory"},
+      {"folder as file", {"--results", kInputs}, 1, kInputs + ": is a folder, not a results file"},
+      {"malformed JSON", {"--results", Input("malformed.json")}, 1,
+       Input("malformed.json") + ":5:5: malformed JSON: ", false},
+      {"not an object", {"--results", Input("not-an-object.json")}, 1,
+       Input("not-an-object.json") + ": the file must hold an object ({...}), not a list"},
+      {"unknown field", {"--results", Input("unknown-field.json")}, 1,
+       Input("unknown-field.json") + ": object: unknown field (fields: description, now, title, "
+                                     "extension_class, custom_attributes, selection, objects)"},
+      {"no objects", {"--results", Input("no-objects.json")}, 1,
+       Input("no-objects.json") + ": objects: missing (the file must list its objects)"},
+      {"objects not a list", {"--results", Input("objects-not-a-list.json")}, 1,
+       Input("objects-not-a-list.json") + ": objects: must be a list, not an object"},
+      {"attribute not text", {"--results", Input("attribute-not-text.json")}, 1,
+       Input("attribute-not-text.json") +
+           ": objects[1].V_version (object \"Nut-1002\"): must be text, not a number"},
+      {"attribute with a line break", {"--results", Input("control-character.json")}, 1,
+       Input("control-character.json") +
+           ": objects[0].V_user (object \"Nut-1001\"): the text holds a control character"},
+      {"date as text", {"--results", Input("date-as-text.json")}, 1,
+       Input("date-as-text.json") + ": objects[0].C_modified (object \"Nut-1001\"): a date must "
+                                    "be a number of seconds since 1970 UTC, not text"},
+      {"custom date as text", {"--results", Input("custom-date-as-text.json")}, 1,
+       Input("custom-date-as-text.json") + ": objects[0].V_review (object \"Nut-1001\"): a date "
+                                           "must be a number of seconds since 1970 UTC, not text"},
+      {"date with a fraction", {"--results", Input("date-fraction.json")}, 1,
+       Input("date-fraction.json") +
+           ": objects[0].C_created (object \"Nut-1001\"): a date must be a whole number"},
+      {"object without a name", {"--results", Input("missing-name.json")}, 1,
+       Input("missing-name.json") + ": objects[1]: has no PLM_ExternalID (every object needs a name)"},
+      {"empty name", {"--results", Input("empty-name.json")}, 1,
+       Input("empty-name.json") + ": objects[2].PLM_ExternalID: the name is empty"},
+      {"duplicate name", {"--results", Input("duplicate-name.json")}, 1,
+       Input("duplicate-name.json") +
+           ": objects[2].PLM_ExternalID: \"Nut-1001\" is already the name of objects[0]"},
+      {"field twice", {"--results", Input("duplicate-field.json")}, 1,
+       Input("duplicate-field.json") + ": objects[0].V_user: the field is given twice"},
+      {"unknown custom kind", {"--results", Input("unknown-kind.json")}, 1,
+       Input("unknown-kind.json") + ": custom_attributes[0].kind: unknown kind \"colour\" (kinds: "
+                                    "none, name-ranges, value-chunks, date, value, lock)"},
+      {"custom kind as a number", {"--results", Input("kind-number.json")}, 1,
+       Input("kind-number.json") + ": custom_attributes[0].kind: must be text (none, name-ranges, "
+                                   "value-chunks, date, value, lock), not a number"},
+      {"custom attribute without quadrant", {"--results", Input("custom-no-quadrant.json")}, 1,
+       Input("custom-no-quadrant.json") + ": custom_attributes[0].quadrant: missing"},
+      {"quadrant out of range", {"--results", Input("quadrant-5.json")}, 1,
+       Input("quadrant-5.json") + ": custom_attributes[1].quadrant: the quadrant must be from 1 to 4"},
+      {"custom key twice", {"--results", Input("custom-key-twice.json")}, 1,
+       Input("custom-key-twice.json") +
+           ": custom_attributes[1].key: \"V_project\" is already the key of another custom attribute"},
+      {"bad class name", {"--results", Input("bad-class-name.json")}, 1,
+       Input("bad-class-name.json") +
+           ": extension_class: must be a class name made of letters, digits and '_'"},
+      {"class name of the host", {"--results", Input("class-taken.json")}, 1,
+       Input("class-taken.json") + ": extension_class: \"XALLUMBubbleCompass\" is the name of a "
+                                   "class the host already has; choose another name"},
+      {"unknown selected name", {"--results", Input("selection-unknown.json")}, 1,
+       Input("selection-unknown.json") + ": selection[1]: no object is named \"Nut-9999\""},
+      {"name selected twice", {"--results", Input("selection-twice.json")}, 1,
+       Input("selection-twice.json") + ": selection[1]: \"Nut-1001\" is selected twice"},
+      {"missing catalog folder", {"--catalogs", "/nonexistent/catalogs"}, 1,
+       "/nonexistent/catalogs: catalog folder not found"},
+      {"catalog folder is a file", {"--catalogs", Input("malformed.json")}, 1,
+       Input("malformed.json") + ": is not a catalog folder"},
+      {"language without catalogs", {"--language", "de"}, 1,
+       std::string(LUMO_SOURCE_DIR) + "/catalogs: no catalogs in language \"de\" (languages "
+                                      "there: en, fr)"},
+      {"not a plug-in", {"--plugin", bad}, 1, bad, false},
+      {"missing plug-in", {"--plugin", missing}, 1, missing, false},
+      {"unknown option", {"--colour"}, 2, "compass-demo: unknown option --colour (try --help)"},
+      {"bad limit", {"--limit", "0"}, 2, "compass-demo: --limit 0: give a number from 1 to 1000000"},
+  };
+  for (const BadInput& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome run = RunProgram(kDemo, c.args);
+    EXPECT_EQ(run.status, c.status);
+    // Nothing is printed as if the run had gone well.
+    EXPECT_EQ(run.out, "");
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    if (c.wholeLine) {
+      EXPECT_EQ(run.err, c.error + "\n");
+    } else {
+      EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+    }
+  }
+}
+
+TEST(DemoProgramTest, AMalformedCatalogLineIsAWarningAndTheTourGoesOn) {
+  lumotest::TempCatalog catalogs;
+  catalogs.CopyBundled("XALLUMBubbleCompassLegendBubble");
+  catalogs.CopyBundled("XALOrvexSearchCompassLegendBubble");
+  const fs::path file = fs::path(catalogs.Folder()) / "en" / "XALLUMBubbleCompassLegendBubble.msg";
+  std::ofstream(file, std::ios::app) << "this line has no equals sign\n";
+
+  Outcome run = RunProgram(kDemo, {"--catalogs", catalogs.Folder(), "--now", kSampleNow});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err.rfind(file.string() + ":", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  // The rest of the catalog still serves: the same tour as with the bundled one.
+  EXPECT_TRUE(run.out == ReadFile(fs::path(kInputs) / "tour.golden"));
+}
+
+TEST(DemoProgramTest, TheLargeSampleRunsToTheEnd) {
+  const std::string large = std::string(LUMO_BINARY_DIR) + "/data/large.json";
+  ASSERT_TRUE(fs::exists(large)) << large;
+  Outcome run = RunProgram(kDemo, {"--results", large});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("Results:   large.json, 100000 objects"), std::string::npos);
+  EXPECT_NE(run.out.find("\nTour done: "), std::string::npos);
+}
+
+TEST(DemoProgramTest, GeneratorDefaultsGiveTheBundledSample) {
+  Outcome run = RunProgram(kGenerator, {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out == ReadFile(kSample))
+      << "data/sample.json is not what lumo-sample-gen writes; regenerate it with "
+         "lumo-sample-gen --out data/sample.json";
+}
+
+}  // namespace
