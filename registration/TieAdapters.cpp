@@ -56,3 +56,7 @@ const XALMetaClass* TIEXALIPLMCompassFetcherXALLUMBubbleCompassFilterBubble::Met
 vek::internal::XALTieSlot& TIEXALIPLMCompassFetcherXALLUMBubbleCompassFilterBubble::Slot() {
   return g_fetcherTieSlot;
 }
+
+// The IUnknown-based adapter is a plain object of four fields: interface
+// table, implementation, count and link.
+static_assert(sizeof(TIEXALILUMBubbleCompassXALLUMBubbleCompass) == 4 * sizeof(void*));
