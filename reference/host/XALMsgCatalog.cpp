@@ -218,16 +218,27 @@ Data Load(const std::string& name, const char* language, const char* folder) {
   std::string useLanguage = language != nullptr ? std::string(language) : settings.language;
 
   Cache& cache = TheCache();
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  if (cache.generation != settings.generation) {
-    cache.catalogs.clear();
-    cache.generation = settings.generation;
-  }
   auto key = std::make_tuple(std::move(useFolder), std::move(useLanguage), name);
-  auto found = cache.catalogs.find(key);
-  if (found != cache.catalogs.end()) return found->second;
+  {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.generation < settings.generation) {
+      cache.catalogs.clear();
+      cache.generation = settings.generation;
+    }
+    if (cache.generation == settings.generation) {
+      auto found = cache.catalogs.find(key);
+      if (found != cache.catalogs.end()) return found->second;
+    }
+  }
+  // The file is read outside the lock: its diagnostics go to the error sink,
+  // which may itself build messages.
   Data data = LoadUncached(std::get<0>(key), std::get<1>(key), name);
-  cache.catalogs.emplace(std::move(key), data);
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (cache.generation == settings.generation) {
+    // Another caller may have read the same file meanwhile; keep the first.
+    auto [it, added] = cache.catalogs.emplace(std::move(key), data);
+    if (!added) return it->second;
+  }
   return data;
 }
 

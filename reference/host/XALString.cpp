@@ -38,14 +38,14 @@ void UpperCaseUtf8(std::string& text) {
   if (U_FAILURE(status)) return;
 
   // Each UTF-16 unit takes at most three UTF-8 bytes.
-  std::string out(static_cast<std::size_t>(upperLength) * 3, '\0');
+  thread_local std::string out;
+  out.resize(static_cast<std::size_t>(upperLength) * 3);
   int32_t outLength = 0;
   status = U_ZERO_ERROR;
   u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &outLength, upper.data(),
                      upperLength, 0xFFFD, nullptr, &status);
   if (U_FAILURE(status)) return;
-  out.resize(static_cast<std::size_t>(outLength));
-  text.swap(out);
+  text.assign(out.data(), static_cast<std::size_t>(outLength));
 }
 
 /// Next code point of UTF-8 text at `i` (advanced), simply case-folded;

@@ -184,6 +184,18 @@ TEST_F(MsgCatalogTest, MalformedLinesAreSkippedWithOneDiagnosticEach) {
   }
 }
 
+TEST_F(MsgCatalogTest, ErrorSinkMayBuildMessagesWhileACatalogLoads) {
+  catalogs.Write("Other", "Note = from the sink\n");
+  catalogs.Write(kCatalog, "broken line\nK = v\n");
+  std::vector<std::string> seen;
+  xalhost::SetErrorSink([&seen](const std::string& line) {
+    seen.push_back(line + " / " + Build("Note", {}, "Other"));
+  });
+  EXPECT_EQ(Build("K"), "v");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].find(" / from the sink"), std::string::npos);
+}
+
 TEST_F(MsgCatalogTest, AcceptsByteOrderMarkAndWindowsLineEnds) {
   catalogs.Write(kCatalog, "\xEF\xBB\xBF" "First = a\r\nSecond = \"b \"\r\n");
   XALMsgCatalog catalog;
