@@ -17,7 +17,7 @@ class XAL_HOST_API XALMsg {
 
   /// Non-zero when the key is missing from the catalog.
   int IsEmpty() const;
-  /// The text with parameters /P1 ... /Pn filled in (once, literally).
+  /// The text with parameters {1} ... {n} filled in (once, literally).
   XALUnicodeString BuildMessage(const XALUnicodeString* parameters = nullptr, int count = 0) const;
 
  private:
