@@ -307,6 +307,10 @@ TEST(DemoProgramTest, BadInputsGiveOneLineAndTheirExitStatus) {
        std::string(LUMO_SOURCE_DIR) + "/catalogs: no catalogs in language \"de\" (languages "
                                       "there: en, fr)"},
       {"not a plug-in", {"--plugin", bad}, 1, bad, false},
+      {"a library that is no plug-in", {"--plugin", std::string(LUMO_BINARY_DIR) + "/libXALHost.so"},
+       1, std::string(LUMO_BINARY_DIR) + "/libXALHost.so", false},
+      {"catalog folder without languages", {"--catalogs", kInputs}, 1,
+       kInputs + ": no catalogs in language \"en\" (languages there: none)"},
       {"missing plug-in", {"--plugin", missing}, 1, missing, false},
       {"unknown option", {"--colour"}, 2, "compass-demo: unknown option --colour (try --help)"},
       {"bad limit", {"--limit", "0"}, 2, "compass-demo: --limit 0: give a number from 1 to 1000000"},

@@ -18,11 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// The languages of `folder`: its subfolders that hold the legend catalog.
 std::string Languages(const fs::path& folder) {
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_directory(ec)) names.push_back(it->path().filename().string());
+    std::error_code fileError;
+    if (fs::is_regular_file(it->path() / (std::string(kLegendCatalog) + ".msg"), fileError)) {
+      names.push_back(it->path().filename().string());
+    }
   }
   std::sort(names.begin(), names.end());
   std::string list;
