@@ -59,13 +59,19 @@ void WriteCatalog(const std::string& name, std::string_view bytes) {
   xalhost::ClearCatalogCache();
 }
 
-std::string CatalogLine(const std::string& key, std::string_view text) {
+void RemoveCatalog(const std::string& name) {
+  std::error_code ignored;
+  std::filesystem::remove(CatalogFolder() + "/en/" + name + ".msg", ignored);
+  xalhost::ClearCatalogCache();
+}
+
+std::string CatalogLine(const std::string& key, std::string_view text, bool placeholders) {
   std::string line = key + " = \"";
   for (char c : text) {
     switch (c) {
       case '\\': line += "\\\\"; break;
       case '"': line += "\\\""; break;
-      case '{': line += "\\{"; break;
+      case '{': line += placeholders ? "{" : "\\{"; break;
       case '\n': line += "\\n"; break;
       case '\t': line += "\\t"; break;
       default: line += c;

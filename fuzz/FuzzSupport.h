@@ -33,9 +33,16 @@ const std::string& CatalogFolder();
 /// catalogs, so the next load reads the file.
 void WriteCatalog(const std::string& name, std::string_view bytes);
 
+/// Deletes `<CatalogFolder()>/en/<name>.msg` if it is there and drops the
+/// host's loaded catalogs.
+void RemoveCatalog(const std::string& name);
+
 /// The catalog line `key = "text"` with every character the format gives a
-/// meaning to escaped, so that the message's text is exactly `text`.
-std::string CatalogLine(const std::string& key, std::string_view text);
+/// meaning to escaped, so that the message's text is exactly `text`; with
+/// `placeholders` the braces are left as they are, so that {1} ... take
+/// parameters.
+std::string CatalogLine(const std::string& key, std::string_view text,
+                        bool placeholders = false);
 
 /// Collects the host's diagnostic lines instead of printing them, for its
 /// lifetime.
