@@ -2,6 +2,7 @@
 // built-in entries labelled from the catalogs, with their active flags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "filter/LegendConstruction.h"
 #include "tests/legend/LegendTestSupport.h"
 #include "tests/support/BubbleFixture.h"
+#include "reference/host/XALHostControl.h"
 #include "tests/support/CatalogFixture.h"
 
 namespace {
@@ -289,6 +291,53 @@ TEST(LegendConstructionWithoutDecoration, NothingIsActiveButTheInertLine) {
     }
     EXPECT_EQ(LegendOf(2).lines, (Lines{kName, kVersion, kMaturity, kType}));
     EXPECT_EQ(LegendOf(3).lines, (Lines{kNoInformation}));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An entry or extension that cannot be allocated is left out; the rest of
+// the legend is built and nothing leaks.
+TEST_F(LegendConstruction, SurvivesEachFailedAllocation) {
+  lumref::RegisterLegendExtension(kExtension, {{"A", XALUnicodeString("A"), 28, 1},
+                                               {"B", XALUnicodeString("B"), 0, 1}});
+  _bubble.Deco().SetExtensionClassName(XALString(kExtension));
+  const Lines full = LegendOf(1).lines;
+  ASSERT_EQ(full.size(), 5u);
+  auto filter = lumotest::MakeFilterBubble();
+  ASSERT_TRUE(filter);
+  for (long failing = 1;; ++failing) {
+    SCOPED_TRACE(testing::Message() << "allocation " << failing << " fails");
+    const long liveBefore = xalhost::LiveComponentCount();
+    const long allocationsBefore = xalhost::ComponentAllocationCount();
+    Lines lines;
+    {
+      XALListValXALBaseUnknown_var handles, legend;
+      XALListValXALString names;
+      xalhost::FailComponentAllocationAt(failing);
+      EXPECT_EQ(filter->GetLegend(XALPLMCompassMode(1, 0), XALBaseUnknown_var(), handles, names,
+                                  legend),
+                S_OK);
+      xalhost::FailComponentAllocationAt(0);
+      lines = lumotest::ReadLegend(legend);
+    }
+    EXPECT_EQ(xalhost::LiveComponentCount(), liveBefore);
+    if (xalhost::ComponentAllocationCount() - allocationsBefore < failing) {
+      EXPECT_EQ(lines, full);
+      // The extension and each of the five entries were made in turn.
+      EXPECT_EQ(failing, 7);
+      break;
+    }
+    // What is left is the full legend with the failed part taken out.
+    EXPECT_LT(lines.size(), full.size());
+    auto next = full.begin();
+    for (const LegendLine& line : lines) {
+      next = std::find(next, full.end(), line);
+      ASSERT_NE(next, full.end()) << "unexpected or misplaced line";
+      ++next;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "grouping/Groupings.h"
 #include "tests/legend/LegendTestSupport.h"
 #include "tests/support/BubbleFixture.h"
+#include "reference/host/XALHostControl.h"
 #include "tests/support/CatalogFixture.h"
 
 namespace {
@@ -421,6 +422,69 @@ TEST_F(LegendActivation, NothingHappensWithoutABubbleView) {
     ASSERT_TRUE(entry);
     entry->Activate();
     EXPECT_EQ(entry->IsActive(), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every component allocation of an activation may fail: the activation either
+// succeeds and records the entry, or leaves the flag and the legend state as
+// they were, and nothing outlives the bubble.
+TEST_F(LegendActivation, SurvivesEachFailedAllocation) {
+  const struct {
+    const char* what;
+    int code;
+    byte active;
+    const char* key;
+  } cases[] = {
+      {"version", 30, 0, ""},
+      {"name ranges", 0, 0, ""},
+      {"dates", 1, 0, ""},
+      {"custom attribute", 50, 0, "CustomText"},
+      {"reset", 40, 1, ""},
+  };
+  lumref::RegisterLegendExtension(kExtension,
+                                  {{"CustomText", XALUnicodeString("Custom label"), 28, 2}});
+  for (const auto& c : cases) {
+    for (long failing = 1;; ++failing) {
+      SCOPED_TRACE(testing::Message() << c.what << ", allocation " << failing << " fails");
+      const long liveBefore = xalhost::LiveComponentCount();
+      bool hookFired = false;
+      {
+        BubbleScope bubble;
+        FillResults(bubble);
+        bubble.Deco().SetExtensionClassName(XALString(kExtension));
+        bubble.Deco().SetCurrentAttributeCode(c.active ? c.code : 7);
+        auto filter = MakeFilterBubble();
+        auto entry = MakeLegendEntry(filter.get(), c.code, c.active, c.key);
+        ASSERT_TRUE(entry);
+
+        const long allocationsBefore = xalhost::ComponentAllocationCount();
+        xalhost::FailComponentAllocationAt(failing);
+        entry->Activate();
+        hookFired = xalhost::ComponentAllocationCount() - allocationsBefore >= failing;
+        xalhost::FailComponentAllocationAt(0);
+
+        if (entry->IsActive() != c.active) {
+          EXPECT_EQ(bubble.Deco().CurrentAttributeCode(), c.active ? -1 : c.code);
+          EXPECT_EQ(bubble.Deco().LegendStateChangeCount(), 2);
+        } else {
+          EXPECT_EQ(bubble.Deco().CurrentAttributeCode(), c.active ? c.code : 7);
+          EXPECT_EQ(bubble.Deco().LegendStateChangeCount(), 0);
+        }
+        if (!hookFired) {
+          // Every allocation succeeded: the activation went through.
+          EXPECT_NE(entry->IsActive(), c.active);
+        }
+      }
+      EXPECT_EQ(xalhost::LiveComponentCount(), liveBefore);
+      if (!hookFired) {
+        EXPECT_GT(failing, 1);  // the activation makes components of its own
+        break;
+      }
+    }
   }
 }
 
