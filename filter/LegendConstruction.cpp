@@ -81,10 +81,10 @@ HRESULT BuildWestLegend(XALLUMBubbleCompassFilterBubble* filter,
                         XALListValXALBaseUnknown_var& legend, int currentAttributeCode) {
   XALMsgCatalog catalog;
   if (!catalog.LoadMsgCatalog(XALString(kLegendCatalog), nullptr, nullptr)) return S_OK;
-  AppendBuiltinEntries(filter, legend, catalog,
-                       {{"West_DateModified", XALLUMCodeModified},
-                        {"West_DateCreated", XALLUMCodeCreated}},
-                       currentAttributeCode);
+  AppendBuiltinEntries(
+      filter, legend, catalog,
+      {{"West_DateModified", XALLUMCodeModified}, {"West_DateCreated", XALLUMCodeCreated}},
+      currentAttributeCode);
   return S_OK;
 }
 

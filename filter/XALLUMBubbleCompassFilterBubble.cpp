@@ -64,8 +64,7 @@ HRESULT XALLUMBubbleCompassFilterBubble::GetLegend(const XALPLMCompassMode& mode
   HRESULT result;
   {
     const XALPLMCompassMode modeCopy(m, 0);
-    result = AddExtensionLegendEntries(this, modeCopy, legend, activeCustomKey,
-                                       extensionClassName);
+    result = AddExtensionLegendEntries(this, modeCopy, legend, activeCustomKey, extensionClassName);
   }
   // The extension's entries come first; the built-in legend of the mode follows.
   if (XALFailed(result)) {

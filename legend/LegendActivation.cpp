@@ -1,14 +1,14 @@
 // Activating a legend entry: the grouping its attribute code selects, or the
 // reset when the entry is active.
-#include "filter/XALLUMBubbleCompassFilterBubble.h"
-#include "grouping/Groupings.h"
-#include "legend/BubbleResults.h"
 #include "legend/LegendActivation.h"
-#include "legend/XALLUMBubbleCompassLegendBubble.h"
 
 #include <algorithm>
 
+#include "filter/XALLUMBubbleCompassFilterBubble.h"
+#include "grouping/Groupings.h"
 #include "host/LUMOrvexBubble.h"
+#include "legend/BubbleResults.h"
+#include "legend/XALLUMBubbleCompassLegendBubble.h"
 
 namespace {
 
@@ -141,8 +141,7 @@ HRESULT ActivateCustomAttribute(XALLUMBubbleCompassLegendBubble& entry) {
   extension->GetLegendAttributes(keys, labels, kinds, quadrants);
 
   // Only the positions present in all four collections describe an attribute.
-  const int count =
-      std::min({keys.Size(), labels.Size(), kinds.Size(), quadrants.Size()});
+  const int count = std::min({keys.Size(), labels.Size(), kinds.Size(), quadrants.Size()});
   for (int i = 1; i <= count; ++i) {
     if (entry.GetKey().Compare(keys[i]) != 0) continue;
     // The first attribute with the entry's key is the one activated.

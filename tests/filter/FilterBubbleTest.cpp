@@ -70,9 +70,9 @@ TEST(FilterBubble, ReadsTheLegendStateInOrderAndReleasesTheDecoration) {
   XALListValXALBaseUnknown_var handles, legend;
   XALListValXALString names;
 
-  EXPECT_EQ(filter->GetLegend(XALPLMCompassMode(1, 0), XALBaseUnknown_var(), handles, names,
-                              legend),
-            S_OK);
+  EXPECT_EQ(
+      filter->GetLegend(XALPLMCompassMode(1, 0), XALBaseUnknown_var(), handles, names, legend),
+      S_OK);
   EXPECT_EQ(lumotest::ReadLegend(legend),
             (std::vector<lumotest::LegendLine>{{"Lock", 40, 0, ""}, {"User", 41, 1, ""}}));
   EXPECT_EQ(deco->GetRefCount(), refs);
@@ -89,11 +89,41 @@ struct FetcherCase {
 std::vector<FetcherCase> FetcherCases() {
   using Filter = XALLUMBubbleCompassFilterBubble;
   return {
-      {"1", [](Filter& f) { f.FetcherOperation1(); return 0; }, {"FetchCommand2"}, 0},
-      {"2", [](Filter& f) { f.FetcherOperation2(); return 0; }, {"FetchCommand1(1,0)"}, 0},
-      {"3", [](Filter& f) { f.FetcherOperation3(); return 0; }, {"FetchCommand4(0)"}, 0},
-      {"4", [](Filter& f) { f.FetcherOperation4(); return 0; }, {"FetchCommand3(0)"}, 0},
-      {"5", [](Filter& f) { f.FetcherOperation5(-42); return 0; }, {"FetchCommand5(-42,0)"}, 0},
+      {"1",
+       [](Filter& f) {
+         f.FetcherOperation1();
+         return 0;
+       },
+       {"FetchCommand2"},
+       0},
+      {"2",
+       [](Filter& f) {
+         f.FetcherOperation2();
+         return 0;
+       },
+       {"FetchCommand1(1,0)"},
+       0},
+      {"3",
+       [](Filter& f) {
+         f.FetcherOperation3();
+         return 0;
+       },
+       {"FetchCommand4(0)"},
+       0},
+      {"4",
+       [](Filter& f) {
+         f.FetcherOperation4();
+         return 0;
+       },
+       {"FetchCommand3(0)"},
+       0},
+      {"5",
+       [](Filter& f) {
+         f.FetcherOperation5(-42);
+         return 0;
+       },
+       {"FetchCommand5(-42,0)"},
+       0},
       {"6", [](Filter& f) { return f.FetcherOperation6(); }, {"GetFetchValue1"}, 11},
       {"7", [](Filter& f) { return f.FetcherOperation7(); }, {"GetFetchValue2"}, 22},
   };
@@ -201,9 +231,9 @@ TEST(FilterBubble, TheRecordedCodeMakesItsEntryActiveInTheNextLegend) {
   ASSERT_EQ(filter->SetActiveLegendCode(40), S_OK);
   XALListValXALBaseUnknown_var handles, legend;
   XALListValXALString names;
-  ASSERT_EQ(filter->GetLegend(XALPLMCompassMode(1, 0), XALBaseUnknown_var(), handles, names,
-                              legend),
-            S_OK);
+  ASSERT_EQ(
+      filter->GetLegend(XALPLMCompassMode(1, 0), XALBaseUnknown_var(), handles, names, legend),
+      S_OK);
   EXPECT_EQ(lumotest::ReadLegend(legend),
             (std::vector<lumotest::LegendLine>{
                 {"Lock", 40, 1, ""}, {"User", 41, 0, ""}, {"Organization", 42, 0, ""}}));

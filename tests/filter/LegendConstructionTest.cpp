@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "filter/LegendConstruction.h"
+#include "reference/host/XALHostControl.h"
 #include "tests/legend/LegendTestSupport.h"
 #include "tests/support/BubbleFixture.h"
-#include "reference/host/XALHostControl.h"
 #include "tests/support/CatalogFixture.h"
 
 namespace {
@@ -61,8 +61,8 @@ Legend LegendOf(int mode) {
   auto filter = lumotest::MakeFilterBubble();
   XALListValXALBaseUnknown_var handles, legend;
   XALListValXALString names;
-  const HRESULT result = filter->GetLegend(XALPLMCompassMode(mode, 0), XALBaseUnknown_var(),
-                                           handles, names, legend);
+  const HRESULT result =
+      filter->GetLegend(XALPLMCompassMode(mode, 0), XALBaseUnknown_var(), handles, names, legend);
   EXPECT_EQ(handles.Size(), 0);
   EXPECT_EQ(names.Size(), 0);
   for (int i = 1; i <= legend.Size(); ++i) {
@@ -132,11 +132,20 @@ TEST_F(LegendConstruction, MissingCatalogsKeysAndTextsLeaveEntriesOut) {
       {"no legend catalog, North", nullptr, "All_Name = Name\n", 1, {}},
       {"no legend catalog, mode 3", nullptr, "All_Name = Name\n", 3, {}},
       {"no name catalog", kLegendTexts.c_str(), nullptr, 2, {kVersion, kMaturity, kType}},
-      {"name catalog without its key", kLegendTexts.c_str(), "Other = x\n", 2,
+      {"name catalog without its key",
+       kLegendTexts.c_str(),
+       "Other = x\n",
+       2,
        {kVersion, kMaturity, kType}},
-      {"missing key", "North_Lock = Lock\nNorth_Organization = Organization\n", "", 1,
+      {"missing key",
+       "North_Lock = Lock\nNorth_Organization = Organization\n",
+       "",
+       1,
        {kLock, kOrganization}},
-      {"empty text", "North_Lock =\nNorth_User = User\nNorth_Organization = \"\"\n", "", 1,
+      {"empty text",
+       "North_Lock =\nNorth_User = User\nNorth_Organization = \"\"\n",
+       "",
+       1,
        {kUser}},
       {"NoInformation missing", "North_Lock = Lock\n", "", 3, {}},
       {"NoInformation empty", "NoInformation =\n", "", 3, {}},
@@ -254,14 +263,18 @@ TEST_F(LegendConstruction, CollectionsOfUnequalLengthAreReadUpToTheShortest) {
     Collections collections;
     Lines lines;
   } cases[] = {
-      {"equal", {{"A", "B"}, {"a", "b"}, {5, 5}, {4, 4}},
+      {"equal",
+       {{"A", "B"}, {"a", "b"}, {5, 5}, {4, 4}},
        {{"a", 50, 0, "A"}, {"b", 50, 0, "B"}, kModified, kCreated}},
       {"short keys", {{"A"}, {"a", "b"}, {5, 5}, {4, 4}}, {{"a", 50, 0, "A"}, kModified, kCreated}},
-      {"short labels", {{"A", "B"}, {"a"}, {5, 5}, {4, 4}},
+      {"short labels",
+       {{"A", "B"}, {"a"}, {5, 5}, {4, 4}},
        {{"a", 50, 0, "A"}, kModified, kCreated}},
-      {"short kinds", {{"A", "B"}, {"a", "b"}, {5}, {4, 4}},
+      {"short kinds",
+       {{"A", "B"}, {"a", "b"}, {5}, {4, 4}},
        {{"a", 50, 0, "A"}, kModified, kCreated}},
-      {"short quadrants", {{"A", "B"}, {"a", "b"}, {5, 5}, {4}},
+      {"short quadrants",
+       {{"A", "B"}, {"a", "b"}, {5, 5}, {4}},
        {{"a", 50, 0, "A"}, kModified, kCreated}},
       {"no quadrants", {{"A", "B"}, {"a", "b"}, {5, 5}, {}}, {kModified, kCreated}},
       {"all empty", {}, {kModified, kCreated}},
@@ -301,8 +314,8 @@ namespace {
 // An entry or extension that cannot be allocated is left out; the rest of
 // the legend is built and nothing leaks.
 TEST_F(LegendConstruction, SurvivesEachFailedAllocation) {
-  lumref::RegisterLegendExtension(kExtension, {{"A", XALUnicodeString("A"), 28, 1},
-                                               {"B", XALUnicodeString("B"), 0, 1}});
+  lumref::RegisterLegendExtension(
+      kExtension, {{"A", XALUnicodeString("A"), 28, 1}, {"B", XALUnicodeString("B"), 0, 1}});
   _bubble.Deco().SetExtensionClassName(XALString(kExtension));
   const Lines full = LegendOf(1).lines;
   ASSERT_EQ(full.size(), 5u);
@@ -317,9 +330,9 @@ TEST_F(LegendConstruction, SurvivesEachFailedAllocation) {
       XALListValXALBaseUnknown_var handles, legend;
       XALListValXALString names;
       xalhost::FailComponentAllocationAt(failing);
-      EXPECT_EQ(filter->GetLegend(XALPLMCompassMode(1, 0), XALBaseUnknown_var(), handles, names,
-                                  legend),
-                S_OK);
+      EXPECT_EQ(
+          filter->GetLegend(XALPLMCompassMode(1, 0), XALBaseUnknown_var(), handles, names, legend),
+          S_OK);
       xalhost::FailComponentAllocationAt(0);
       lines = lumotest::ReadLegend(legend);
     }

@@ -31,9 +31,9 @@ void FillResults(BubbleScope& bubble) {
 XALListValXALBaseUnknown_var LegendOf(XALLUMBubbleCompassFilterBubble& filter, int mode) {
   XALListValXALBaseUnknown_var handles, legend;
   XALListValXALString names;
-  EXPECT_EQ(filter.GetLegend(XALPLMCompassMode(mode, 0), XALBaseUnknown_var(), handles, names,
-                             legend),
-            S_OK);
+  EXPECT_EQ(
+      filter.GetLegend(XALPLMCompassMode(mode, 0), XALBaseUnknown_var(), handles, names, legend),
+      S_OK);
   return legend;
 }
 

@@ -42,8 +42,8 @@ struct GroupCountCase {
 };
 
 TEST(FetchBubbleResults, GivesTheResultsAndTheGroupCountWithOrWithoutAFetcher) {
-  const GroupCountCase cases[] = {{0, -1}, {1, -1}, {2, 2},   {12, 2},  {13, 2},
-                                  {24, 2}, {25, 3}, {36, 3},  {37, 4},  {120, 10}};
+  const GroupCountCase cases[] = {{0, -1}, {1, -1}, {2, 2},  {12, 2}, {13, 2},
+                                  {24, 2}, {25, 3}, {36, 3}, {37, 4}, {120, 10}};
   constexpr int kPreset = 99;
   for (bool withFetcher : {false, true}) {
     for (const GroupCountCase& c : cases) {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "grouping/Groupings.h"
+#include "reference/host/XALHostControl.h"
 #include "tests/legend/LegendTestSupport.h"
 #include "tests/support/BubbleFixture.h"
-#include "reference/host/XALHostControl.h"
 #include "tests/support/CatalogFixture.h"
 
 namespace {
@@ -39,14 +39,12 @@ std::string ActivationCatalog() {
       "GroupByName.Limit_End_2 = T\n"
       "GroupByName.Limit_Other = Others\n"
       "North_Lock_No = Unlocked\n";
-  for (const char* key :
-       {"All_Name", "West_Modified", "West_DateModified", "West_Created", "West_DateCreated",
-        "South_Version", "South_Discipline", "South_Maturity", "North_LockStatus", "North_User",
-        "North_Organization"})
+  for (const char* key : {"All_Name", "West_Modified", "West_DateModified", "West_Created",
+                          "West_DateCreated", "South_Version", "South_Discipline", "South_Maturity",
+                          "North_LockStatus", "North_User", "North_Organization"})
     text += std::string(key) + " = text of " + key + "\n";
-  for (const char* key : {"All_NameMs", "South_VersionMs", "South_DisciplineMs",
-                          "South_MaturityMs", "North_LockMes", "North_UserMes",
-                          "North_OrganizationMs"})
+  for (const char* key : {"All_NameMs", "South_VersionMs", "South_DisciplineMs", "South_MaturityMs",
+                          "North_LockMes", "North_UserMes", "North_OrganizationMs"})
     text += std::string(key) + " = span of " + key + " from {1} to \n";
   for (int i = 1; i <= 5; ++i) {
     const std::string n = std::to_string(i);
@@ -154,7 +152,9 @@ Grouping ByLock(const char* name, const char* span, const char* key) {
 
 class LegendActivation : public testing::Test {
  protected:
-  LegendActivation() : _clock(kNow) { _catalogs.Write("XALLUMBubbleCompassLegendBubble", ActivationCatalog()); }
+  LegendActivation() : _clock(kNow) {
+    _catalogs.Write("XALLUMBubbleCompassLegendBubble", ActivationCatalog());
+  }
 
   lumotest::TempCatalog _catalogs;
   lumotest::FixedClock _clock;
@@ -211,9 +211,9 @@ TEST_F(LegendActivation, RunsTheGroupingOfEachCodeAndKindThenResets) {
         ExpectedAfter(c.expected, c.attributeName, c.valueKind, c.underNameRanges);
     ASSERT_FALSE(expected.groupTitles.empty());  // the grouping made groups
 
-    lumref::RegisterLegendExtension(
-        kExtension, {{"Other", XALUnicodeString("Other label"), 28, 2},
-                     {c.key, XALUnicodeString("Custom label"), c.customKind, 2}});
+    lumref::RegisterLegendExtension(kExtension,
+                                    {{"Other", XALUnicodeString("Other label"), 28, 2},
+                                     {c.key, XALUnicodeString("Custom label"), c.customKind, 2}});
     BubbleScope bubble;
     Prepare(bubble, c.underNameRanges);
     bubble.Deco().SetExtensionClassName(XALString(kExtension));
@@ -247,8 +247,8 @@ TEST_F(LegendActivation, CodesWithoutAGroupingDoNothing) {
   const struct {
     int code;
     byte active;
-  } cases[] = {{-1, 1}, {-1, 0}, {3, 0},  {17, 0},  {29, 0},   {33, 0},      {39, 0},
-               {43, 0}, {49, 0}, {51, 0}, {-2, 0},  {1000, 0}, {INT_MIN, 0}, {INT_MAX, 0}};
+  } cases[] = {{-1, 1}, {-1, 0}, {3, 0},  {17, 0}, {29, 0},   {33, 0},      {39, 0},
+               {43, 0}, {49, 0}, {51, 0}, {-2, 0}, {1000, 0}, {INT_MIN, 0}, {INT_MAX, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << ", active " << int{c.active});
     BubbleScope bubble;
@@ -306,18 +306,42 @@ TEST_F(LegendActivation, AFailedActivationChangesNothing) {
       {"grouping of one result", 41, 0, "", 1, {}},
       {"name ranges of one result", 0, 0, "", 1, {}},
       {"reset of one result", 40, 1, "", 1, {}},
-      {"custom kind 0", 50, 0, "CustomText", kResults,
+      {"custom kind 0",
+       50,
+       0,
+       "CustomText",
+       kResults,
        {{"CustomText", XALUnicodeString("Custom label"), 0, 2}}},
-      {"custom kind 2", 50, 0, "CustomText", kResults,
+      {"custom kind 2",
+       50,
+       0,
+       "CustomText",
+       kResults,
        {{"CustomText", XALUnicodeString("Custom label"), 2, 2}}},
-      {"custom kind 99", 50, 0, "CustomText", kResults,
+      {"custom kind 99",
+       50,
+       0,
+       "CustomText",
+       kResults,
        {{"CustomText", XALUnicodeString("Custom label"), 99, 2}}},
-      {"no attribute has the key", 50, 0, "Missing", kResults,
+      {"no attribute has the key",
+       50,
+       0,
+       "Missing",
+       kResults,
        {{"CustomText", XALUnicodeString("Custom label"), 28, 2}}},
-      {"only the first attribute with the key counts", 50, 0, "CustomText", kResults,
+      {"only the first attribute with the key counts",
+       50,
+       0,
+       "CustomText",
+       kResults,
        {{"CustomText", XALUnicodeString("Custom label"), 99, 2},
         {"CustomText", XALUnicodeString("Custom label"), 28, 2}}},
-      {"custom kind 28 over one result", 50, 0, "CustomText", 1,
+      {"custom kind 28 over one result",
+       50,
+       0,
+       "CustomText",
+       1,
        {{"CustomText", XALUnicodeString("Custom label"), 28, 2}}},
   };
   for (const auto& c : cases) {
@@ -439,10 +463,8 @@ TEST_F(LegendActivation, SurvivesEachFailedAllocation) {
     byte active;
     const char* key;
   } cases[] = {
-      {"version", 30, 0, ""},
-      {"name ranges", 0, 0, ""},
-      {"dates", 1, 0, ""},
-      {"custom attribute", 50, 0, "CustomText"},
+      {"version", 30, 0, ""}, {"name ranges", 0, 0, ""},
+      {"dates", 1, 0, ""},    {"custom attribute", 50, 0, "CustomText"},
       {"reset", 40, 1, ""},
   };
   lumref::RegisterLegendExtension(kExtension,

@@ -47,8 +47,8 @@ struct LegendLine {
 
   friend bool operator==(const LegendLine&, const LegendLine&) = default;
   friend void PrintTo(const LegendLine& line, std::ostream* out) {
-    *out << "{\"" << line.label << "\", " << line.code << ", active " << line.active
-         << ", key \"" << line.key << "\"}";
+    *out << "{\"" << line.label << "\", " << line.code << ", active " << line.active << ", key \""
+         << line.key << "\"}";
   }
 };
 
@@ -63,8 +63,8 @@ inline std::vector<LegendLine> ReadLegend(const XALListValXALBaseUnknown_var& le
     }
     XALUnicodeString label("stale");
     EXPECT_EQ(entry->GetLabel(label), S_OK);
-    lines.push_back({Utf8(label), entry->GetAttributeCode(), entry->IsActive(),
-                     Utf8(entry->GetKey())});
+    lines.push_back(
+        {Utf8(label), entry->GetAttributeCode(), entry->IsActive(), Utf8(entry->GetKey())});
   }
   return lines;
 }
