@@ -1,8 +1,8 @@
 // Any bytes as a message catalog file: the host loads it, then every key the
 // file mentions is looked up and built with parameters. Beyond surviving the
-// input, the lines whose meaning is plain (a key, '=', a text without escapes,
-// quotes or stray braces) must give back exactly their text with the
-// parameters put in, and every diagnostic must name the file and a line of it.
+// input, the lines whose meaning is plain (a key, '=', a text without escapes
+// or quotes) must give back exactly their text with the parameters put in,
+// and every diagnostic must name the file and a line of it.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -88,15 +88,21 @@ bool PlainText(std::string_view text, int count, std::string& out) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c == 0x7F || c == '\\' || c == '"') return false;
     if (c == '{') {
-      if (i + 2 >= text.size() || text[i + 1] < '1' || text[i + 1] > '9' || text[i + 2] != '}')
-        return false;
-      const int n = text[i + 1] - '0';
-      if (n <= count)
-        out += kParameters[n - 1].ConvertToChar().Std();
-      else
-        out.append(text.substr(i, 3));
-      i += 2;
-      continue;
+      // "{n}" takes parameter n when there is one; any other brace stays.
+      std::size_t end = i + 1;
+      while (end < text.size() && end - i <= 4 && text[end] >= '0' && text[end] <= '9') ++end;
+      const std::size_t digits = end - i - 1;
+      if (digits > 0 && end < text.size() && text[end] == '}') {
+        if (text[i + 1] == '0' && digits > 1) return false;  // "{01}": not plain
+        if (digits > 3) return false;
+        const int n = std::stoi(std::string(text.substr(i + 1, digits)));
+        if (n >= 1 && n <= count)
+          out += kParameters[n - 1].ConvertToChar().Std();
+        else
+          out.append(text.substr(i, end - i + 1));
+        i = end;
+        continue;
+      }
     }
     out += static_cast<char>(c);
   }
@@ -116,12 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lumfuzz::QuietDiagnostics diagnostics;
   lumfuzz::WriteCatalog(kCatalog, file);
 
-  // The lines as the format cuts them, and the last line naming each key.
+  // The lines as the format cuts them (a byte-order mark at the start and
+  // Windows line ends are part of no line), and the last line naming each key.
   std::vector<Line> lines;
-  for (std::size_t start = 0; start <= file.size();) {
+  const std::size_t first = file.substr(0, 3) == "\xef\xbb\xbf" ? 3 : 0;
+  for (std::size_t start = first; start <= file.size();) {
     std::size_t end = file.find('\n', start);
     if (end == std::string_view::npos) end = file.size();
-    const std::string_view raw = file.substr(start, end - start);
+    std::string_view raw = file.substr(start, end - start);
+    if (end < file.size() && !raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     Line line;
     const std::size_t eq = raw.find('=');
     if (eq != std::string_view::npos) {

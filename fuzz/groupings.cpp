@@ -8,7 +8,8 @@
 //   bound of groups; the groups are real, complete and showing their first
 //   objects;
 // - a grouping that fails leaves the bubble exactly as it was, and fails
-//   only when there was nothing to group;
+//   only when there was nothing to group (a bubble of null handles only may
+//   still get groups of them: null handles are filed with the empty value);
 // - the lock grouping puts exactly the unlocked objects first, under the
 //   "North_Lock_No" text; the date grouping never mixes two buckets and
 //   titles each bucket with its own label; a name range holds only names
@@ -295,7 +296,6 @@ class Run {
       CheckReset();
       return;
     }
-    Check(_nonNull > 0, "a grouping of null handles only succeeded");
     CheckGroups(attribute, kind);
     const int groups = _deco.Groups().Size();
     switch (step) {
@@ -411,8 +411,17 @@ class Run {
     for (int i = 1; i <= _results.Size(); ++i)
       if (_results[i] && Value(_results[i], kLock).GetLengthInChar() == 0)
         unlocked[_results[i].get()] = true;
+    // The group of unlocked objects is the one with an unlocked object or a
+    // null handle (whose value is empty too) in it: the first, when there is
+    // one.
+    auto isUnlockedGroup = [&](lumref::BubbleGroup& group) {
+      for (int i = 1; i <= group.Objects().Size(); ++i)
+        if (!group.Objects()[i] || unlocked.count(group.Objects()[i].get())) return true;
+      return false;
+    };
     lumref::BubbleGroup& first = GroupAt(1);
-    const bool firstIsUnlocked = !unlocked.empty();
+    const bool firstIsUnlocked = isUnlockedGroup(first);
+    Check(firstIsUnlocked || unlocked.empty(), "the unlocked objects do not come first");
     if (firstIsUnlocked) {
       std::size_t members = 0;
       for (int i = 1; i <= first.Objects().Size(); ++i) {
@@ -425,9 +434,11 @@ class Run {
       Check(lumfuzz::Utf8(first.Title()) == kUnlockedTitle,
             "the group of unlocked objects is not titled as such");
     }
-    for (int g = firstIsUnlocked ? 2 : 1; g <= _deco.Groups().Size(); ++g)
+    for (int g = firstIsUnlocked ? 2 : 1; g <= _deco.Groups().Size(); ++g) {
+      Check(!isUnlockedGroup(GroupAt(g)), "a second group of unlocked objects");
       Check(lumfuzz::Utf8(GroupAt(g).Title()) != kUnlockedTitle,
             "a group of locked objects is titled as unlocked");
+    }
   }
 
   // The bucket of a date, 1 to 4, or 5 for anything older than thirty days

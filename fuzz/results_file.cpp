@@ -1,7 +1,7 @@
 // Any bytes as the demo's results file. The reader either refuses the text
-// with one InputError line that names the file, or gives data that keeps
-// every rule of the format; accepted data written back as a results file
-// reads back the same.
+// with one printable InputError line that names the file, or gives data that
+// keeps every rule of the format; accepted data written back as a results
+// file reads back the same.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -173,7 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string message = error.what();
     LUMFUZZ_CHECK(message.rfind(std::string(kShownName) + ":", 0) == 0,
                   "an error that does not name the file: " + message);
-    LUMFUZZ_CHECK(message.find('\n') == std::string::npos, "an error of several lines: " + message);
+    // One line on the terminal: no line break, nor any other control
+    // character that the file's own bytes could put there.
+    LUMFUZZ_CHECK(compassdemo::IsPrintable(message),
+                  "an error line with a control character: " + message);
     return 0;
   }
   CheckRules(data);
