@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "grouping/BubbleGroupMaking.h"
@@ -76,12 +77,13 @@ HRESULT GroupByDate(XALLUMBubbleCompassLegendBubble& entry, const XALString& att
   std::vector<bool> used(static_cast<std::size_t>(n) + 1, false);
   XALListValXALBaseUnknown_var groups;
   // Makes one group of the results at `positions` and marks them placed
-  // (also when the decoration refuses the group: they go with it).
+  // (also when the decoration refuses the group: they go with it). The
+  // handles move out of the result list, which no later step reads there.
   auto makeGroup = [&](const std::vector<int>& positions, const XALUnicodeString& title) {
     XALListValXALBaseUnknown_var objects;
     objects.Reserve(static_cast<int>(positions.size()));
     for (int p : positions) {
-      objects.Append(results[p]);
+      objects.Append(std::move(results[p]));
       used[static_cast<std::size_t>(p)] = true;
     }
     lumgroup::MakeRetitledGroup(keyA, keyB, deco.get(), groups, objects, title);

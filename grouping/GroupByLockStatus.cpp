@@ -1,6 +1,7 @@
 #include "grouping/Groupings.h"
 
 #include <new>
+#include <utility>
 
 #include "grouping/BubbleGroupMaking.h"
 #include "grouping/LegendGroup.h"
@@ -33,7 +34,7 @@ HRESULT GroupByLockStatus(XALLUMBubbleCompassLegendBubble& entry,
   XALListValXALBaseUnknown_var groups;
   byte merge = 1;
   int unlockedGroup = 0;
-  CollectValueGroups(results, groupCount, attributeName, spanKey, attributeKey, deco.get(), groups,
+  CollectValueGroups(std::move(results), groupCount, attributeName, spanKey, attributeKey, deco.get(), groups,
                      table, merge, &unlockedGroup);
   if (groups.Size() == 0) return E_FAIL;
 

@@ -1,6 +1,7 @@
 #include "grouping/Groupings.h"
 
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "grouping/BubbleGroupMaking.h"
@@ -105,7 +106,8 @@ HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry,
     XALListValXALBaseUnknown_var objects;
     objects.Reserve(static_cast<int>(members.size()));
     for (int p : members) {
-      objects.Append(results[p]);
+      // Taken over: a range member is not read from the list again.
+      objects.Append(std::move(results[p]));
       taken[static_cast<std::size_t>(p)] = true;
     }
     lumgroup::MakeRetitledGroup(spanKey, attributeKey, deco.get(), groups, objects,
@@ -117,7 +119,7 @@ HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry,
   // between two ranges or after the last, and objects that give no name.
   XALListValXALBaseUnknown_var others;
   for (int j = 1; j <= m; ++j)
-    if (!taken[static_cast<std::size_t>(j)]) others.Append(results[j]);
+    if (!taken[static_cast<std::size_t>(j)]) others.Append(std::move(results[j]));
   if (others.Size() != 0)
     lumgroup::MakeRetitledGroup(spanKey, attributeKey, deco.get(), groups, others,
                                 labels[ranges + 1]);

@@ -1,5 +1,7 @@
 #include "grouping/Groupings.h"
 
+#include <utility>
+
 #include "grouping/BubbleGroupMaking.h"
 #include "grouping/LegendGroup.h"
 #include "grouping/ResultSort.h"
@@ -26,10 +28,10 @@ HRESULT GroupByValue(XALLUMBubbleCompassLegendBubble& entry, const XALString& at
   if (tableSwitch != 0) {
     lumgroup::RecordTable table;
     byte merge = mergeSwitch;
-    CollectValueGroups(results, groupCount, attributeName, spanKey, attributeKey, deco.get(),
+    CollectValueGroups(std::move(results), groupCount, attributeName, spanKey, attributeKey, deco.get(),
                        groups, table, merge);
   } else {
-    CollectChunkGroups(results, groupCount, attributeName, spanKey, attributeKey, deco.get(),
+    CollectChunkGroups(std::move(results), groupCount, attributeName, spanKey, attributeKey, deco.get(),
                        groups);
   }
   // A grouping that made no group leaves the bubble as it was.

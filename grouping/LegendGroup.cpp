@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "grouping/BubbleGroupMaking.h"
@@ -56,22 +57,28 @@ class RecordFiler {
   LegendGroup* _last = nullptr;
 };
 
-}  // namespace
-}  // namespace lumgroup
+// The handle at `i`: a copy from a list that stays, taken over from one that
+// is used up.
+template <class List>
+XALBaseUnknown_var Take(List& results, int i) {
+  if constexpr (std::is_const_v<List>)
+    return results[i];
+  else
+    return std::move(results[i]);
+}
 
-HRESULT CollectValueGroups(const XALListValXALBaseUnknown_var& results, int& groupCount,
-                           const XALString& attributeName, const XALString& spanKey,
-                           const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
-                           XALListValXALBaseUnknown_var& groups, XALSysSimpleHashTable& table,
-                           byte& mergeSwitch, int* firstRecordGroup) {
-  using lumgroup::ReadResultValue;
+template <class List>
+HRESULT CollectValues(List& results, int& groupCount, const XALString& attributeName,
+                      const XALString& spanKey, const XALString& attributeKey,
+                      XALILUMBubbleQueryDeco* deco, XALListValXALBaseUnknown_var& groups,
+                      XALSysSimpleHashTable& table, byte& mergeSwitch, int* firstRecordGroup) {
   if (firstRecordGroup) *firstRecordGroup = 0;
   const int n = results.Size();
-  lumgroup::RecordFiler filer(table);
+  RecordFiler filer(table);
 
   // File the results chunk by chunk.
   if (n > 0) {
-    const int chunk = lumgroup::ChunkSize(n, groupCount);
+    const int chunk = ChunkSize(n, groupCount);
     for (int first = 1; first <= n; first += chunk) {
       const int end = std::min(first + chunk - 1, n);
       XALUnicodeString firstValue;
@@ -84,7 +91,7 @@ HRESULT CollectValueGroups(const XALListValXALBaseUnknown_var& results, int& gro
         if (LegendGroup* record = filer.RecordOf(std::move(firstValue))) {
           XALListValXALBaseUnknown_var& objects = record->Objects();
           objects.Reserve(objects.Size() + end - first + 1);
-          for (int i = first; i <= end; ++i) objects.Append(results[i]);
+          for (int i = first; i <= end; ++i) objects.Append(Take(results, i));
         }
         continue;
       }
@@ -95,7 +102,7 @@ HRESULT CollectValueGroups(const XALListValXALBaseUnknown_var& results, int& gro
         XALUnicodeString value;
         ReadResultValue(results[i], attributeName, value);
         if (LegendGroup* record = filer.RecordOf(std::move(value)))
-          record->Objects().Append(results[i]);
+          record->Objects().Append(Take(results, i));
       }
     }
   }
@@ -133,23 +140,60 @@ HRESULT CollectValueGroups(const XALListValXALBaseUnknown_var& results, int& gro
   return S_OK;
 }
 
+template <class List>
+HRESULT CollectChunks(List& results, int& groupCount, const XALString& attributeName,
+                      const XALString& spanKey, const XALString& attributeKey,
+                      XALILUMBubbleQueryDeco* deco, XALListValXALBaseUnknown_var& groups) {
+  const int n = results.Size();
+  if (n == 0) return S_OK;
+  const int chunk = ChunkSize(n, groupCount);
+  for (int first = 1; first <= n; first += chunk) {
+    const int end = std::min(first + chunk - 1, n);
+    XALUnicodeString value;
+    XALUnicodeString secondValue;
+    ReadResultValue(results[first], attributeName, value);
+    ReadResultValue(results[end], attributeName, secondValue);
+    XALListValXALBaseUnknown_var objects;
+    objects.Reserve(end - first + 1);
+    for (int i = first; i <= end; ++i) objects.Append(Take(results, i));
+    MakeBubbleGroup(spanKey, attributeKey, value, secondValue, deco, groups, objects);
+  }
+  return S_OK;
+}
+
+}  // namespace
+}  // namespace lumgroup
+
+HRESULT CollectValueGroups(const XALListValXALBaseUnknown_var& results, int& groupCount,
+                           const XALString& attributeName, const XALString& spanKey,
+                           const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
+                           XALListValXALBaseUnknown_var& groups, XALSysSimpleHashTable& table,
+                           byte& mergeSwitch, int* firstRecordGroup) {
+  return lumgroup::CollectValues(results, groupCount, attributeName, spanKey, attributeKey, deco,
+                                 groups, table, mergeSwitch, firstRecordGroup);
+}
+
+HRESULT CollectValueGroups(XALListValXALBaseUnknown_var&& results, int& groupCount,
+                           const XALString& attributeName, const XALString& spanKey,
+                           const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
+                           XALListValXALBaseUnknown_var& groups, XALSysSimpleHashTable& table,
+                           byte& mergeSwitch, int* firstRecordGroup) {
+  return lumgroup::CollectValues(results, groupCount, attributeName, spanKey, attributeKey, deco,
+                                 groups, table, mergeSwitch, firstRecordGroup);
+}
+
 HRESULT CollectChunkGroups(const XALListValXALBaseUnknown_var& results, int& groupCount,
                            const XALString& attributeName, const XALString& spanKey,
                            const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
                            XALListValXALBaseUnknown_var& groups) {
-  const int n = results.Size();
-  if (n == 0) return S_OK;
-  const int chunk = lumgroup::ChunkSize(n, groupCount);
-  for (int first = 1; first <= n; first += chunk) {
-    const int end = std::min(first + chunk - 1, n);
-    XALListValXALBaseUnknown_var objects;
-    objects.Reserve(end - first + 1);
-    for (int i = first; i <= end; ++i) objects.Append(results[i]);
-    XALUnicodeString value;
-    XALUnicodeString secondValue;
-    lumgroup::ReadResultValue(results[first], attributeName, value);
-    lumgroup::ReadResultValue(results[end], attributeName, secondValue);
-    MakeBubbleGroup(spanKey, attributeKey, value, secondValue, deco, groups, objects);
-  }
-  return S_OK;
+  return lumgroup::CollectChunks(results, groupCount, attributeName, spanKey, attributeKey, deco,
+                                 groups);
+}
+
+HRESULT CollectChunkGroups(XALListValXALBaseUnknown_var&& results, int& groupCount,
+                           const XALString& attributeName, const XALString& spanKey,
+                           const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
+                           XALListValXALBaseUnknown_var& groups) {
+  return lumgroup::CollectChunks(results, groupCount, attributeName, spanKey, attributeKey, deco,
+                                 groups);
 }

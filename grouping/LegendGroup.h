@@ -63,12 +63,24 @@ HRESULT CollectValueGroups(const XALListValXALBaseUnknown_var& results, int& gro
                            const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
                            XALListValXALBaseUnknown_var& groups, XALSysSimpleHashTable& table,
                            byte& mergeSwitch, int* firstRecordGroup = nullptr);
+/// As above, `results` used up: its handles move into the groups' lists
+/// instead of being copied (no reference changes on the way).
+HRESULT CollectValueGroups(XALListValXALBaseUnknown_var&& results, int& groupCount,
+                           const XALString& attributeName, const XALString& spanKey,
+                           const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
+                           XALListValXALBaseUnknown_var& groups, XALSysSimpleHashTable& table,
+                           byte& mergeSwitch, int* firstRecordGroup = nullptr);
 
 /// Cuts the sorted `results` into at most twelve consecutive chunks of
 /// `groupCount` positions (more positions per chunk when twelve would not
 /// cover the list) and makes one group of each, titled from the values of
 /// its first and last objects. Gives S_OK.
 HRESULT CollectChunkGroups(const XALListValXALBaseUnknown_var& results, int& groupCount,
+                           const XALString& attributeName, const XALString& spanKey,
+                           const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
+                           XALListValXALBaseUnknown_var& groups);
+/// As above, `results` used up: its handles move into the chunks.
+HRESULT CollectChunkGroups(XALListValXALBaseUnknown_var&& results, int& groupCount,
                            const XALString& attributeName, const XALString& spanKey,
                            const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
                            XALListValXALBaseUnknown_var& groups);

@@ -20,27 +20,103 @@ inline std::uint32_t OrderUnit(char16_t unit) {
   return u;
 }
 
-// The first four mapped units of a text key, packed so that comparing two
-// prefixes as integers never contradicts CompareTextKeys (equal prefixes
-// leave the decision to the whole keys).
-std::uint64_t TextPrefix(std::u16string_view key) {
+constexpr std::size_t kPrefixUnits = 4;
+
+// Four mapped units of a text key from `offset` on, packed so that comparing
+// two prefixes as integers never contradicts CompareTextKeys; a key that
+// ends is padded with zeros, so equal prefixes leave the decision to the
+// units further on (or, when there are none, to the lengths).
+std::uint64_t TextPrefix(std::u16string_view key, std::size_t offset) {
   std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
+  for (std::size_t i = offset; i < offset + kPrefixUnits; ++i) {
     prefix <<= 16;
     if (i < key.size()) prefix |= OrderUnit(key[i]);
   }
   return prefix;
 }
 
-struct TextEntry {
-  std::uint64_t prefix;
-  std::uint32_t index;
-};
+// Date keys as unsigned integers in ascending order of CompareDateKeys:
+// the newest date first.
+std::uint64_t DateSortKey(std::int64_t date) {
+  return ~(static_cast<std::uint64_t>(date) ^ (std::uint64_t{1} << 63));
+}
 
-struct DateEntry {
-  std::int64_t date;
-  std::uint32_t index;
-};
+// Sorts [first, last) by key, keeping the order of entries with equal keys:
+// a least-significant-byte radix sort that skips the bytes all keys share.
+void StableSortByKey(KeyEntry* first, KeyEntry* last, std::vector<KeyEntry>& scratch) {
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  if (n < 2) return;
+  if (n <= 32) {
+    for (KeyEntry* i = first + 1; i < last; ++i) {
+      const KeyEntry moving = *i;
+      KeyEntry* j = i;
+      for (; j > first && (j - 1)->key > moving.key; --j) *j = *(j - 1);
+      *j = moving;
+    }
+    return;
+  }
+  if (scratch.size() < n) scratch.resize(n);
+  std::vector<std::uint32_t> counts(8 * 256, 0);
+  for (const KeyEntry* e = first; e < last; ++e)
+    for (unsigned b = 0; b < 8; ++b) ++counts[b * 256 + ((e->key >> (8 * b)) & 0xFF)];
+  KeyEntry* from = first;
+  KeyEntry* to = scratch.data();
+  for (unsigned b = 0; b < 8; ++b) {
+    std::uint32_t* count = &counts[b * 256];
+    if (count[(first->key >> (8 * b)) & 0xFF] == n) continue;  // one value: nothing moves
+    std::uint32_t offset = 0;
+    for (unsigned v = 0; v < 256; ++v) offset += std::exchange(count[v], offset);
+    for (const KeyEntry* e = from; e < from + n; ++e) to[count[(e->key >> (8 * b)) & 0xFF]++] = *e;
+    std::swap(from, to);
+  }
+  if (from != first) std::copy(from, from + n, first);
+}
+
+// Sorts the entries by their text keys as CompareTextKeys orders them, equal
+// keys by index. Entries compare by four cached units of their keys; a run of
+// equal units is sorted again on the next four, so a key is read from the
+// pool once per four units that take part in the decision, not once per
+// comparison. Within a run the entries are in index order, which the stable
+// sort keeps for equal keys.
+template <class KeyOf>
+void SortTextEntries(std::vector<KeyEntry>& entries, KeyOf keyOf) {
+  struct Run {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t offset;
+  };
+  std::vector<KeyEntry> scratch;
+  std::vector<Run> pending{{0, entries.size(), 0}};
+  while (!pending.empty()) {
+    const Run run = pending.back();
+    pending.pop_back();
+    StableSortByKey(entries.data() + run.begin, entries.data() + run.end, scratch);
+    const std::size_t next = run.offset + kPrefixUnits;
+    for (std::size_t first = run.begin; first < run.end;) {
+      std::size_t last = first + 1;
+      bool longer = entries[first].Length() > next;
+      bool lengthsDiffer = false;
+      while (last < run.end && entries[last].key == entries[first].key) {
+        longer = longer || entries[last].Length() > next;
+        lengthsDiffer = lengthsDiffer || entries[last].Length() != entries[first].Length();
+        ++last;
+      }
+      if (last - first > 1) {
+        if (longer) {
+          for (std::size_t i = first; i < last; ++i)
+            entries[i].key = TextPrefix(keyOf(entries[i].index), next);
+          pending.push_back({first, last, next});
+        } else if (lengthsDiffer) {
+          // Equal but for trailing zero units: the shorter key first.
+          std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
+                           entries.begin() + static_cast<std::ptrdiff_t>(last),
+                           [](const KeyEntry& a, const KeyEntry& b) { return a.Length() < b.Length(); });
+        }
+      }
+      first = last;
+    }
+  }
+}
 
 }  // namespace
 
@@ -88,20 +164,20 @@ std::int64_t ReadDateKey(const XALBaseUnknown_var& object, const XALString& attr
 }
 
 void ResultKeys::Read(const XALListValXALBaseUnknown_var& results,
-                      const XALString& attributeName, short kind) {
-  const int n = results.Size();
-  const std::size_t count = static_cast<std::size_t>(n);
+                      const XALString& attributeName, short kind, bool keepValues) {
+  const std::size_t count = static_cast<std::size_t>(results.Size());
+  *this = ResultKeys();
   _kind = kind;
+  _keepValues = keepValues && kind == XALLUMValueText;
   _attributeName = attributeName;
-  _pool.clear();
-  _ends.clear();
-  _dates.clear();
-  _hasAttributes.assign(count, 0);
-  _order.resize(count);
-  std::iota(_order.begin(), _order.end(), 0u);
+  _entries.resize(count);
   if (kind == XALLUMValueText) {
     _ends.reserve(count);
     _pool.reserve(count * 12);
+    if (_keepValues) {
+      _valueEnds.reserve(count);
+      _valuePool.reserve(count * 12);
+    }
   } else {
     _dates.reserve(count);
   }
@@ -110,19 +186,29 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results,
   XALUnicodeString value;
   for (std::size_t i = 0; i < count; ++i) {
     value = XALUnicodeString();
-    _hasAttributes[i] = ReadResultValue(items[i], attributeName, value) ? 1 : 0;
+    const bool attributes = ReadResultValue(items[i], attributeName, value);
+    KeyEntry& entry = _entries[i];
+    entry.index = static_cast<std::uint32_t>(i);
+    entry.info = attributes ? KeyEntry::kHasAttributes : 0;
     if (kind == XALLUMValueText) {
+      if (_keepValues) {
+        _valuePool.insert(_valuePool.end(), value.Std().begin(), value.Std().end());
+        _valueEnds.push_back(_valuePool.size());
+      }
       value.ToUpper();
       const std::u16string& text = value.Std();
       _pool.insert(_pool.end(), text.begin(), text.end());
       _ends.push_back(_pool.size());
+      entry.info |= static_cast<std::uint32_t>(text.size()) & ~KeyEntry::kHasAttributes;
+      entry.key = TextPrefix(text, 0);
     } else {
       _dates.push_back(ParseDate(value));
+      entry.key = DateSortKey(_dates.back());
     }
   }
 }
 
-void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys) {
+void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys, bool keepValues) {
   ResultKeys local;
   ResultKeys& k = keys ? *keys : local;
   k = ResultKeys();
@@ -131,34 +217,22 @@ void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys) {
   const short kind = context->GetValueKind();
   if (kind != XALLUMValueText && kind != XALLUMValueDate) return;
 
-  k.Read(results, context->GetAttributeName(), kind);
-  const std::size_t count = k._order.size();
+  k.Read(results, context->GetAttributeName(), kind, keepValues);
+  const std::size_t count = k._entries.size();
 
-  // Sort positions by key, ties by position: the order of a stable sort.
+  // Sort by key, ties by position: the order of a stable sort.
   if (kind == XALLUMValueText) {
-    std::vector<TextEntry> entries(count);
-    for (std::uint32_t i = 0; i < count; ++i) entries[i] = {TextPrefix(k.View(i)), i};
-    std::sort(entries.begin(), entries.end(), [&k](const TextEntry& a, const TextEntry& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      if (const int c = CompareTextKeys(k.View(a.index), k.View(b.index))) return c < 0;
-      return a.index < b.index;
-    });
-    for (std::size_t p = 0; p < count; ++p) k._order[p] = entries[p].index;
+    SortTextEntries(k._entries, [&k](std::uint32_t i) { return k.KeyOf(i); });
   } else {
-    std::vector<DateEntry> entries(count);
-    for (std::uint32_t i = 0; i < count; ++i) entries[i] = {k._dates[i], i};
-    std::sort(entries.begin(), entries.end(), [](const DateEntry& a, const DateEntry& b) {
-      if (const int c = CompareDateKeys(a.date, b.date)) return c < 0;
-      return a.index < b.index;
-    });
-    for (std::size_t p = 0; p < count; ++p) k._order[p] = entries[p].index;
+    std::vector<KeyEntry> scratch;
+    StableSortByKey(k._entries.data(), k._entries.data() + count, scratch);
   }
 
   // Rebuild the list in that order; the handles move, no reference changes.
   XALListValXALBaseUnknown_var sorted;
   sorted.Reserve(static_cast<int>(count));
   for (std::size_t p = 0; p < count; ++p)
-    sorted.Append(std::move(results[static_cast<int>(k._order[p]) + 1]));
+    sorted.Append(std::move(results[static_cast<int>(k._entries[p].index) + 1]));
   results = std::move(sorted);
 }
 

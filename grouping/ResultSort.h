@@ -67,49 +67,81 @@ std::int64_t ReadDateKey(const XALBaseUnknown_var& object, const XALString& attr
 /// The date in seconds that `text` writes, or 0.
 std::int64_t ParseDate(const XALUnicodeString& text);
 
+/// One result's place in a sort: what the sort compares at its current stage
+/// (a packed part of the text key, or the date), the result's index in the
+/// list the keys were read from, and whether it gave attributes together
+/// with the length of its text key.
+struct KeyEntry {
+  std::uint64_t key;
+  std::uint32_t index;
+  std::uint32_t info;
+  static constexpr std::uint32_t kHasAttributes = 1u << 31;
+  std::uint32_t Length() const { return info & ~kHasAttributes; }
+};
+
 /// The keys of a result list, one per result, read once each, in the order of
-/// the list they were read from (or sorted into).
+/// the list they were read from (or sorted into). Positions are 1-based.
 class ResultKeys {
  public:
   /// The value kind the keys were read for: 1 text, 2 date, 0 none read.
   short Kind() const { return _kind; }
   const XALString& AttributeName() const { return _attributeName; }
-  int Size() const { return static_cast<int>(_order.size()); }
-  /// Whether the result at `position` (1-based) gave its attributes.
-  bool HasAttributes(int position) const { return _hasAttributes[Index(position)] != 0; }
-  /// Text key at `position` (kind 1); valid while the keys live.
-  std::u16string_view TextKey(int position) const { return View(Index(position)); }
+  int Size() const { return static_cast<int>(_entries.size()); }
+  /// Whether the result at `position` gave its attributes.
+  bool HasAttributes(int position) const {
+    return (At(position).info & KeyEntry::kHasAttributes) != 0;
+  }
+  /// Text key at `position` (kind 1): the value upper-cased; valid while the
+  /// keys live.
+  std::u16string_view TextKey(int position) const { return View(_pool, _ends, At(position).index); }
   /// Date key at `position` (kind 2).
-  std::int64_t DateKey(int position) const { return _dates[Index(position)]; }
-
-  /// Reads the key of every result of `results`, in list order.
-  void Read(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
-            short kind);
-
- private:
-  friend void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys);
-  std::uint32_t Index(int position) const { return _order[static_cast<std::size_t>(position - 1)]; }
-  std::u16string_view View(std::uint32_t i) const {
-    const std::uint64_t start = i == 0 ? 0 : _ends[i - 1];
-    return std::u16string_view(_pool.data() + start, static_cast<std::size_t>(_ends[i] - start));
+  std::int64_t DateKey(int position) const { return _dates[At(position).index]; }
+  /// Whether the values themselves were kept (text keys only).
+  bool HasValues() const { return _keepValues; }
+  /// The value at `position` as the object gave it (empty when it gave
+  /// none); only when HasValues().
+  std::u16string_view Value(int position) const {
+    return View(_valuePool, _valueEnds, At(position).index);
   }
 
+  /// Reads the key of every result of `results`, in list order; with
+  /// `keepValues` (text only) the values are kept as well.
+  void Read(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
+            short kind, bool keepValues = false);
+
+ private:
+  friend void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys,
+                          bool keepValues);
+  const KeyEntry& At(int position) const {
+    return _entries[static_cast<std::size_t>(position - 1)];
+  }
+  static std::u16string_view View(const std::vector<char16_t>& pool,
+                                  const std::vector<std::uint64_t>& ends, std::uint32_t i) {
+    const std::uint64_t start = i == 0 ? 0 : ends[i - 1];
+    return std::u16string_view(pool.data() + start, static_cast<std::size_t>(ends[i] - start));
+  }
+  std::u16string_view KeyOf(std::uint32_t i) const { return View(_pool, _ends, i); }
+
   short _kind = 0;
+  bool _keepValues = false;
   XALString _attributeName;
-  // Indexed by the result's position in the list the keys were read from.
-  std::vector<char16_t> _pool;         // every text key, one after the other
-  std::vector<std::uint64_t> _ends;    // end of each text key in the pool
+  // In the current order.
+  std::vector<KeyEntry> _entries;
+  // Indexed by the result's index in the list the keys were read from.
+  std::vector<char16_t> _pool;            // every text key, one after the other
+  std::vector<std::uint64_t> _ends;       // end of each text key in the pool
+  std::vector<char16_t> _valuePool;       // the values as given, when kept
+  std::vector<std::uint64_t> _valueEnds;
   std::vector<std::int64_t> _dates;
-  std::vector<std::uint8_t> _hasAttributes;
-  // Position (0-based) in the current order -> index of the keys above.
-  std::vector<std::uint32_t> _order;
 };
 
 /// Sorts `results` in place by the sort context's attribute and value kind,
 /// reading each result's key once; the order is the one a stable sort with
 /// CompareResultsByAttribute gives. Without a sort context, or for a value
 /// kind other than 1 and 2, the list stays as it is. When `keys` is given it
-/// receives the keys in the new order (Kind() 0 when none were read).
-void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys = nullptr);
+/// receives the keys in the new order (Kind() 0 when none were read), with
+/// the values themselves when `keepValues` is set.
+void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys = nullptr,
+                 bool keepValues = false);
 
 }  // namespace lumgroup

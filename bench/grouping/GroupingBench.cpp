@@ -1,0 +1,533 @@
+// The four groupings and the result sort at 10^3 to 10^6 results, beside a
+// floor of the same kind: read each value once, turn it into its key (the
+// upper-cased text, or the date), std::sort the keys and split the runs in
+// one pass. At the end the program prints the table of targets: each
+// grouping within 1.5x its floor at 10^5 and 10^6 results, time(10^6) /
+// time(10^5) at most 13, and at most 160 bytes of peak memory per result
+// beyond the results themselves at 10^6.
+//
+//   build/bench/bench_grouping                          # everything (a few minutes)
+//   build/bench/bench_grouping --benchmark_filter=/1000$  # one size
+//
+// Peak memory counts the bytes that the global operator new hands out (as
+// malloc_usable_size gives them), from right before one grouping call to its
+// end, the bubble's previous groups cleared first. Components come from
+// malloc through XALBaseUnknown::operator new and are not counted; a grouping
+// makes at most thirteen of them.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <new>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "grouping/Groupings.h"
+#include "grouping/ResultSort.h"
+#include "host/LUMOrvexBubble.h"
+#include "legend/XALLUMBubbleCompassLegendBubble.h"
+#include "reference/bubble/LUMBubbleReference.h"
+#include "reference/host/XALHostControl.h"
+
+// ---------------------------------------------------------------------------
+// Counting allocator.
+
+namespace {
+
+// Two counts of the bytes the global operator new hands out: as requested,
+// and as malloc gives them (its rounding included, the header in front of
+// each block not).
+struct ByteCount {
+  std::atomic<std::int64_t> live{0};
+  std::atomic<std::int64_t> peak{0};
+  void Add(std::int64_t bytes) {
+    const std::int64_t now = live.fetch_add(bytes) + bytes;
+    std::int64_t high = peak.load(std::memory_order_relaxed);
+    while (now > high && !peak.compare_exchange_weak(high, now)) {
+    }
+  }
+};
+ByteCount g_requested;
+ByteCount g_usable;
+
+// Each block starts with a header that holds its requested size.
+constexpr std::size_t kHeader = 16;
+
+void* Counted(void* block, std::size_t size) {
+  if (!block) return nullptr;
+  *static_cast<std::size_t*>(block) = size;
+  g_requested.Add(static_cast<std::int64_t>(size));
+  g_usable.Add(static_cast<std::int64_t>(malloc_usable_size(block) - kHeader));
+  return static_cast<char*>(block) + kHeader;
+}
+
+void Uncounted(void* p) {
+  if (!p) return;
+  void* block = static_cast<char*>(p) - kHeader;
+  g_requested.Add(-static_cast<std::int64_t>(*static_cast<std::size_t*>(block)));
+  g_usable.Add(-static_cast<std::int64_t>(malloc_usable_size(block) - kHeader));
+  std::free(block);
+}
+
+void* TryAllocate(std::size_t size) { return Counted(std::malloc(size + kHeader), size); }
+
+void* Allocate(std::size_t size) {
+  void* p = TryAllocate(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
+  // The header keeps alignments up to 16; larger ones are not used here.
+  if (static_cast<std::size_t>(alignment) > kHeader) throw std::bad_alloc();
+  return Allocate(size);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return TryAllocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return TryAllocate(size); }
+void* operator new(std::size_t size, std::align_val_t a) { return AllocateAligned(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return AllocateAligned(size, a); }
+void operator delete(void* p) noexcept { Uncounted(p); }
+void operator delete[](void* p) noexcept { Uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Uncounted(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Uncounted(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Uncounted(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Uncounted(p); }
+
+namespace {
+
+// Runs `work` once and sets the peaks of counted bytes beyond those live
+// before it, per result, as counters.
+template <class Work>
+void MeasurePeak(benchmark::State& state, int n, Work&& work) {
+  const std::int64_t requested = g_requested.live.load();
+  const std::int64_t usable = g_usable.live.load();
+  g_requested.peak.store(requested);
+  g_usable.peak.store(usable);
+  work();
+  state.counters["bytes_per_result"] =
+      static_cast<double>(g_usable.peak.load() - usable) / static_cast<double>(n);
+  state.counters["requested_per_result"] =
+      static_cast<double>(g_requested.peak.load() - requested) / static_cast<double>(n);
+}
+
+// ---------------------------------------------------------------------------
+// Result sets.
+
+constexpr std::int64_t kNow = 2000000000;
+constexpr std::int64_t kSixtyDays = 60 * 86400;
+
+enum class Shape { Names1000, Distinct20, AllEqual, AllDistinct, Sorted, Reversed };
+const Shape kShapes[] = {Shape::Names1000, Shape::Distinct20, Shape::AllEqual,
+                         Shape::AllDistinct, Shape::Sorted,    Shape::Reversed};
+const int kSizes[] = {1000, 10000, 100000, 1000000};
+
+const char* ShapeName(Shape shape) {
+  switch (shape) {
+    case Shape::Names1000: return "names1000";
+    case Shape::Distinct20: return "distinct20";
+    case Shape::AllEqual: return "allequal";
+    case Shape::AllDistinct: return "alldistinct";
+    case Shape::Sorted: return "sorted";
+    case Shape::Reversed: return "reversed";
+  }
+  return "";
+}
+
+// About a thousand names, mixed case, some accented, in ascending order of
+// their upper-cased text (so that "sorted" is sorted).
+const std::vector<std::string>& Words() {
+  static const std::vector<std::string> words = [] {
+    static const char* const starts[] = {"al", "Be", "ca", "DO", "e", "Fr", "gu", "Ha", "i",
+                                         "Jo", "ka", "Li", "mo", "Ne", "o", "Pa", "qu", "Ro",
+                                         "sa", "Te", "u", "Vi", "wa", "Xe", "yo", "Ze",
+                                         "\xc3\x89l", "\xc3\x96s", "stra\xc3\x9f"};
+    static const char* const middles[] = {"n", "R", "st", "l", "M", "tt", "v", "Ch", "d"};
+    static const char* const ends[] = {"a", "er", "o", "IN", "us", "\xc3\xa9"};
+    std::vector<std::string> all;
+    for (const char* s : starts)
+      for (const char* m : middles)
+        for (const char* e : ends) all.push_back(std::string(s) + m + e);
+    std::mt19937 random(42);
+    std::shuffle(all.begin(), all.end(), random);
+    all.resize(1000);
+    // Ascending by upper-cased text; one word per upper-cased text.
+    std::vector<std::pair<XALUnicodeString, std::string>> keyed;
+    for (const std::string& w : all) {
+      XALUnicodeString key(w.c_str());
+      key.ToUpper();
+      keyed.emplace_back(key, w);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+      return lumgroup::CompareTextKeys(a.first.Std(), b.first.Std()) < 0;
+    });
+    keyed.erase(std::unique(keyed.begin(), keyed.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                keyed.end());
+    std::vector<std::string> sorted;
+    for (const auto& k : keyed) sorted.push_back(k.second);
+    return sorted;
+  }();
+  return words;
+}
+
+// The value index of each position, and how many distinct values there are.
+std::vector<int> ValueIndices(Shape shape, int n, int& distinct) {
+  std::vector<int> v(static_cast<std::size_t>(n));
+  std::mt19937 random(static_cast<unsigned>(n) * 31u + static_cast<unsigned>(shape));
+  const int words = static_cast<int>(Words().size());
+  switch (shape) {
+    case Shape::Names1000:
+      distinct = words;
+      for (int& x : v) x = std::uniform_int_distribution<int>(0, words - 1)(random);
+      break;
+    case Shape::Distinct20:
+      distinct = 20;
+      for (int& x : v) x = std::uniform_int_distribution<int>(0, 19)(random);
+      break;
+    case Shape::AllEqual:
+      distinct = 1;
+      std::fill(v.begin(), v.end(), 0);
+      break;
+    case Shape::AllDistinct:
+      distinct = n;
+      std::iota(v.begin(), v.end(), 0);
+      std::shuffle(v.begin(), v.end(), random);
+      break;
+    case Shape::Sorted:
+      distinct = n;
+      std::iota(v.begin(), v.end(), 0);
+      break;
+    case Shape::Reversed:
+      distinct = n;
+      for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = n - 1 - i;
+      break;
+  }
+  return v;
+}
+
+// The text of value `x` of `distinct`: a word, or for many distinct values a
+// word followed by a number, ascending with x.
+std::string Text(int x, int distinct) {
+  const std::vector<std::string>& words = Words();
+  const int count = static_cast<int>(words.size());
+  if (distinct <= count) {
+    const int step = distinct <= 1 ? 0 : count / distinct;
+    return words[static_cast<std::size_t>(x * step)];
+  }
+  char number[16];
+  std::snprintf(number, sizeof number, "-%07d", x);
+  return words[static_cast<std::size_t>(static_cast<std::int64_t>(x) * count / distinct)] + number;
+}
+
+class DataSet {
+ public:
+  DataSet(Shape shape, int n) : shape(shape), n(n) {
+    int distinct = 1;
+    const std::vector<int> indices = ValueIndices(shape, n, distinct);
+    const std::int64_t spacing = kSixtyDays / std::max(distinct, 1);
+    XALListValXALBaseUnknown_var results;
+    results.Reserve(n);
+    for (int x : indices) {
+      auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+      const XALUnicodeString text(Text(x, distinct).c_str());
+      object->SetAttribute("PLM_ExternalID", text);
+      object->SetAttribute("V_version", text);
+      // All values equal: every object unlocked.
+      object->SetAttribute("LOCKUSER",
+                           shape == Shape::AllEqual ? XALUnicodeString() : text);
+      object->SetAttribute(
+          "C_modified",
+          XALUnicodeString(std::to_string(kNow - 100 - x * spacing).c_str()));
+      results.Append(XALBaseUnknown_var(object));
+    }
+    deco = XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
+    deco->SetResults(results);
+    view = std::make_unique<XALLUMBubbleView>();
+    view->SetCurrentQueryDeco(deco.get());
+  }
+  ~DataSet() {
+    if (_pGlobalBubbleView == view.get()) _pGlobalBubbleView = nullptr;
+  }
+  void Install() {
+    _pGlobalBubbleView = view.get();
+    xalhost::SetClock(kNow);
+  }
+
+  Shape shape;
+  int n;
+  XALVar<lumref::QueryDeco> deco;
+  std::unique_ptr<XALLUMBubbleView> view;
+};
+
+// One result set at a time: the benchmarks of a shape and size run one after
+// the other.
+std::unique_ptr<DataSet> g_data;
+
+DataSet& Data(Shape shape, int n) {
+  if (!g_data || g_data->shape != shape || g_data->n != n) {
+    g_data.reset();
+    g_data = std::make_unique<DataSet>(shape, n);
+  }
+  g_data->Install();
+  return *g_data;
+}
+
+XALVar<XALLUMBubbleCompassLegendBubble> Entry(const char* attr, short kind) {
+  auto entry = XALVar<XALLUMBubbleCompassLegendBubble>::Adopt(
+      new XALLUMBubbleCompassLegendBubble(nullptr, XALUnicodeString("bench"), 0, 0, XALString()));
+  entry->SetAttributeName(attr);
+  entry->SetValueKind(kind);
+  return entry;
+}
+
+// ---------------------------------------------------------------------------
+// The benchmarks.
+
+enum class Subject { Value, Chunks, Lock, Date, Name, Sort, FloorText, FloorDate };
+
+struct SubjectInfo {
+  Subject subject;
+  const char* name;
+  const char* floor;  // the floor it is held against, or null
+};
+const SubjectInfo kSubjects[] = {
+    {Subject::Value, "value", "floor-text"},  {Subject::Chunks, "chunks", "floor-text"},
+    {Subject::Lock, "lock", "floor-text"},    {Subject::Date, "date", "floor-date"},
+    {Subject::Name, "name", "floor-text"},    {Subject::Sort, "sort", nullptr},
+    {Subject::FloorText, "floor-text", nullptr}, {Subject::FloorDate, "floor-date", nullptr},
+};
+
+HRESULT RunGrouping(Subject subject, XALLUMBubbleCompassLegendBubble& entry) {
+  switch (subject) {
+    case Subject::Value:
+      return GroupByValue(entry, "V_version", "South_VersionMs", "South_Version", 1, 1);
+    case Subject::Chunks:
+      return GroupByValue(entry, "V_version", "South_VersionMs", "South_Version", 0, 1);
+    case Subject::Lock:
+      return GroupByLockStatus(entry, "LOCKUSER", "North_LockMes", "North_LockStatus");
+    case Subject::Date:
+      return GroupByDate(entry, "C_modified", "West_Modified", "West_DateModified");
+    case Subject::Name:
+      return GroupByNameRange(entry, "PLM_ExternalID", "All_NameMs", "All_Name");
+    default:
+      return E_FAIL;
+  }
+}
+
+// The floor: each value read once and keyed, the keys sorted with std::sort,
+// the runs of equal keys counted in one pass.
+std::size_t FloorText(const XALListValXALBaseUnknown_var& results) {
+  const XALString attr("V_version");
+  std::vector<std::u16string> keys;
+  keys.reserve(static_cast<std::size_t>(results.Size()));
+  for (int i = 1; i <= results.Size(); ++i) {
+    XALUnicodeString value;
+    if (auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(results[i].get()))
+      attributes->GetAttributeValue(attr, value);
+    value.ToUpper();
+    keys.push_back(value.Std());
+  }
+  std::sort(keys.begin(), keys.end());
+  std::size_t runs = keys.empty() ? 0 : 1;
+  for (std::size_t i = 1; i < keys.size(); ++i) runs += keys[i] != keys[i - 1];
+  return runs;
+}
+
+std::size_t FloorDate(const XALListValXALBaseUnknown_var& results) {
+  const XALString attr("C_modified");
+  std::vector<std::int64_t> keys;
+  keys.reserve(static_cast<std::size_t>(results.Size()));
+  for (int i = 1; i <= results.Size(); ++i) {
+    XALUnicodeString value;
+    if (auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(results[i].get()))
+      attributes->GetAttributeValue(attr, value);
+    std::int64_t seconds = 0;
+    value.ConvertToNum(&seconds, "%ld");
+    keys.push_back(seconds);
+  }
+  std::sort(keys.begin(), keys.end(), std::greater<>());
+  std::size_t runs = keys.empty() ? 0 : 1;
+  for (std::size_t i = 1; i < keys.size(); ++i) runs += keys[i] != keys[i - 1];
+  return runs;
+}
+
+void Bench(benchmark::State& state, Subject subject, Shape shape, int n) {
+  DataSet& data = Data(shape, n);
+  const XALListValXALBaseUnknown_var& results = data.deco->GetResults();
+  const double count = static_cast<double>(n);
+
+  if (subject == Subject::FloorText || subject == Subject::FloorDate) {
+    const auto floor = subject == Subject::FloorText ? FloorText : FloorDate;
+    MeasurePeak(state, n, [&] { benchmark::DoNotOptimize(floor(results)); });
+    for (auto _ : state) benchmark::DoNotOptimize(floor(results));
+    return;
+  }
+
+  if (subject == Subject::Sort) {
+    auto entry = Entry("V_version", XALLUMValueText);
+    std::int64_t reads = 0;
+    MeasurePeak(state, n, [&] {
+      XALListValXALBaseUnknown_var list = results;
+      lumgroup::SortContextScope context(*entry);
+      lumgroup::SortResults(list);
+    });
+    for (auto _ : state) {
+      state.PauseTiming();
+      XALListValXALBaseUnknown_var list = results;
+      const std::int64_t before = lumref::ResultObject::ReadCount();
+      state.ResumeTiming();
+      {
+        lumgroup::SortContextScope context(*entry);
+        lumgroup::SortResults(list);
+      }
+      state.PauseTiming();
+      reads += lumref::ResultObject::ReadCount() - before;
+      list = XALListValXALBaseUnknown_var();
+      state.ResumeTiming();
+    }
+    state.counters["reads_per_result"] =
+        static_cast<double>(reads) / count / static_cast<double>(state.iterations());
+    return;
+  }
+
+  const bool date = subject == Subject::Date;
+  const char* attr = subject == Subject::Lock   ? "LOCKUSER"
+                     : subject == Subject::Name ? "PLM_ExternalID"
+                     : date                     ? "C_modified"
+                                                : "V_version";
+  auto entry = Entry(attr, date ? XALLUMValueDate : XALLUMValueText);
+  data.deco->ClearGroups();
+  HRESULT result = S_OK;
+  MeasurePeak(state, n, [&] { result = RunGrouping(subject, *entry); });
+  if (result != S_OK) state.SkipWithError("the grouping failed");
+  state.counters["groups"] = data.deco->Groups().Size();
+  // Each run groups an ungrouped bubble: the previous run's groups go
+  // outside the timing.
+  for (auto _ : state) {
+    state.PauseTiming();
+    data.deco->ClearGroups();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(RunGrouping(subject, *entry));
+  }
+  data.deco->ClearGroups();
+}
+
+// ---------------------------------------------------------------------------
+// The table of targets.
+
+struct Measure {
+  double seconds = 0;
+  double bytesPerResult = 0;
+};
+
+class TargetReporter : public benchmark::ConsoleReporter {
+ public:
+  TargetReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations == 0) continue;
+      Measure m;
+      m.seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      auto bytes = run.counters.find("bytes_per_result");
+      if (bytes != run.counters.end()) m.bytesPerResult = bytes->second.value;
+      measures[run.benchmark_name()] = m;
+    }
+  }
+
+  // Prints the targets as a Markdown table; gives false when one is missed.
+  bool PrintTargets() const {
+    bool met = true;
+    int rows = 0;
+    std::printf("\n| grouping | shape | 10^5 / floor | 10^6 / floor | t(10^6) / t(10^5) |"
+                " bytes per result at 10^6 | targets |\n|---|---|---|---|---|---|---|\n");
+    for (const SubjectInfo& s : kSubjects) {
+      for (Shape shape : kShapes) {
+        auto at = [&](const char* name, int n) -> const Measure* {
+          auto found = measures.find(std::string(name) + "/" + ShapeName(shape) + "/" +
+                                     std::to_string(n));
+          return found == measures.end() ? nullptr : &found->second;
+        };
+        const Measure* small = at(s.name, 100000);
+        const Measure* large = at(s.name, 1000000);
+        if (!small || !large) continue;
+        bool ok = true;
+        std::string floorSmall = "-";
+        std::string floorLarge = "-";
+        if (s.floor) {
+          const Measure* fs = at(s.floor, 100000);
+          const Measure* fl = at(s.floor, 1000000);
+          if (fs && fl) {
+            const double rs = small->seconds / fs->seconds;
+            const double rl = large->seconds / fl->seconds;
+            floorSmall = Format(rs);
+            floorLarge = Format(rl);
+            ok = ok && rs <= 1.5 && rl <= 1.5;
+          }
+        }
+        const double scale = large->seconds / small->seconds;
+        ok = ok && scale <= 13.0;
+        if (s.floor) ok = ok && large->bytesPerResult <= 160.0;
+        met = met && ok;
+        ++rows;
+        std::printf("| %s | %s | %s | %s | %s | %.0f | %s |\n", s.name, ShapeName(shape),
+                    floorSmall.c_str(), floorLarge.c_str(), Format(scale).c_str(),
+                    large->bytesPerResult, ok ? "met" : "MISSED");
+      }
+    }
+    if (rows == 0)
+      std::printf("\nNo target checked: they need the 10^5 and 10^6 runs.\n");
+    else
+      std::printf("\n%s\n", met ? "All targets met." : "Some targets missed.");
+    return met;
+  }
+
+ private:
+  static std::string Format(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+  }
+  std::map<std::string, Measure> measures;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (Shape shape : kShapes) {
+    for (int n : kSizes) {
+      for (const SubjectInfo& s : kSubjects) {
+        const std::string name =
+            std::string(s.name) + "/" + ShapeName(shape) + "/" + std::to_string(n);
+        benchmark::RegisterBenchmark(name.c_str(), Bench, s.subject, shape, n)
+            ->Unit(benchmark::kMillisecond);
+      }
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TargetReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintTargets();
+  g_data.reset();
+  benchmark::Shutdown();
+  xalhost::UseSystemClock();
+  return 0;
+}
