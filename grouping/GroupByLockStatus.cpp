@@ -19,9 +19,10 @@ HRESULT GroupByLockStatus(XALLUMBubbleCompassLegendBubble& entry,
   if (!deco) return E_FAIL;
   if (groupCount == 0) return E_FAIL;
 
+  lumgroup::ResultKeys keys;
   {
     lumgroup::SortContextScope context(entry);
-    lumgroup::SortResults(results);
+    lumgroup::SortResults(results, &keys, true);
   }
 
   // The unlocked objects (empty lock user) get the table's first record, so
@@ -34,8 +35,9 @@ HRESULT GroupByLockStatus(XALLUMBubbleCompassLegendBubble& entry,
   XALListValXALBaseUnknown_var groups;
   byte merge = 1;
   int unlockedGroup = 0;
-  CollectValueGroups(std::move(results), groupCount, attributeName, spanKey, attributeKey, deco.get(), groups,
-                     table, merge, &unlockedGroup);
+  lumgroup::CollectSortedValueGroups(std::move(results), std::move(keys), groupCount, attributeName,
+                                     spanKey, attributeKey, deco.get(), groups, table, merge,
+                                     &unlockedGroup);
   if (groups.Size() == 0) return E_FAIL;
 
   // The group of unlocked objects says so in its own title; the decoration's

@@ -19,17 +19,18 @@ HRESULT GroupByValue(XALLUMBubbleCompassLegendBubble& entry, const XALString& at
   // Fewer than two results: nothing to group, and the bubble stays as it is.
   if (groupCount == 0) return E_FAIL;
 
+  lumgroup::ResultKeys keys;
   {
     lumgroup::SortContextScope context(entry);
-    lumgroup::SortResults(results);
+    lumgroup::SortResults(results, &keys, tableSwitch != 0);
   }
 
   XALListValXALBaseUnknown_var groups;
   if (tableSwitch != 0) {
     lumgroup::RecordTable table;
     byte merge = mergeSwitch;
-    CollectValueGroups(std::move(results), groupCount, attributeName, spanKey, attributeKey, deco.get(),
-                       groups, table, merge);
+    lumgroup::CollectSortedValueGroups(std::move(results), std::move(keys), groupCount, attributeName,
+                                       spanKey, attributeKey, deco.get(), groups, table, merge);
   } else {
     CollectChunkGroups(std::move(results), groupCount, attributeName, spanKey, attributeKey, deco.get(),
                        groups);

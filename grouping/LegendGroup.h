@@ -30,6 +30,8 @@ class LegendGroup {
 
 namespace lumgroup {
 
+class ResultKeys;
+
 /// Hash of a record: its label's hash key; 0 for null.
 unsigned int HashLegendGroup(void* record);
 /// Two records are equal when their labels are; two nulls are equal, a null
@@ -63,14 +65,6 @@ HRESULT CollectValueGroups(const XALListValXALBaseUnknown_var& results, int& gro
                            const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
                            XALListValXALBaseUnknown_var& groups, XALSysSimpleHashTable& table,
                            byte& mergeSwitch, int* firstRecordGroup = nullptr);
-/// As above, `results` used up: its handles move into the groups' lists
-/// instead of being copied (no reference changes on the way).
-HRESULT CollectValueGroups(XALListValXALBaseUnknown_var&& results, int& groupCount,
-                           const XALString& attributeName, const XALString& spanKey,
-                           const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
-                           XALListValXALBaseUnknown_var& groups, XALSysSimpleHashTable& table,
-                           byte& mergeSwitch, int* firstRecordGroup = nullptr);
-
 /// Cuts the sorted `results` into at most twelve consecutive chunks of
 /// `groupCount` positions (more positions per chunk when twelve would not
 /// cover the list) and makes one group of each, titled from the values of
@@ -84,3 +78,21 @@ HRESULT CollectChunkGroups(XALListValXALBaseUnknown_var&& results, int& groupCou
                            const XALString& attributeName, const XALString& spanKey,
                            const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
                            XALListValXALBaseUnknown_var& groups);
+
+namespace lumgroup {
+
+/// CollectValueGroups for `results` as SortResults ordered them with `keys`
+/// (read with their values): the same groups, the values taken from the keys
+/// rather than read again, and, when the records past the twelfth merge,
+/// those values gathered into the merged group run by run of equal keys
+/// without a record each. `results` and `keys` are used up: the handles move
+/// into the groups' lists, and the keys go once every result is filed. Keys
+/// of another attribute or kind, or without values, are not used.
+HRESULT CollectSortedValueGroups(XALListValXALBaseUnknown_var&& results, ResultKeys&& keys,
+                                 int& groupCount, const XALString& attributeName,
+                                 const XALString& spanKey, const XALString& attributeKey,
+                                 XALILUMBubbleQueryDeco* deco, XALListValXALBaseUnknown_var& groups,
+                                 XALSysSimpleHashTable& table, byte& mergeSwitch,
+                                 int* firstRecordGroup = nullptr);
+
+}  // namespace lumgroup

@@ -78,8 +78,8 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, std::vector<KeyEntry>& scr
 // pool once per four units that take part in the decision, not once per
 // comparison. Within a run the entries are in index order, which the stable
 // sort keeps for equal keys.
-template <class KeyOf>
-void SortTextEntries(std::vector<KeyEntry>& entries, KeyOf keyOf) {
+template <class KeyOf, class Prefetch>
+void SortTextEntries(std::vector<KeyEntry>& entries, KeyOf keyOf, Prefetch prefetch) {
   struct Run {
     std::size_t begin;
     std::size_t end;
@@ -103,8 +103,10 @@ void SortTextEntries(std::vector<KeyEntry>& entries, KeyOf keyOf) {
       }
       if (last - first > 1) {
         if (longer) {
-          for (std::size_t i = first; i < last; ++i)
+          for (std::size_t i = first; i < last; ++i) {
+            if (i + 8 < last) prefetch(entries[i + 8].index, i + 16 < last ? entries[i + 16].index : entries[i + 8].index);
             entries[i].key = TextPrefix(keyOf(entries[i].index), next);
+          }
           pending.push_back({first, last, next});
         } else if (lengthsDiffer) {
           // Equal but for trailing zero units: the shorter key first.
@@ -173,14 +175,21 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results,
   _entries.resize(count);
   if (kind == XALLUMValueText) {
     _ends.reserve(count);
-    _pool.reserve(count * 12);
-    if (_keepValues) {
-      _valueEnds.reserve(count);
-      _valuePool.reserve(count * 12);
-    }
-  } else {
-    _dates.reserve(count);
+    if (_keepValues) _valueEnds.reserve(count);
   }
+  // The pools are sized from the first texts (a little more than their mean
+  // length for every result), so that they rarely grow: growing copies a
+  // pool, and for a moment it is there twice.
+  constexpr std::size_t kSample = 256;
+  auto sizePools = [&] {
+    const double perResult = static_cast<double>(_pool.size()) / static_cast<double>(kSample);
+    const std::size_t reserve = static_cast<std::size_t>(perResult * 1.15 * static_cast<double>(count)) + 64;
+    _pool.reserve(reserve);
+    if (_keepValues) {
+      const double perValue = static_cast<double>(_valuePool.size()) / static_cast<double>(kSample);
+      _valuePool.reserve(static_cast<std::size_t>(perValue * 1.15 * static_cast<double>(count)) + 64);
+    }
+  };
 
   const XALBaseUnknown_var* items = results.Data();
   XALUnicodeString value;
@@ -202,9 +211,9 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results,
       entry.info |= static_cast<std::uint32_t>(text.size()) & ~KeyEntry::kHasAttributes;
       entry.key = TextPrefix(text, 0);
     } else {
-      _dates.push_back(ParseDate(value));
-      entry.key = DateSortKey(_dates.back());
+      entry.key = DateSortKey(ParseDate(value));
     }
+    if (kind == XALLUMValueText && i + 1 == kSample && count > kSample) sizePools();
   }
 }
 
@@ -222,7 +231,14 @@ void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys, bool k
 
   // Sort by key, ties by position: the order of a stable sort.
   if (kind == XALLUMValueText) {
-    SortTextEntries(k._entries, [&k](std::uint32_t i) { return k.KeyOf(i); });
+    // Refilling a run reads its keys anywhere in the pool: fetch ahead, the
+    // end of a key two steps before its text.
+    SortTextEntries(
+        k._entries, [&k](std::uint32_t i) { return k.KeyOf(i); },
+        [&k](std::uint32_t near, std::uint32_t far) {
+          __builtin_prefetch(&k._ends[far == 0 ? 0 : far - 1]);
+          __builtin_prefetch(k._pool.data() + (near == 0 ? 0 : k._ends[near - 1]));
+        });
   } else {
     std::vector<KeyEntry> scratch;
     StableSortByKey(k._entries.data(), k._entries.data() + count, scratch);

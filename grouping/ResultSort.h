@@ -68,9 +68,10 @@ std::int64_t ReadDateKey(const XALBaseUnknown_var& object, const XALString& attr
 std::int64_t ParseDate(const XALUnicodeString& text);
 
 /// One result's place in a sort: what the sort compares at its current stage
-/// (a packed part of the text key, or the date), the result's index in the
-/// list the keys were read from, and whether it gave attributes together
-/// with the length of its text key.
+/// (a packed part of the text key, or the date made to sort newest first as
+/// an unsigned number), the result's index in the list the keys were read
+/// from, and whether it gave attributes together with the length of its text
+/// key.
 struct KeyEntry {
   std::uint64_t key;
   std::uint32_t index;
@@ -95,13 +96,33 @@ class ResultKeys {
   /// keys live.
   std::u16string_view TextKey(int position) const { return View(_pool, _ends, At(position).index); }
   /// Date key at `position` (kind 2).
-  std::int64_t DateKey(int position) const { return _dates[At(position).index]; }
+  std::int64_t DateKey(int position) const {
+    return static_cast<std::int64_t>(~At(position).key ^ (std::uint64_t{1} << 63));
+  }
   /// Whether the values themselves were kept (text keys only).
   bool HasValues() const { return _keepValues; }
   /// The value at `position` as the object gave it (empty when it gave
   /// none); only when HasValues().
   std::u16string_view Value(int position) const {
     return View(_valuePool, _valueEnds, At(position).index);
+  }
+
+  /// For loops that walk the positions in order: asks the processor to fetch
+  /// ahead what TextKey (or, with `values`, Value) will read a few positions
+  /// further on, which lies anywhere in the pool once the list is sorted.
+  void Prefetch(int position, bool values = false) const {
+    const std::vector<char16_t>& pool = values ? _valuePool : _pool;
+    const std::vector<std::uint64_t>& ends = values ? _valueEnds : _ends;
+    const std::size_t far = static_cast<std::size_t>(position) + 15;
+    const std::size_t near = static_cast<std::size_t>(position) + 7;
+    if (far < _entries.size()) {
+      const std::uint32_t i = _entries[far].index;
+      __builtin_prefetch(&ends[i == 0 ? 0 : i - 1]);
+    }
+    if (near < _entries.size()) {
+      const std::uint32_t i = _entries[near].index;
+      __builtin_prefetch(pool.data() + (i == 0 ? 0 : ends[i - 1]));
+    }
   }
 
   /// Reads the key of every result of `results`, in list order; with
@@ -132,7 +153,6 @@ class ResultKeys {
   std::vector<std::uint64_t> _ends;       // end of each text key in the pool
   std::vector<char16_t> _valuePool;       // the values as given, when kept
   std::vector<std::uint64_t> _valueEnds;
-  std::vector<std::int64_t> _dates;
 };
 
 /// Sorts `results` in place by the sort context's attribute and value kind,

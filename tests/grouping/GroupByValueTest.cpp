@@ -1,10 +1,12 @@
 // Grouping by value on the reference bubble: records, merging, chunks.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "grouping/Groupings.h"
+#include "grouping/LegendGroup.h"
 #include "grouping/ResultSort.h"
 #include "tests/grouping/GroupingFixture.h"
 
@@ -19,6 +21,19 @@ Strings Numbered(const std::string& prefix, int count) {
   Strings values;
   for (int i = 1; i <= count; ++i) values.push_back(prefix + (i < 10 ? "0" : "") + std::to_string(i));
   return values;
+}
+
+// The objects of each group of `deco`, in order.
+std::vector<std::vector<XALBaseUnknown*>> Objects(lumref::QueryDeco& deco) {
+  std::vector<std::vector<XALBaseUnknown*>> result;
+  for (int g = 1; g <= deco.Groups().Size(); ++g) {
+    auto* group = dynamic_cast<lumref::BubbleGroup*>(deco.Groups()[g].get());
+    result.emplace_back();
+    if (!group) continue;
+    for (int i = 1; i <= group->Objects().Size(); ++i)
+      result.back().push_back(group->Objects()[i].get());
+  }
+  return result;
 }
 
 class GroupByValueTest : public lumotest::GroupingTest {
@@ -126,15 +141,95 @@ TEST_F(GroupByValueTest, AChunkWhoseEndsDifferIsReadObjectByObject) {
   EXPECT_EQ(Values()[4], (Strings{"ABC", "ABC"}));
 }
 
-TEST_F(GroupByValueTest, LongRunsCostTwoReadsPerChunk) {
-  Strings values(600, "same");  // 12 chunks of 50
-  Commit(values);
+TEST_F(GroupByValueTest, ReadsEachValueOnce) {
+  Strings twenty;
+  for (int i = 0; i < 600; ++i) twenty.push_back("v" + std::to_string(i % 20));
+  struct Case {
+    const char* name;
+    Strings values;
+    byte table;
+    int reads;
+  };
+  const Case cases[] = {
+      {"one value", Strings(600, "same"), 1, 600},
+      {"twenty values", twenty, 1, 600},
+      {"all distinct", Numbered("V", 600), 1, 600},
+      // Chunks read the values at their two ends again.
+      {"chunks", Numbered("V", 600), 0, 600 + 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Commit(c.values);
+    lumref::ResultObject::ResetReadCount();
+    ASSERT_EQ(Group(c.table), S_OK);
+    EXPECT_EQ(lumref::ResultObject::ReadCount(), c.reads);
+  }
+}
+
+TEST_F(GroupByValueTest, CollectValueGroupsReadsOnlyTheEndsOfLongRuns) {
+  for (int i = 0; i < 600; ++i) bubble.AddResult({{kAttr, "same"}});
+  const XALListValXALBaseUnknown_var results = bubble.Pending();
+  bubble.Commit();
+  XALListValXALBaseUnknown_var groups;
+  lumgroup::RecordTable table;
+  int groupCount = 50;  // 12 chunks of 50
+  byte merge = 1;
   lumref::ResultObject::ResetReadCount();
-  ASSERT_EQ(Group(), S_OK);
-  // One read per result for the sort, then the two ends of each chunk.
-  EXPECT_EQ(lumref::ResultObject::ReadCount(), 600 + 24);
-  EXPECT_EQ(Titles(), (Strings{"Version: same"}));
-  EXPECT_EQ(Values()[0].size(), 600u);
+  EXPECT_EQ(CollectValueGroups(results, groupCount, kAttr, "South_VersionMs", "South_Version",
+                               &bubble.Deco(), groups, table, merge),
+            S_OK);
+  EXPECT_EQ(lumref::ResultObject::ReadCount(), 24);
+  EXPECT_EQ(table.Size(), 0);
+  ASSERT_EQ(groups.Size(), 1);
+  EXPECT_EQ(static_cast<lumref::BubbleGroup*>(groups[1].get())->Objects().Size(), 600);
+}
+
+// Past the twelfth record the grouping gathers the merged values run by run;
+// it must give what filing every value into a record of its own gives.
+TEST_F(GroupByValueTest, MergedValuesMatchFilingEveryValue) {
+  // Case variants of a few words, so that runs hold several texts.
+  const Strings words = {"a", "B", "abcd", "ABCD", "aBcD", "AbCd", "abCD", "ABcd", "aBCd",
+                         "AbcD", "abcD", "ABCd", "x", "X", "m", "", "\xc3\xa9", "\xc3\x89"};
+  std::mt19937 random(5);
+  for (int round = 0; round < 60; ++round) {
+    const int size = std::uniform_int_distribution<int>(2, 400)(random);
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << size << " results");
+    lumotest::BubbleScope scope;
+    for (int i = 0; i < size; ++i) {
+      const int roll = std::uniform_int_distribution<int>(0, 29)(random);
+      if (roll == 0) {
+        scope.AddOpaque();
+      } else if (roll == 1) {
+        scope.AddNull();
+      } else {
+        // Twelve plain values first in the order, then the variants.
+        const std::string value =
+            roll < 12 ? "A" + std::to_string(roll)
+                      : words[std::uniform_int_distribution<std::size_t>(0, words.size() - 1)(random)];
+        scope.AddResult({{kAttr, value.c_str()}});
+      }
+    }
+    XALListValXALBaseUnknown_var sorted = scope.Pending();
+    scope.Commit();
+    auto entry = lumotest::MakeEntry(kAttr, XALLUMValueText);
+    {
+      lumgroup::SortContextScope context(*entry);
+      sorted.QuickSort(CompareResultsByAttribute);
+    }
+    int groupCount = (size + 11) / 12 == 1 ? 2 : (size + 11) / 12;
+    byte merge = 1;
+    lumotest::BubbleScope other;
+    XALListValXALBaseUnknown_var expected;
+    lumgroup::RecordTable table;
+    CollectValueGroups(sorted, groupCount, kAttr, "South_VersionMs", "South_Version",
+                       &other.Deco(), expected, table, merge);
+    other.Deco().SetGroups(expected);
+
+    _pGlobalBubbleView = &scope.View();
+    ASSERT_EQ(GroupByValue(*entry, kAttr, "South_VersionMs", "South_Version", 1, 1), S_OK);
+    EXPECT_EQ(scope.GroupTitles(), other.GroupTitles());
+    EXPECT_EQ(Objects(scope.Deco()), Objects(other.Deco()));
+  }
 }
 
 TEST_F(GroupByValueTest, ObjectsWithoutAttributesAreFiledUnderTheEmptyValue) {
