@@ -69,12 +69,23 @@ std::string CatalogLine(const std::string& key, std::string_view text, bool plac
   std::string line = key + " = \"";
   for (char c : text) {
     switch (c) {
-      case '\\': line += "\\\\"; break;
-      case '"': line += "\\\""; break;
-      case '{': line += placeholders ? "{" : "\\{"; break;
-      case '\n': line += "\\n"; break;
-      case '\t': line += "\\t"; break;
-      default: line += c;
+      case '\\':
+        line += "\\\\";
+        break;
+      case '"':
+        line += "\\\"";
+        break;
+      case '{':
+        line += placeholders ? "{" : "\\{";
+        break;
+      case '\n':
+        line += "\\n";
+        break;
+      case '\t':
+        line += "\\t";
+        break;
+      default:
+        line += c;
     }
   }
   line += "\"\n";

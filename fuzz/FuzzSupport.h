@@ -18,9 +18,9 @@ namespace lumfuzz {
 /// Prints "fuzz check failed: <what>" with the place and aborts.
 [[noreturn]] void Fail(const char* file, int line, const std::string& what);
 
-#define LUMFUZZ_CHECK(condition, what)                                       \
-  do {                                                                       \
-    if (!(condition)) ::lumfuzz::Fail(__FILE__, __LINE__, (what));           \
+#define LUMFUZZ_CHECK(condition, what)                             \
+  do {                                                             \
+    if (!(condition)) ::lumfuzz::Fail(__FILE__, __LINE__, (what)); \
   } while (0)
 
 /// The text as UTF-8.
@@ -41,8 +41,7 @@ void RemoveCatalog(const std::string& name);
 /// meaning to escaped, so that the message's text is exactly `text`; with
 /// `placeholders` the braces are left as they are, so that {1} ... take
 /// parameters.
-std::string CatalogLine(const std::string& key, std::string_view text,
-                        bool placeholders = false);
+std::string CatalogLine(const std::string& key, std::string_view text, bool placeholders = false);
 
 /// Collects the host's diagnostic lines instead of printing them, for its
 /// lifetime.

@@ -20,8 +20,12 @@ constexpr const char* kCatalog = "FuzzCatalog";
 // Parameter values, some of which look like placeholders or escapes: they
 // must be put in literally, once.
 const XALUnicodeString kParameters[] = {
-    XALUnicodeString("{2}"), XALUnicodeString("x{1}y"), XALUnicodeString(""),
-    XALUnicodeString("stra\xc3\x9f" "e"), XALUnicodeString("\\{\\n"),
+    XALUnicodeString("{2}"),
+    XALUnicodeString("x{1}y"),
+    XALUnicodeString(""),
+    XALUnicodeString("stra\xc3\x9f"
+                     "e"),
+    XALUnicodeString("\\{\\n"),
 };
 constexpr int kParameterCount = 5;
 
@@ -172,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           LUMFUZZ_CHECK(direct == fallback,
                         "a missing key '" + std::string(key) + "' did not give the default");
         } else {
-          LUMFUZZ_CHECK(direct == built, "the two ways of building '" + std::string(key) +
-                                             "' differ");
+          LUMFUZZ_CHECK(direct == built,
+                        "the two ways of building '" + std::string(key) + "' differ");
         }
         const Line& line = lines[static_cast<std::size_t>(index)];
         if (line.plain && PlainText(line.text, count, expected)) {
@@ -181,8 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 " did not define '" + std::string(key) + "'");
           LUMFUZZ_CHECK(lumfuzz::Utf8(built) == expected,
                         "key '" + std::string(key) + "' with " + std::to_string(count) +
-                            " parameter(s) gave '" + lumfuzz::Utf8(built) + "', not '" +
-                            expected + "'");
+                            " parameter(s) gave '" + lumfuzz::Utf8(built) + "', not '" + expected +
+                            "'");
         }
       }
     }

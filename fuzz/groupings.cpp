@@ -52,6 +52,7 @@ constexpr std::int64_t kDay = 86400;
 // Texts for names, values and lock users: case pairs, full case mappings that
 // change the length, accents, a character outside the BMP, the catalog's
 // marker words, placeholders, spaces at the ends.
+// clang-format off
 const char* const kTexts[] = {
     "",        "a",          "A",       "b",          "B",          "abc",
     "ABC",     "Abc",        "z",       "Z",          "Dora",       "alpha",
@@ -62,10 +63,12 @@ const char* const kTexts[] = {
     "0",       "9",          "~",       "[",          "a\xcc\x81",  "\xc3\x84",
     "\xc3\x9c", "Zz",        "M",       "N",
 };
+// clang-format on
 
 // Start and end texts of the name ranges.
-const char* const kLimits[] = {"A", "C", "D", "E", "F", "M", "N", "Z", "", "a", "\xc3\x84",
-                               "\xc3\x9c", "AB", "ZZZ", "~", "\xc3\x89", "\xc3\x9f", "0", "9"};
+const char* const kLimits[] = {"A", "C",        "D",        "E",        "F",        "M",  "N",
+                               "Z", "",         "a",        "\xc3\x84", "\xc3\x9c", "AB", "ZZZ",
+                               "~", "\xc3\x89", "\xc3\x9f", "0",        "9"};
 
 template <class T, std::size_t N>
 const T& Pick(FuzzedDataProvider& p, const T (&table)[N]) {
@@ -73,9 +76,9 @@ const T& Pick(FuzzedDataProvider& p, const T (&table)[N]) {
 }
 
 struct Catalog {
-  int ranges = 0;            // usable ranges (0: the grouping must fail)
+  int ranges = 0;  // usable ranges (0: the grouping must fail)
   std::vector<std::string> starts, ends;
-  std::string labels[6];     // date labels 1..5 as written ("" also when missing)
+  std::string labels[6];  // date labels 1..5 as written ("" also when missing)
 };
 
 std::string MakeCatalog(FuzzedDataProvider& p, Catalog& catalog) {
@@ -102,8 +105,11 @@ std::string MakeCatalog(FuzzedDataProvider& p, Catalog& catalog) {
   for (int i = 1; i <= 5; ++i) {
     message("CreatedDateModified" + std::to_string(i), "{1} age " + std::to_string(i));
     switch (p.ConsumeIntegralInRange<int>(0, 3)) {
-      case 0: break;  // missing
-      case 1: line("West_DateModified" + std::to_string(i), ""); break;
+      case 0:
+        break;  // missing
+      case 1:
+        line("West_DateModified" + std::to_string(i), "");
+        break;
       default:
         catalog.labels[i] = "Bucket " + std::to_string(i);
         line("West_DateModified" + std::to_string(i), catalog.labels[i]);
@@ -111,9 +117,14 @@ std::string MakeCatalog(FuzzedDataProvider& p, Catalog& catalog) {
   }
   const int size = p.ConsumeIntegralInRange<int>(-1, 6);
   switch (p.ConsumeIntegralInRange<int>(0, 7)) {
-    case 0: break;  // no size at all
-    case 1: line("GroupByName.Size", "three"); break;
-    case 2: line("GroupByName.Size", "99999999999"); break;
+    case 0:
+      break;  // no size at all
+    case 1:
+      line("GroupByName.Size", "three");
+      break;
+    case 2:
+      line("GroupByName.Size", "99999999999");
+      break;
     default:
       line("GroupByName.Size", std::to_string(size));
       catalog.ranges = std::max(size, 0);
@@ -121,10 +132,14 @@ std::string MakeCatalog(FuzzedDataProvider& p, Catalog& catalog) {
   for (int i = 1; i <= std::max(size, 0); ++i) {
     std::string start = Pick(p, kLimits);
     std::string end = Pick(p, kLimits);
-    if (p.ConsumeBool()) line("GroupByName.Limit_Start_" + std::to_string(i), start);
-    else start.clear();
-    if (p.ConsumeBool()) line("GroupByName.Limit_End_" + std::to_string(i), end);
-    else end.clear();
+    if (p.ConsumeBool())
+      line("GroupByName.Limit_Start_" + std::to_string(i), start);
+    else
+      start.clear();
+    if (p.ConsumeBool())
+      line("GroupByName.Limit_End_" + std::to_string(i), end);
+    else
+      end.clear();
     catalog.starts.push_back(start);
     catalog.ends.push_back(end);
   }
@@ -133,16 +148,21 @@ std::string MakeCatalog(FuzzedDataProvider& p, Catalog& catalog) {
 
 std::string PickText(FuzzedDataProvider& p, const Catalog& catalog) {
   switch (p.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0: return p.ConsumeRandomLengthString(10);  // any bytes, UTF-8 or not
+    case 0:
+      return p.ConsumeRandomLengthString(10);  // any bytes, UTF-8 or not
     case 1:
       if (!catalog.starts.empty()) {
         const std::size_t i = p.ConsumeIntegralInRange<std::size_t>(0, catalog.starts.size() - 1);
         std::string limit = p.ConsumeBool() ? catalog.starts[i] : catalog.ends[i];
         switch (p.ConsumeIntegralInRange<int>(0, 4)) {
-          case 0: return limit;
-          case 1: return limit + "a";
-          case 2: return limit + "zz\xc3\x9f";
-          case 3: return limit.empty() ? limit : limit.substr(0, limit.size() - 1);
+          case 0:
+            return limit;
+          case 1:
+            return limit + "a";
+          case 2:
+            return limit + "zz\xc3\x9f";
+          case 3:
+            return limit.empty() ? limit : limit.substr(0, limit.size() - 1);
           default:
             for (char& c : limit)
               if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -150,27 +170,49 @@ std::string PickText(FuzzedDataProvider& p, const Catalog& catalog) {
         }
       }
       [[fallthrough]];
-    default: return Pick(p, kTexts);
+    default:
+      return Pick(p, kTexts);
   }
 }
 
 std::string PickDate(FuzzedDataProvider& p, std::int64_t now) {
   static const std::int64_t kSpans[] = {0, kHour, kDay, 7 * kDay, 30 * kDay};
-  static const char* const kJunk[] = {"", "abc", "12abc", "+5", " 5", "-0", "5 ",
-                                      "99999999999999999999", "9223372036854775807",
-                                      "-9223372036854775808", "0x10", "1e3"};
-  static const std::int64_t kAbsolute[] = {
-      0, -1, 1, INT32_MIN, INT32_MAX, std::int64_t{INT32_MAX} + 1, 31535999, 31536000,
-      -31536000, 4102444800, std::int64_t{1} << 40, -(std::int64_t{1} << 40)};
+  static const char* const kJunk[] = {"",
+                                      "abc",
+                                      "12abc",
+                                      "+5",
+                                      " 5",
+                                      "-0",
+                                      "5 ",
+                                      "99999999999999999999",
+                                      "9223372036854775807",
+                                      "-9223372036854775808",
+                                      "0x10",
+                                      "1e3"};
+  static const std::int64_t kAbsolute[] = {0,
+                                           -1,
+                                           1,
+                                           INT32_MIN,
+                                           INT32_MAX,
+                                           std::int64_t{INT32_MAX} + 1,
+                                           31535999,
+                                           31536000,
+                                           -31536000,
+                                           4102444800,
+                                           std::int64_t{1} << 40,
+                                           -(std::int64_t{1} << 40)};
   switch (p.ConsumeIntegralInRange<int>(0, 4)) {
     case 0:
     case 1: {
       const std::int64_t boundary = now - Pick(p, kSpans);
       return std::to_string(boundary + p.ConsumeIntegralInRange<int>(-2, 2));
     }
-    case 2: return std::to_string(Pick(p, kAbsolute));
-    case 3: return std::to_string(now - p.ConsumeIntegralInRange<std::int64_t>(-kDay, 60 * kDay));
-    default: return Pick(p, kJunk);
+    case 2:
+      return std::to_string(Pick(p, kAbsolute));
+    case 3:
+      return std::to_string(now - p.ConsumeIntegralInRange<std::int64_t>(-kDay, 60 * kDay));
+    default:
+      return Pick(p, kJunk);
   }
 }
 
@@ -205,7 +247,6 @@ struct Shown {
 enum class Step { ValueMerged, ValueUnmerged, ValueChunks, Lock, Date, CustomDate, Name, Reset };
 constexpr int kStepCount = 8;
 
-
 // Steps that succeeded and failed, per kind; printed at exit when
 // LUMFUZZ_STATS is set, to see that the inputs reach both outcomes.
 struct Tally {
@@ -217,18 +258,20 @@ struct Tally {
       std::fprintf(stderr, "%-20s %8ld succeeded %8ld failed\n", kStepNames[i], succeeded[i],
                    failed[i]);
   }
-  static constexpr const char* kStepNames[8] = {"value (merged)", "value (not merged)",
-                                                "value chunks",   "lock",
-                                                "date",           "custom date",
-                                                "name ranges",    "reset"};
+  static constexpr const char* kStepNames[8] = {
+      "value (merged)", "value (not merged)", "value chunks", "lock",
+      "date",           "custom date",        "name ranges",  "reset"};
 };
 Tally g_tally;
 
 class Run {
  public:
-  Run(lumref::QueryDeco& deco, const XALListValXALBaseUnknown_var& results,
-      const Catalog& catalog, std::int64_t now, bool flaggedAncestor)
-      : _deco(deco), _results(results), _catalog(catalog), _now(now),
+  Run(lumref::QueryDeco& deco, const XALListValXALBaseUnknown_var& results, const Catalog& catalog,
+      std::int64_t now, bool flaggedAncestor)
+      : _deco(deco),
+        _results(results),
+        _catalog(catalog),
+        _now(now),
         _flaggedAncestor(flaggedAncestor) {
     for (int i = 1; i <= results.Size(); ++i)
       if (results[i]) ++_nonNull;
@@ -300,17 +343,24 @@ class Run {
     const int groups = _deco.Groups().Size();
     switch (step) {
       case Step::ValueMerged:
-      case Step::Lock: Check(groups <= 13, "more than 13 groups"); break;
-      case Step::ValueChunks: Check(groups <= 12, "more than 12 chunks"); break;
+      case Step::Lock:
+        Check(groups <= 13, "more than 13 groups");
+        break;
+      case Step::ValueChunks:
+        Check(groups <= 12, "more than 12 chunks");
+        break;
       case Step::Date:
-      case Step::CustomDate: CheckDates(step == Step::Date); break;
+      case Step::CustomDate:
+        CheckDates(step == Step::Date);
+        break;
       case Step::Name:
         if (_flaggedAncestor)
           Check(groups <= 12, "more than 12 chunks in the name fallback");
         else
           CheckNameRanges();
         break;
-      default: break;
+      default:
+        break;
     }
     if (step == Step::Lock) CheckLock(before);
   }
@@ -343,8 +393,7 @@ class Run {
 
   void CheckGroups(const char* attribute, short kind) {
     Check(_deco.Groups().Size() > 0, "a grouping succeeded with no group");
-    Check(_deco.CreatedGroupCount() ==
-              _deco.Groups().Size() + (_deco.LastOverflowGroup() ? 1 : 0),
+    Check(_deco.CreatedGroupCount() == _deco.Groups().Size() + (_deco.LastOverflowGroup() ? 1 : 0),
           "groups made and not handed over are still alive");
     std::map<XALBaseUnknown*, int> count;
     for (int i = 1; i <= _results.Size(); ++i)
@@ -374,13 +423,12 @@ class Run {
         if (i > 1) {
           XALBaseUnknown_var a = objects[i - 1];
           XALBaseUnknown_var b = objects[i];
-          Check(CompareResultsByAttribute(&a, &b) <= 0, "a group is out of order at " +
-                                                            std::to_string(i));
+          Check(CompareResultsByAttribute(&a, &b) <= 0,
+                "a group is out of order at " + std::to_string(i));
         }
       }
     }
-    for (const auto& [object, left] : count)
-      Check(left == 0, "a result is in no group");
+    for (const auto& [object, left] : count) Check(left == 0, "a result is in no group");
   }
 
   void CheckReset() {
@@ -475,8 +523,8 @@ class Run {
       const std::string title = lumfuzz::Utf8(group.Title());
       // The catalog's labels, or for a custom date attribute the generic
       // ones made with its display text.
-      const std::string label = catalogLabels ? _catalog.labels[bucket]
-                                              : "Review age " + std::to_string(bucket);
+      const std::string label =
+          catalogLabels ? _catalog.labels[bucket] : "Review age " + std::to_string(bucket);
       if (label.empty()) continue;
       if (bucket < 5)
         Check(title == label, "bucket " + std::to_string(bucket) + " is titled '" + title + "'");
@@ -535,7 +583,8 @@ class Run {
 
 void RunInput(FuzzedDataProvider& p) {
   static const std::int64_t kNows[] = {1717243200, INT32_MAX, std::int64_t{INT32_MAX} + 40 * kDay,
-                                       4102444800, 10 * kDay, 31536000 + 20 * kDay, 0};
+                                       4102444800, 10 * kDay, 31536000 + 20 * kDay,
+                                       0};
   const std::int64_t now = p.ConsumeBool() ? Pick(p, kNows)
                                            : p.ConsumeIntegralInRange<std::int64_t>(
                                                  -(std::int64_t{1} << 34), std::int64_t{1} << 34);

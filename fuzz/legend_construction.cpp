@@ -47,7 +47,8 @@ class FuzzExtension : public XALILUMBubbleLegendExtension {
                               XALRawCollint& kinds, XALRawCollint& quadrants) override {
     for (const std::string& key : g_collections.keys)
       keys.Append(XALString(key.c_str(), static_cast<int>(key.size())));
-    for (const std::string& label : g_collections.labels) labels.Append(XALUnicodeString(label.c_str()));
+    for (const std::string& label : g_collections.labels)
+      labels.Append(XALUnicodeString(label.c_str()));
     for (int kind : g_collections.kinds) kinds.Append(kind);
     for (int quadrant : g_collections.quadrants) quadrants.Append(quadrant);
     return S_OK;
@@ -56,7 +57,7 @@ class FuzzExtension : public XALILUMBubbleLegendExtension {
 
 XALBaseUnknown* MakeFuzzExtension() { return new FuzzExtension; }
 
-const char* const kKeys[] = {"K1", "K2", "K3", "k1", "", "V_version", "PLM_ExternalID",
+const char* const kKeys[] = {"K1",       "K2",        "K3", "k1", "", "V_version", "PLM_ExternalID",
                              "LOCKUSER", "C_modified"};
 const char* const kLabels[] = {"Project", "", "Review", "Zone \xc3\xa9", "{1}", "Empty"};
 const int kKinds[] = {0, 1, 5, 17, 28, 76, 2, -1, 1000};
@@ -76,9 +77,12 @@ struct Text {
 
 Text PickText(FuzzedDataProvider& p, const std::string& text) {
   switch (p.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0: return {};
-    case 1: return {true, ""};
-    default: return {true, text};
+    case 0:
+      return {};
+    case 1:
+      return {true, ""};
+    default:
+      return {true, text};
   }
 }
 
@@ -96,9 +100,9 @@ struct Builtin {
   int mode;
 };
 const Builtin kBuiltins[] = {
-    {"North_Lock", 40, 1},        {"North_User", 41, 1},      {"North_Organization", 42, 1},
-    {"All_Name", 0, 2},           {"South_Version", 30, 2},   {"South_Maturity", 32, 2},
-    {"South_Type", 31, 2},        {"NoInformation", -1, 3},   {"West_DateModified", 1, 4},
+    {"North_Lock", 40, 1},      {"North_User", 41, 1},    {"North_Organization", 42, 1},
+    {"All_Name", 0, 2},         {"South_Version", 30, 2}, {"South_Maturity", 32, 2},
+    {"South_Type", 31, 2},      {"NoInformation", -1, 3}, {"West_DateModified", 1, 4},
     {"West_DateCreated", 2, 4},
 };
 
@@ -112,23 +116,26 @@ class Run {
     MakeCollections();
     lumfuzz::Bubble bubble;
     lumref::QueryDeco& deco = bubble.Deco();
-    static const char* const kClasses[] = {kExtensionClass, kExtensionClass, kExtensionClass, "",
+    static const char* const kClasses[] = {kExtensionClass,   kExtensionClass, kExtensionClass, "",
                                            "NoSuchExtension", "../lib"};
     _className = Pick(_p, kClasses);
     deco.SetExtensionClassName(_className.c_str());
     deco.SetCurrentAttributeCode(Pick(_p, kCodes));
     deco.SetActiveCustomKey(Pick(_p, kKeys));
     FillResults(deco);
-    const int mode = _p.ConsumeBool() ? _p.ConsumeIntegralInRange<int>(0, 5) : _p.ConsumeIntegral<int>();
+    const int mode =
+        _p.ConsumeBool() ? _p.ConsumeIntegralInRange<int>(0, 5) : _p.ConsumeIntegral<int>();
 
-    auto filter = XALVar<XALLUMBubbleCompassFilterBubble>::Adopt(new XALLUMBubbleCompassFilterBubble);
+    auto filter =
+        XALVar<XALLUMBubbleCompassFilterBubble>::Adopt(new XALLUMBubbleCompassFilterBubble);
     LUMFUZZ_CHECK(filter, "the filter bubble could not be allocated");
 
     // The extension's entries alone.
     {
       XALListValXALBaseUnknown_var legend;
-      const HRESULT r = AddExtensionLegendEntries(filter.get(), XALPLMCompassMode(mode, 0), legend,
-                                                  deco.ActiveCustomKey(), deco.ExtensionClassName());
+      const HRESULT r =
+          AddExtensionLegendEntries(filter.get(), XALPLMCompassMode(mode, 0), legend,
+                                    deco.ActiveCustomKey(), deco.ExtensionClassName());
       LUMFUZZ_CHECK(r == E_FAIL, "AddExtensionLegendEntries did not give E_FAIL");
       Compare(legend, Expected(mode, deco, /*builtins=*/false), "the extension's entries");
     }
@@ -139,7 +146,8 @@ class Run {
     for (int i = 1; i <= legend.Size(); ++i) {
       auto* entry = dynamic_cast<XALLUMBubbleCompassLegendBubble*>(legend[i].get());
       LUMFUZZ_CHECK(entry != nullptr, "a legend line is not a legend entry");
-      if (entry->GetAttributeCode() != XALLUMCodeCustom && entry->GetAttributeCode() != XALLUMCodeInert)
+      if (entry->GetAttributeCode() != XALLUMCodeCustom &&
+          entry->GetAttributeCode() != XALLUMCodeInert)
         continue;
       for (int again = 0; again < 2 && _p.ConsumeBool(); ++again) Activate(*entry, deco);
       Legend(*filter, mode, deco);
@@ -218,9 +226,10 @@ class Run {
       for (const char* key : kKeys) {
         if (!*key || !_p.ConsumeBool()) continue;
         if (std::string(key) == "C_modified" || _p.ConsumeBool())
-          object->SetAttribute(key, XALUnicodeString(std::to_string(
-                                        kNow - _p.ConsumeIntegralInRange<int>(-100, 40 * 86400))
-                                                         .c_str()));
+          object->SetAttribute(
+              key,
+              XALUnicodeString(
+                  std::to_string(kNow - _p.ConsumeIntegralInRange<int>(-100, 40 * 86400)).c_str()));
         else
           object->SetAttribute(key, XALUnicodeString(Pick(_p, kValues)));
       }
@@ -255,7 +264,8 @@ class Run {
       const Text& text = _texts[b];
       if (builtin.mode != mode || !text.present || text.text.empty()) continue;
       if (builtin.code == 0 && !_nameCatalog) continue;
-      const int active = builtin.code == XALLUMCodeInert || builtin.code == deco.CurrentAttributeCode();
+      const int active =
+          builtin.code == XALLUMCodeInert || builtin.code == deco.CurrentAttributeCode();
       lines.push_back({text.text, builtin.code, active, ""});
     }
     return lines;
@@ -312,9 +322,9 @@ class Run {
       // Nothing happened: the decoration is as it was.
       LUMFUZZ_CHECK(deco.CurrentAttributeCode() == code && deco.ActiveCustomKey().Std() == key,
                     "a failed activation changed the legend state");
-      LUMFUZZ_CHECK(deco.Groups().Size() == groups &&
-                        (groups == 0 || deco.Groups()[1].get() == firstGroup),
-                    "a failed activation changed the groups");
+      LUMFUZZ_CHECK(
+          deco.Groups().Size() == groups && (groups == 0 || deco.Groups()[1].get() == firstGroup),
+          "a failed activation changed the groups");
       if (wasActive) {
         LUMFUZZ_CHECK(deco.GetResults().Size() < 2, "a reset with results to show failed");
       } else {
@@ -341,8 +351,9 @@ class Run {
                     "an activated entry is not recorded in the decoration");
       LUMFUZZ_CHECK(deco.Groups().Size() > 0, "an activated entry shows no group");
     } else {
-      LUMFUZZ_CHECK(deco.CurrentAttributeCode() == XALLUMCodeInert && deco.ActiveCustomKey().Std().empty(),
-                    "a reset entry left the legend state");
+      LUMFUZZ_CHECK(
+          deco.CurrentAttributeCode() == XALLUMCodeInert && deco.ActiveCustomKey().Std().empty(),
+          "a reset entry left the legend state");
       LUMFUZZ_CHECK(deco.Groups().Size() == 0, "a reset left groups");
     }
   }

@@ -34,8 +34,7 @@ bool IsDecimal(const std::string& text, std::int64_t low, std::int64_t high) {
   std::size_t used = 0;
   try {
     const long long value = std::stoll(text, &used);
-    return used == text.size() && value >= low && value <= high &&
-           std::to_string(value) == text;
+    return used == text.size() && value >= low && value <= high && std::to_string(value) == text;
   } catch (const std::exception&) {
     return false;
   }
@@ -62,11 +61,12 @@ void CheckText(const std::string& text, const std::string& what) {
 }
 
 void CheckRules(const ResultsData& data) {
-  if (data.now) LUMFUZZ_CHECK(*data.now >= 0 && *data.now <= INT32_MAX, "the clock is out of range");
+  if (data.now)
+    LUMFUZZ_CHECK(*data.now >= 0 && *data.now <= INT32_MAX, "the clock is out of range");
   CheckText(data.title, "the title");
   for (char c : data.extensionClass) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '_';
+    const bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     LUMFUZZ_CHECK(plain, "the extension class is not a plain name");
   }
   std::set<std::string> keys;
@@ -92,7 +92,8 @@ void CheckRules(const ResultsData& data) {
       CheckText(key, "an attribute name");
       CheckText(text, "an attribute text");
       if (dates.count(key))
-        LUMFUZZ_CHECK(IsDecimal(text, INT32_MIN, INT32_MAX), "the date " + text + " is out of range");
+        LUMFUZZ_CHECK(IsDecimal(text, INT32_MIN, INT32_MAX),
+                      "the date " + text + " is out of range");
       if (key == compassdemo::kNameAttribute) {
         LUMFUZZ_CHECK(text == object.name, "the name differs from its attribute");
         named = true;

@@ -44,10 +44,9 @@ class Scene {
       _bubble.Root().SetGroupedByNameRange(1);
       _bubble.PushChild();
     }
-    static const char* const kNames[] = {"Alma",  "beta",  "Cora", "Dora",  "Emil",
-                                         "Fritz", "Gus",   "Hugo", "Ida",   "Jon",
-                                         "Karl",  "Lena",  "Mona", "Nils",  "Olga",
-                                         "Paul",  "Quinn", "Rosa", "\xc3\x89mile", "Zoe"};
+    static const char* const kNames[] = {
+        "Alma", "beta", "Cora", "Dora", "Emil", "Fritz", "Gus",   "Hugo", "Ida",          "Jon",
+        "Karl", "Lena", "Mona", "Nils", "Olga", "Paul",  "Quinn", "Rosa", "\xc3\x89mile", "Zoe"};
     static const char* const kUsers[] = {"ann", "bob", "cid", "dan", "eve"};
     static const char* const kLocks[] = {"", "ann", "", "bob"};
     static const std::int64_t kAges[] = {60,         7200,        2 * 86400, 10 * 86400,
@@ -179,7 +178,8 @@ void Sweep(const Operation& op) {
       } else {
         ok = now == before || now == clean;
         EXPECT_TRUE(ok) << "neither as it was nor as a clean run leaves it:"
-                        << testing::PrintToString(now) << "before:" << testing::PrintToString(before)
+                        << testing::PrintToString(now)
+                        << "before:" << testing::PrintToString(before)
                         << "after a clean run:" << testing::PrintToString(clean);
       }
     }
@@ -226,23 +226,33 @@ TEST_F(AllocationFailureSweep, GroupingsAndTheReset) {
   const byte off = 0;
   const Operation ops[] = {
       Direct("GroupByValue with merging", XALLUMCodeVersion, "V_version", XALLUMValueText,
-             [&](auto& e) { return GroupByValue(e, "V_version", "South_VersionMs", "South_Version", on, on); }),
+             [&](auto& e) {
+               return GroupByValue(e, "V_version", "South_VersionMs", "South_Version", on, on);
+             }),
       Direct("GroupByValue without merging", XALLUMCodeVersion, "V_version", XALLUMValueText,
-             [&](auto& e) { return GroupByValue(e, "V_version", "South_VersionMs", "South_Version", on, off); }),
+             [&](auto& e) {
+               return GroupByValue(e, "V_version", "South_VersionMs", "South_Version", on, off);
+             }),
       Direct("GroupByValue in chunks", XALLUMCodeCustom, "V_code", XALLUMValueText,
              [&](auto& e) { return GroupByValue(e, "V_code", "", "Code", off, off); }),
       Direct("GroupByLockStatus", XALLUMCodeLock, "LOCKUSER", XALLUMValueText,
-             [](auto& e) { return GroupByLockStatus(e, "LOCKUSER", "North_LockMes", "North_LockStatus"); }),
+             [](auto& e) {
+               return GroupByLockStatus(e, "LOCKUSER", "North_LockMes", "North_LockStatus");
+             }),
       Direct("GroupByDate", XALLUMCodeModified, "C_modified", XALLUMValueDate,
-             [](auto& e) { return GroupByDate(e, "C_modified", "West_Modified", "West_DateModified"); }),
+             [](auto& e) {
+               return GroupByDate(e, "C_modified", "West_Modified", "West_DateModified");
+             }),
       Direct("GroupByDate of a custom attribute", XALLUMCodeCustom, "V_review", XALLUMValueDate,
              [](auto& e) { return GroupByDate(e, "V_review", "", "Review"); }),
-      Direct("GroupByNameRange", XALLUMCodeName, "PLM_ExternalID", XALLUMValueText,
-             [](auto& e) { return GroupByNameRange(e, "PLM_ExternalID", "All_NameMs", "All_Name"); }),
-      Direct("GroupByNameRange under a parent grouped by name", XALLUMCodeName, "PLM_ExternalID",
-             XALLUMValueText,
-             [](auto& e) { return GroupByNameRange(e, "PLM_ExternalID", "All_NameMs", "All_Name"); },
-             /*flaggedParent=*/true),
+      Direct(
+          "GroupByNameRange", XALLUMCodeName, "PLM_ExternalID", XALLUMValueText,
+          [](auto& e) { return GroupByNameRange(e, "PLM_ExternalID", "All_NameMs", "All_Name"); }),
+      Direct(
+          "GroupByNameRange under a parent grouped by name", XALLUMCodeName, "PLM_ExternalID",
+          XALLUMValueText,
+          [](auto& e) { return GroupByNameRange(e, "PLM_ExternalID", "All_NameMs", "All_Name"); },
+          /*flaggedParent=*/true),
       Direct("ResetGrouping", XALLUMCodeOrganization, "", XALLUMValueUnset,
              [](auto& e) { return ResetGrouping(e); }),
   };
@@ -268,8 +278,8 @@ TEST_F(AllocationFailureSweep, EveryActivationCode) {
                    [](Scene& s) { s.entry->Activate(); }});
   }
   // Entries of the legend extension, one per kind, and a key it lacks.
-  for (const char* key : {"V_project", "V_review", "V_code", "V_holder", "PLM_ExternalID",
-                          "V_zone", "V_other", "V_missing"}) {
+  for (const char* key : {"V_project", "V_review", "V_code", "V_holder", "PLM_ExternalID", "V_zone",
+                          "V_other", "V_missing"}) {
     ops.push_back({std::string("activating custom ") + key,
                    [key](Scene& s) { s.entry = s.Entry(XALLUMCodeCustom, 0, key); },
                    [](Scene& s) { s.entry->Activate(); }});

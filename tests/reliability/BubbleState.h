@@ -45,9 +45,9 @@ struct BubbleState {
   bool operator==(const BubbleState&) const = default;
 
   friend void PrintTo(const BubbleState& s, std::ostream* out) {
-    *out << "\n" << s.rendering << "legend state " << s.code << " '" << s.key << "'"
-         << (s.groupedByName ? ", grouped by name" : "") << "; " << s.members.size()
-         << " group(s)";
+    *out << "\n"
+         << s.rendering << "legend state " << s.code << " '" << s.key << "'"
+         << (s.groupedByName ? ", grouped by name" : "") << "; " << s.members.size() << " group(s)";
     for (const auto& group : s.members) *out << " [" << group.size() << "]";
     if (!s.overflow.empty()) *out << ", overflow of " << s.overflow.size();
     *out << "\n";
@@ -71,8 +71,8 @@ inline testing::AssertionResult EveryResultInOneGroup(lumref::QueryDeco& deco,
   std::sort(expected.begin(), expected.end());
   std::sort(grouped.begin(), grouped.end());
   if (expected != grouped)
-    return testing::AssertionFailure() << expected.size() << " non-null results, "
-                                       << grouped.size() << " grouped objects, not the same ones";
+    return testing::AssertionFailure() << expected.size() << " non-null results, " << grouped.size()
+                                       << " grouped objects, not the same ones";
   return testing::AssertionSuccess();
 }
 

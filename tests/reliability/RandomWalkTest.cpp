@@ -72,7 +72,8 @@ class RandomWalk : public testing::TestWithParam<unsigned> {
     ASSERT_EQ(_compass->InitCompass(&_viewer, _set.get()), S_OK);
     ASSERT_NE(_compass->GetView(), nullptr);
     ASSERT_NE(_compass->GetView()->GetModel(), nullptr);
-    _filter = XALVar<XALIPLMCompassFilter2>::Query(_compass->GetView()->GetModel()->GetFilter().get());
+    _filter =
+        XALVar<XALIPLMCompassFilter2>::Query(_compass->GetView()->GetModel()->GetFilter().get());
     ASSERT_TRUE(_filter);
   }
 
@@ -92,13 +93,13 @@ class RandomWalk : public testing::TestWithParam<unsigned> {
   }
 
   void NewResults() {
-    static const char* const kNames[] = {"Alma", "beta", "Cz", "Dora", "Emil", "\xc3\x89mile",
-                                         "Xylo", "zeta", "Mona", "", "Quinn", "stra\u00dfe"};
+    static const char* const kNames[] = {"Alma", "beta", "Cz",   "Dora", "Emil",  "\xc3\x89mile",
+                                         "Xylo", "zeta", "Mona", "",     "Quinn", "stra\u00dfe"};
     static const char* const kValues[] = {"", "A", "a", "B", "C.1", "RELEASED", "ann", "bob"};
     static const char* const kLocks[] = {"", "", "ann", "bob", "Empty"};
-    static const std::int64_t kAges[] = {0,          3599,        3600,       3601,
-                                         86400,      86401,       7 * 86400,  30 * 86400,
-                                         30 * 86400 + 1, 400 * 86400, kNow, -7200};
+    static const std::int64_t kAges[] = {0,     3599,      3600,       3601,           86400,
+                                         86401, 7 * 86400, 30 * 86400, 30 * 86400 + 1, 400 * 86400,
+                                         kNow,  -7200};
     int count = Random(0, 45);
     if (Random(0, 9) == 0) count = Random(0, 2);  // too few to group, now and then
     for (int i = 0; i < count; ++i) {
@@ -167,8 +168,8 @@ class RandomWalk : public testing::TestWithParam<unsigned> {
                            (code != XALLUMCodeCustom || entry->GetKey() == deco.ActiveCustomKey()));
       ASSERT_EQ(entry->IsActive(), active ? 1 : 0)
           << _where << ": entry " << i << " of mode " << _mode << " (code " << code << ", key '"
-          << entry->GetKey().Std() << "') against the legend state "
-          << deco.CurrentAttributeCode() << " '" << deco.ActiveCustomKey().Std() << "'";
+          << entry->GetKey().Std() << "') against the legend state " << deco.CurrentAttributeCode()
+          << " '" << deco.ActiveCustomKey().Std() << "'";
     }
   }
 
@@ -213,7 +214,8 @@ class RandomWalk : public testing::TestWithParam<unsigned> {
       bool mayFail = code == XALLUMCodeInert;
       if (wasActive) mayFail = mayFail || deco.GetResults().Size() < 2;
       if (!wasActive) mayFail = mayFail || !Groupable();
-      if (code == XALLUMCodeCustom && !wasActive) mayFail = mayFail || !KindGroups(FirstKindOf(key));
+      if (code == XALLUMCodeCustom && !wasActive)
+        mayFail = mayFail || !KindGroups(FirstKindOf(key));
       EXPECT_TRUE(mayFail) << _where << ": the activation did nothing";
       ++_unchanged;
       return;
