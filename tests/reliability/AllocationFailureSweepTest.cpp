@@ -1,7 +1,9 @@
 // Every operation survives the failure of each of its component allocations
 // in turn (the 1st, the 2nd, ... until one run meets no failure): no crash,
 // nothing alive once the bubble is cleared, and the bubble either exactly as
-// it was or exactly as a run without failure leaves it, never in between.
+// it was or exactly as a run without failure leaves it, never in between. (A
+// reset whose overflow group cannot be made shows the first results without
+// it, as when the decoration refuses that group.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -133,6 +135,10 @@ struct Operation {
   /// A legend: entries that could not be made may be missing, so the legend
   /// of a failed run is any part of the whole one, in its order.
   bool legendMayShrink = false;
+  /// A reset: one whose overflow group cannot be made goes on with the first
+  /// results shown only, as it does when the decoration refuses that group
+  /// (the overflow group is never handed over with the groups).
+  bool resets = false;
 };
 
 bool IsSubsequence(const std::vector<LegendLine>& part, const std::vector<LegendLine>& whole) {
@@ -158,6 +164,15 @@ void Sweep(const Operation& op) {
   }
   ASSERT_EQ(xalhost::LiveComponentCount(), 0) << "the clean run leaked";
   ASSERT_LT(needed, kMaxAllocations);
+  std::optional<Outcome> withoutOverflow;
+  if (op.resets) {
+    Scene scene(op.flaggedParent);
+    op.prepare(scene);
+    scene.Deco().SetRefuseGroups(true);
+    op.run(scene);
+    scene.Deco().SetRefuseGroups(false);
+    withoutOverflow = Outcome::Of(scene);
+  }
 
   for (long k = 1; k <= needed; ++k) {
     SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(needed) + " fails");
@@ -176,7 +191,7 @@ void Sweep(const Operation& op) {
         EXPECT_EQ(now.bubble, before.bubble);
         EXPECT_TRUE(IsSubsequence(now.legend, clean.legend));
       } else {
-        ok = now == before || now == clean;
+        ok = now == before || now == clean || (withoutOverflow && now == *withoutOverflow);
         EXPECT_TRUE(ok) << "neither as it was nor as a clean run leaves it:"
                         << testing::PrintToString(now)
                         << "before:" << testing::PrintToString(before)
@@ -221,6 +236,11 @@ Operation Direct(std::string name, int code, const char* attribute, short kind,
   return op;
 }
 
+Operation Resets(Operation op) {
+  op.resets = true;
+  return op;
+}
+
 TEST_F(AllocationFailureSweep, GroupingsAndTheReset) {
   const byte on = 1;
   const byte off = 0;
@@ -253,8 +273,8 @@ TEST_F(AllocationFailureSweep, GroupingsAndTheReset) {
           XALLUMValueText,
           [](auto& e) { return GroupByNameRange(e, "PLM_ExternalID", "All_NameMs", "All_Name"); },
           /*flaggedParent=*/true),
-      Direct("ResetGrouping", XALLUMCodeOrganization, "", XALLUMValueUnset,
-             [](auto& e) { return ResetGrouping(e); }),
+      Resets(Direct("ResetGrouping", XALLUMCodeOrganization, "", XALLUMValueUnset,
+                    [](auto& e) { return ResetGrouping(e); })),
   };
   for (const Operation& op : ops) Sweep(op);
 }
@@ -269,13 +289,13 @@ TEST_F(AllocationFailureSweep, EveryActivationCode) {
   }
   // Active entries: their activation resets the bubble.
   for (int code : {0, 1, 30, 40, 41}) {
-    ops.push_back({"activating active code " + std::to_string(code),
-                   [code](Scene& s) {
-                     s.entry = s.Entry(code, 0);
-                     s.entry->Activate();
-                     ASSERT_EQ(s.entry->IsActive(), 1);
-                   },
-                   [](Scene& s) { s.entry->Activate(); }});
+    ops.push_back(Resets({"activating active code " + std::to_string(code),
+                          [code](Scene& s) {
+                            s.entry = s.Entry(code, 0);
+                            s.entry->Activate();
+                            ASSERT_EQ(s.entry->IsActive(), 1);
+                          },
+                          [](Scene& s) { s.entry->Activate(); }}));
   }
   // Entries of the legend extension, one per kind, and a key it lacks.
   for (const char* key : {"V_project", "V_review", "V_code", "V_holder", "PLM_ExternalID", "V_zone",
@@ -284,13 +304,13 @@ TEST_F(AllocationFailureSweep, EveryActivationCode) {
                    [key](Scene& s) { s.entry = s.Entry(XALLUMCodeCustom, 0, key); },
                    [](Scene& s) { s.entry->Activate(); }});
   }
-  ops.push_back({"activating the active custom V_project",
-                 [](Scene& s) {
-                   s.entry = s.Entry(XALLUMCodeCustom, 0, "V_project");
-                   s.entry->Activate();
-                   ASSERT_EQ(s.entry->IsActive(), 1);
-                 },
-                 [](Scene& s) { s.entry->Activate(); }});
+  ops.push_back(Resets({"activating the active custom V_project",
+                        [](Scene& s) {
+                          s.entry = s.Entry(XALLUMCodeCustom, 0, "V_project");
+                          s.entry->Activate();
+                          ASSERT_EQ(s.entry->IsActive(), 1);
+                        },
+                        [](Scene& s) { s.entry->Activate(); }}));
   for (const Operation& op : ops) Sweep(op);
 }
 
