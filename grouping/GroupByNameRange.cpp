@@ -93,7 +93,6 @@ HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry,
     members.clear();
     int j = sorted ? FirstNotBefore(keys, scanStart, m, start.Std()) : scanStart;
     for (; j <= m; ++j) {
-      keys.Prefetch(j);
       if (!keys.HasAttributes(j)) continue;
       const std::u16string_view name = keys.TextKey(j);
       if (lumgroup::CompareTextKeys(name, start.Std()) < 0) continue;

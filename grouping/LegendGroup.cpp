@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -65,7 +65,9 @@ class ValueFiler {
         EndRun();
         _runOpen = true;
         _runKey = key;
-        _runInTable = _tableKeys.count(std::u16string(key)) != 0;
+        _runInTable = std::binary_search(
+            _tableKeys.begin(), _tableKeys.end(), key,
+            [](std::u16string_view a, std::u16string_view b) { return a < b; });
       }
       if (_runInTable) {
         if (LegendGroup* record = Find(value)) return Use(&record->Objects(), record->Label().Std());
@@ -123,8 +125,9 @@ class ValueFiler {
     for (int p = 0; p < _table.Size(); ++p) {
       XALUnicodeString key = static_cast<LegendGroup*>(_table.Get(p))->Label();
       key.ToUpper();
-      _tableKeys.insert(key.Std());
+      _tableKeys.push_back(key.Std());
     }
+    std::sort(_tableKeys.begin(), _tableKeys.end());
   }
 
   XALListValXALBaseUnknown_var* TailListFor(std::u16string_view value) {
@@ -186,7 +189,7 @@ class ValueFiler {
   std::u16string_view _lastLabel;
 
   bool _tailing = false;
-  std::unordered_set<std::u16string> _tableKeys;
+  std::vector<std::u16string> _tableKeys;  // sorted
   bool _runOpen = false;
   std::u16string_view _runKey;
   bool _runInTable = false;
@@ -253,7 +256,6 @@ HRESULT CollectValues(List& results, ResultKeys* keys, int& groupCount,
         continue;
       }
       for (int i = first; i <= end; ++i) {
-        if (keys) keys->Prefetch(i, true);
         if (!results[i]) continue;
         // An object without attributes is filed under the empty value, which
         // is where it sorted.

@@ -73,51 +73,112 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, std::vector<KeyEntry>& scr
 }
 
 // Sorts the entries by their text keys as CompareTextKeys orders them, equal
-// keys by index. Entries compare by four cached units of their keys; a run of
-// equal units is sorted again on the next four, so a key is read from the
-// pool once per four units that take part in the decision, not once per
-// comparison. Within a run the entries are in index order, which the stable
-// sort keeps for equal keys.
-template <class KeyOf, class Prefetch>
-void SortTextEntries(std::vector<KeyEntry>& entries, KeyOf keyOf, Prefetch prefetch) {
+// keys by index. Entries compare by four cached units of their keys; the runs
+// of equal units are sorted again on the next four, level by level. Each
+// level reads the next units of every key that needs them in one walk of the
+// pool from start to end, so the pool is never read at random. Within a run
+// the entries are in index order, which the stable sort keeps for equal
+// keys.
+void SortTextEntries(std::vector<KeyEntry>& entries, const std::vector<char16_t>& pool,
+                     const std::vector<std::uint64_t>& ends) {
   struct Run {
     std::size_t begin;
     std::size_t end;
-    std::size_t offset;
   };
   std::vector<KeyEntry> scratch;
-  std::vector<Run> pending{{0, entries.size(), 0}};
-  while (!pending.empty()) {
-    const Run run = pending.back();
-    pending.pop_back();
-    StableSortByKey(entries.data() + run.begin, entries.data() + run.end, scratch);
-    const std::size_t next = run.offset + kPrefixUnits;
-    for (std::size_t first = run.begin; first < run.end;) {
-      std::size_t last = first + 1;
-      bool longer = entries[first].Length() > next;
-      bool lengthsDiffer = false;
-      while (last < run.end && entries[last].key == entries[first].key) {
-        longer = longer || entries[last].Length() > next;
-        lengthsDiffer = lengthsDiffer || entries[last].Length() != entries[first].Length();
-        ++last;
-      }
-      if (last - first > 1) {
-        if (longer) {
-          for (std::size_t i = first; i < last; ++i) {
-            if (i + 8 < last) prefetch(entries[i + 8].index, i + 16 < last ? entries[i + 16].index : entries[i + 8].index);
-            entries[i].key = TextPrefix(keyOf(entries[i].index), next);
+  std::vector<Run> runs{{0, entries.size()}};
+  std::vector<Run> next;
+  std::vector<std::uint64_t> prefixes;
+  for (std::size_t offset = 0; !runs.empty(); offset += kPrefixUnits) {
+    const std::size_t following = offset + kPrefixUnits;
+    next.clear();
+    for (const Run& run : runs) {
+      StableSortByKey(entries.data() + run.begin, entries.data() + run.end, scratch);
+      for (std::size_t first = run.begin; first < run.end;) {
+        std::size_t last = first + 1;
+        bool longer = entries[first].Length() > following;
+        bool lengthsDiffer = false;
+        while (last < run.end && entries[last].key == entries[first].key) {
+          longer = longer || entries[last].Length() > following;
+          lengthsDiffer = lengthsDiffer || entries[last].Length() != entries[first].Length();
+          ++last;
+        }
+        if (last - first > 1) {
+          if (longer) {
+            next.push_back({first, last});
+          } else if (lengthsDiffer) {
+            // Equal but for trailing zero units: the shorter key first.
+            std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
+                             entries.begin() + static_cast<std::ptrdiff_t>(last),
+                             [](const KeyEntry& a, const KeyEntry& b) {
+                               return a.Length() < b.Length();
+                             });
           }
-          pending.push_back({first, last, next});
-        } else if (lengthsDiffer) {
-          // Equal but for trailing zero units: the shorter key first.
-          std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
-                           entries.begin() + static_cast<std::ptrdiff_t>(last),
-                           [](const KeyEntry& a, const KeyEntry& b) { return a.Length() < b.Length(); });
+        }
+        first = last;
+      }
+    }
+    if (next.empty()) break;
+    std::size_t going = 0;
+    for (const Run& run : next) going += run.end - run.begin;
+    if (going * 8 < ends.size()) {
+      // Few keys go on: read just theirs.
+      for (const Run& run : next) {
+        for (std::size_t i = run.begin; i < run.end; ++i) {
+          const std::uint32_t index = entries[i].index;
+          const std::uint64_t from = index == 0 ? 0 : ends[index - 1];
+          entries[i].key = TextPrefix(
+              std::u16string_view(pool.data() + from, static_cast<std::size_t>(ends[index] - from)),
+              following);
         }
       }
-      first = last;
+      runs.swap(next);
+      continue;
     }
+    // The next four units of every key, in pool order, then given to the
+    // entries of the runs that go on.
+    prefixes.resize(ends.size());
+    std::uint64_t start = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      prefixes[i] = TextPrefix(
+          std::u16string_view(pool.data() + start, static_cast<std::size_t>(ends[i] - start)),
+          following);
+      start = ends[i];
+    }
+    for (const Run& run : next) {
+      for (std::size_t i = run.begin; i < run.end; ++i) {
+        if (i + 16 < run.end) __builtin_prefetch(&prefixes[entries[i + 16].index]);
+        entries[i].key = prefixes[entries[i].index];
+      }
+    }
+    runs.swap(next);
   }
+}
+
+// Puts the texts of a pool in the order of `entries` (by their indices):
+// the reads go anywhere, so they are fetched ahead; everything after walks
+// the pool from start to end.
+void ArrangePool(std::vector<char16_t>& pool, std::vector<std::uint64_t>& ends,
+                 const std::vector<KeyEntry>& entries) {
+  const std::size_t count = entries.size();
+  auto start = [&ends](std::uint32_t i) { return i == 0 ? std::uint64_t{0} : ends[i - 1]; };
+  std::vector<char16_t> arranged;
+  arranged.reserve(pool.size());
+  std::vector<std::uint64_t> arrangedEnds;
+  arrangedEnds.reserve(count);
+  for (std::size_t p = 0; p < count; ++p) {
+    if (p + 16 < count) {
+      const std::uint32_t far = entries[p + 16].index;
+      __builtin_prefetch(&ends[far == 0 ? 0 : far - 1]);
+    }
+    if (p + 8 < count) __builtin_prefetch(pool.data() + start(entries[p + 8].index));
+    const std::uint32_t i = entries[p].index;
+    arranged.insert(arranged.end(), pool.begin() + static_cast<std::ptrdiff_t>(start(i)),
+                    pool.begin() + static_cast<std::ptrdiff_t>(ends[i]));
+    arrangedEnds.push_back(arranged.size());
+  }
+  pool.swap(arranged);
+  ends.swap(arrangedEnds);
 }
 
 }  // namespace
@@ -231,24 +292,25 @@ void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys, bool k
 
   // Sort by key, ties by position: the order of a stable sort.
   if (kind == XALLUMValueText) {
-    // Refilling a run reads its keys anywhere in the pool: fetch ahead, the
-    // end of a key two steps before its text.
-    SortTextEntries(
-        k._entries, [&k](std::uint32_t i) { return k.KeyOf(i); },
-        [&k](std::uint32_t near, std::uint32_t far) {
-          __builtin_prefetch(&k._ends[far == 0 ? 0 : far - 1]);
-          __builtin_prefetch(k._pool.data() + (near == 0 ? 0 : k._ends[near - 1]));
-        });
+    SortTextEntries(k._entries, k._pool, k._ends);
   } else {
     std::vector<KeyEntry> scratch;
     StableSortByKey(k._entries.data(), k._entries.data() + count, scratch);
   }
 
+  if (kind == XALLUMValueText) {
+    ArrangePool(k._pool, k._ends, k._entries);
+    if (k._keepValues) ArrangePool(k._valuePool, k._valueEnds, k._entries);
+  }
+
   // Rebuild the list in that order; the handles move, no reference changes.
   XALListValXALBaseUnknown_var sorted;
   sorted.Reserve(static_cast<int>(count));
-  for (std::size_t p = 0; p < count; ++p)
+  const XALBaseUnknown_var* handles = results.Data();
+  for (std::size_t p = 0; p < count; ++p) {
+    if (p + 16 < count) __builtin_prefetch(handles + k._entries[p + 16].index);
     sorted.Append(std::move(results[static_cast<int>(k._entries[p].index) + 1]));
+  }
   results = std::move(sorted);
 }
 

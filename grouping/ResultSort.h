@@ -94,7 +94,7 @@ class ResultKeys {
   }
   /// Text key at `position` (kind 1): the value upper-cased; valid while the
   /// keys live.
-  std::u16string_view TextKey(int position) const { return View(_pool, _ends, At(position).index); }
+  std::u16string_view TextKey(int position) const { return View(_pool, _ends, Slot(position)); }
   /// Date key at `position` (kind 2).
   std::int64_t DateKey(int position) const {
     return static_cast<std::int64_t>(~At(position).key ^ (std::uint64_t{1} << 63));
@@ -104,25 +104,7 @@ class ResultKeys {
   /// The value at `position` as the object gave it (empty when it gave
   /// none); only when HasValues().
   std::u16string_view Value(int position) const {
-    return View(_valuePool, _valueEnds, At(position).index);
-  }
-
-  /// For loops that walk the positions in order: asks the processor to fetch
-  /// ahead what TextKey (or, with `values`, Value) will read a few positions
-  /// further on, which lies anywhere in the pool once the list is sorted.
-  void Prefetch(int position, bool values = false) const {
-    const std::vector<char16_t>& pool = values ? _valuePool : _pool;
-    const std::vector<std::uint64_t>& ends = values ? _valueEnds : _ends;
-    const std::size_t far = static_cast<std::size_t>(position) + 15;
-    const std::size_t near = static_cast<std::size_t>(position) + 7;
-    if (far < _entries.size()) {
-      const std::uint32_t i = _entries[far].index;
-      __builtin_prefetch(&ends[i == 0 ? 0 : i - 1]);
-    }
-    if (near < _entries.size()) {
-      const std::uint32_t i = _entries[near].index;
-      __builtin_prefetch(pool.data() + (i == 0 ? 0 : ends[i - 1]));
-    }
+    return View(_valuePool, _valueEnds, Slot(position));
   }
 
   /// Reads the key of every result of `results`, in list order; with
@@ -136,19 +118,19 @@ class ResultKeys {
   const KeyEntry& At(int position) const {
     return _entries[static_cast<std::size_t>(position - 1)];
   }
+  static std::uint32_t Slot(int position) { return static_cast<std::uint32_t>(position - 1); }
   static std::u16string_view View(const std::vector<char16_t>& pool,
                                   const std::vector<std::uint64_t>& ends, std::uint32_t i) {
     const std::uint64_t start = i == 0 ? 0 : ends[i - 1];
     return std::u16string_view(pool.data() + start, static_cast<std::size_t>(ends[i] - start));
   }
-  std::u16string_view KeyOf(std::uint32_t i) const { return View(_pool, _ends, i); }
 
   short _kind = 0;
   bool _keepValues = false;
   XALString _attributeName;
-  // In the current order.
+  // In the current order; the pools too, once a sort has put them in it, so
+  // that walking the positions walks the pools from start to end.
   std::vector<KeyEntry> _entries;
-  // Indexed by the result's index in the list the keys were read from.
   std::vector<char16_t> _pool;            // every text key, one after the other
   std::vector<std::uint64_t> _ends;       // end of each text key in the pool
   std::vector<char16_t> _valuePool;       // the values as given, when kept
