@@ -17,7 +17,18 @@ namespace compassdemo {
 /// file and the line or the field ("sample.json: objects[3].V_version: ...").
 class InputError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  /// The message is one line: a control character quoted from the file
+  /// (a line break in a field name, say) shows as '?'.
+  explicit InputError(std::string message) : std::runtime_error(OneLine(std::move(message))) {}
+
+ private:
+  static std::string OneLine(std::string text) {
+    for (char& c : text) {
+      auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u == 0x7F) c = '?';
+    }
+    return text;
+  }
 };
 
 /// The kinds of custom attribute: how activating the attribute's legend entry
