@@ -76,9 +76,10 @@ HRESULT GroupByDate(XALLUMBubbleCompassLegendBubble& entry, const XALString& att
 
   std::vector<bool> used(static_cast<std::size_t>(n) + 1, false);
   XALListValXALBaseUnknown_var groups;
-  // Makes one group of the results at `positions` and marks them placed
-  // (also when the decoration refuses the group: they go with it). The
-  // handles move out of the result list, which no later step reads there.
+  bool complete = true;
+  // Makes one group of the results at `positions` and marks them placed.
+  // The handles move out of the result list, which no later step reads
+  // there.
   auto makeGroup = [&](const std::vector<int>& positions, const XALUnicodeString& title) {
     XALListValXALBaseUnknown_var objects;
     objects.Reserve(static_cast<int>(positions.size()));
@@ -86,7 +87,7 @@ HRESULT GroupByDate(XALLUMBubbleCompassLegendBubble& entry, const XALString& att
       objects.Append(std::move(results[p]));
       used[static_cast<std::size_t>(p)] = true;
     }
-    lumgroup::MakeRetitledGroup(keyA, keyB, deco.get(), groups, objects, title);
+    complete = lumgroup::MakeRetitledGroup(keyA, keyB, deco.get(), groups, objects, title) && complete;
   };
 
   const XALUnicodeString undatedTitle = lumgroup::CatalogText("GroupByName.Limit_Other");
@@ -148,7 +149,8 @@ HRESULT GroupByDate(XALLUMBubbleCompassLegendBubble& entry, const XALString& att
     }
   }
 
-  if (groups.Size() == 0) return E_FAIL;
+  // Not every group made, or none: the bubble stays as it was.
+  if (!complete || groups.Size() == 0) return E_FAIL;
   lumgroup::HandGroupsToBubble(deco.get(), groups);
   return S_OK;
 }

@@ -35,10 +35,11 @@ HRESULT GroupByLockStatus(XALLUMBubbleCompassLegendBubble& entry,
   XALListValXALBaseUnknown_var groups;
   byte merge = 1;
   int unlockedGroup = 0;
-  lumgroup::CollectSortedValueGroups(std::move(results), std::move(keys), groupCount, attributeName,
+  const HRESULT collected = lumgroup::CollectSortedValueGroups(std::move(results), std::move(keys), groupCount, attributeName,
                                      spanKey, attributeKey, deco.get(), groups, table, merge,
                                      &unlockedGroup);
-  if (groups.Size() == 0) return E_FAIL;
+  // Not every group made, or none: the bubble stays as it was.
+  if (XALFailed(collected) || groups.Size() == 0) return E_FAIL;
 
   // The group of unlocked objects says so in its own title; the decoration's
   // caption stays as it is.

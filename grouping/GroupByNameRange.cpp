@@ -81,6 +81,7 @@ HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry,
   const int m = results.Size();
   std::vector<bool> taken(static_cast<std::size_t>(m) + 1, false);
   XALListValXALBaseUnknown_var groups;
+  bool complete = true;
   std::vector<int> members;
   int scanStart = 1;
   for (int i = 1; i <= ranges; ++i) {
@@ -110,8 +111,9 @@ HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry,
       objects.Append(std::move(results[p]));
       taken[static_cast<std::size_t>(p)] = true;
     }
-    lumgroup::MakeRetitledGroup(spanKey, attributeKey, deco.get(), groups, objects,
-                                namePrefix + labels[i]);
+    complete = lumgroup::MakeRetitledGroup(spanKey, attributeKey, deco.get(), groups, objects,
+                                           namePrefix + labels[i]) &&
+               complete;
     scanStart = members.back() + 1;
   }
 
@@ -120,11 +122,14 @@ HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry,
   XALListValXALBaseUnknown_var others;
   for (int j = 1; j <= m; ++j)
     if (!taken[static_cast<std::size_t>(j)]) others.Append(std::move(results[j]));
-  if (others.Size() != 0)
-    lumgroup::MakeRetitledGroup(spanKey, attributeKey, deco.get(), groups, others,
-                                labels[ranges + 1]);
+  if (others.Size() != 0) {
+    complete = lumgroup::MakeRetitledGroup(spanKey, attributeKey, deco.get(), groups, others,
+                                           labels[ranges + 1]) &&
+               complete;
+  }
 
-  if (groups.Size() == 0) return E_FAIL;
+  // Not every group made, or none: the bubble stays as it was.
+  if (!complete || groups.Size() == 0) return E_FAIL;
   const XALUnicodeString attributeText = lumgroup::CatalogText(attributeKey);
   deco->SetTitle(lumgroup::CatalogText("Group", &attributeText, 1));
   const byte grouped = 1;

@@ -26,17 +26,19 @@ HRESULT GroupByValue(XALLUMBubbleCompassLegendBubble& entry, const XALString& at
   }
 
   XALListValXALBaseUnknown_var groups;
+  HRESULT collected = S_OK;
   if (tableSwitch != 0) {
     lumgroup::RecordTable table;
     byte merge = mergeSwitch;
-    lumgroup::CollectSortedValueGroups(std::move(results), std::move(keys), groupCount, attributeName,
+    collected = lumgroup::CollectSortedValueGroups(std::move(results), std::move(keys), groupCount, attributeName,
                                        spanKey, attributeKey, deco.get(), groups, table, merge);
   } else {
-    CollectChunkGroups(std::move(results), groupCount, attributeName, spanKey, attributeKey, deco.get(),
+    collected = CollectChunkGroups(std::move(results), groupCount, attributeName, spanKey, attributeKey, deco.get(),
                        groups);
   }
-  // A grouping that made no group leaves the bubble as it was.
-  if (groups.Size() == 0) return E_FAIL;
+  // A grouping that made no group, or not all of its groups, leaves the
+  // bubble as it was: it shows every result or none of the new groups.
+  if (XALFailed(collected) || groups.Size() == 0) return E_FAIL;
   lumgroup::HandGroupsToBubble(deco.get(), groups);
   return S_OK;
 }

@@ -229,6 +229,7 @@ HRESULT CollectValues(List& results, ResultKeys* keys, int& groupCount,
   if (firstRecordGroup) *firstRecordGroup = 0;
   const int n = results.Size();
   ValueFiler filer(table, keys, mergeSwitch == 1);
+  bool complete = true;
   // The value at `position`: kept by the sort, or read into `buffer`.
   auto valueAt = [&](int position, XALUnicodeString& buffer) -> std::u16string_view {
     if (keys) return keys->Value(position);
@@ -252,6 +253,8 @@ HRESULT CollectValues(List& results, ResultKeys* keys, int& groupCount,
         if (XALListValXALBaseUnknown_var* objects = filer.ListFor(firstValue, first)) {
           objects->Reserve(objects->Size() + end - first + 1);
           for (int i = first; i <= end; ++i) objects->Append(Take(results, i));
+        } else {
+          complete = false;
         }
         continue;
       }
@@ -261,6 +264,8 @@ HRESULT CollectValues(List& results, ResultKeys* keys, int& groupCount,
         // is where it sorted.
         if (XALListValXALBaseUnknown_var* objects = filer.ListFor(valueAt(i, firstBuffer), i))
           objects->Append(Take(results, i));
+        else
+          complete = false;
       }
     }
   }
@@ -283,6 +288,8 @@ HRESULT CollectValues(List& results, ResultKeys* keys, int& groupCount,
     const int before = groups.Size();
     MakeBubbleGroup(spanKey, attributeKey, record->Label(), none, deco, groups,
                     record->Objects());
+    // A record without objects (a seeded one that got none) makes no group.
+    if (groups.Size() == before && record->Objects().Size() != 0) complete = false;
     if (p == 0 && firstRecordGroup && groups.Size() > before) *firstRecordGroup = groups.Size();
   }
   if (merge) {
@@ -308,12 +315,14 @@ HRESULT CollectValues(List& results, ResultKeys* keys, int& groupCount,
         records > 12 ? static_cast<LegendGroup*>(table.Get(12))->Label() : firstTail;
     const XALUnicodeString& secondValue =
         tailRecords > 0 ? lastTail : static_cast<LegendGroup*>(table.Get(records - 1))->Label();
+    const int before = groups.Size();
     MakeBubbleGroup(spanKey, attributeKey, value, secondValue, deco, groups, merged);
+    if (groups.Size() == before && merged.Size() != 0) complete = false;
   }
 
   for (int p = records - 1; p >= 0; --p) delete static_cast<LegendGroup*>(table.Get(p));
   table.RemoveAll();
-  return S_OK;
+  return complete ? S_OK : E_FAIL;
 }
 
 template <class List>
@@ -322,6 +331,7 @@ HRESULT CollectChunks(List& results, int& groupCount, const XALString& attribute
                       XALILUMBubbleQueryDeco* deco, XALListValXALBaseUnknown_var& groups) {
   const int n = results.Size();
   if (n == 0) return S_OK;
+  bool complete = true;
   const int chunk = ChunkSize(n, groupCount);
   for (int first = 1; first <= n; first += chunk) {
     const int end = std::min(first + chunk - 1, n);
@@ -332,9 +342,11 @@ HRESULT CollectChunks(List& results, int& groupCount, const XALString& attribute
     XALListValXALBaseUnknown_var objects;
     objects.Reserve(end - first + 1);
     for (int i = first; i <= end; ++i) objects.Append(Take(results, i));
+    const int before = groups.Size();
     MakeBubbleGroup(spanKey, attributeKey, value, secondValue, deco, groups, objects);
+    if (groups.Size() == before) complete = false;
   }
-  return S_OK;
+  return complete ? S_OK : E_FAIL;
 }
 
 }  // namespace

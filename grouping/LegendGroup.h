@@ -59,7 +59,10 @@ class RecordTable : public XALSysSimpleHashTable {
 /// attributes under the empty value and a null handle nowhere. Frees every
 /// record of the table. When `firstRecordGroup` is given it receives the
 /// 1-based position in `groups` of the group made from the table's first
-/// record, or 0 when that record made none. Gives S_OK.
+/// record, or 0 when that record made none. Gives S_OK, or E_FAIL when a
+/// group that has objects could not be made (the decoration gave no group,
+/// or no handle for it, or a record could not be allocated): then `groups`
+/// holds only some of the groups, and a grouping hands none of them over.
 HRESULT CollectValueGroups(const XALListValXALBaseUnknown_var& results, int& groupCount,
                            const XALString& attributeName, const XALString& spanKey,
                            const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
@@ -68,7 +71,8 @@ HRESULT CollectValueGroups(const XALListValXALBaseUnknown_var& results, int& gro
 /// Cuts the sorted `results` into at most twelve consecutive chunks of
 /// `groupCount` positions (more positions per chunk when twelve would not
 /// cover the list) and makes one group of each, titled from the values of
-/// its first and last objects. Gives S_OK.
+/// its first and last objects. Gives S_OK, or E_FAIL when a chunk's group
+/// could not be made.
 HRESULT CollectChunkGroups(const XALListValXALBaseUnknown_var& results, int& groupCount,
                            const XALString& attributeName, const XALString& spanKey,
                            const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,

@@ -10,6 +10,7 @@
 #include "grouping/Groupings.h"
 #include "grouping/ResultSort.h"
 #include "tests/grouping/GroupingFixture.h"
+#include "reference/host/XALHostControl.h"
 #include "tests/support/MockBubble.h"
 
 namespace {
@@ -70,12 +71,15 @@ class GroupingCallOrderTest : public lumotest::GroupingTest {
   }
 
   // Results whose value is a name for the text groupings and a date (now, a
-  // day ago, ...) for the date grouping: either way they make groups.
-  void SetResults(int count) {
+  // day ago, ...) for the date grouping: either way they make groups, at
+  // least two for two results or more (names in A-C and after the ranges,
+  // unless `oneRange`).
+  void SetResults(int count, bool oneRange = false) {
     deco->results.RemoveAll();
     for (int i = 0; i < count; ++i) {
       auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
-      object->SetAttribute("V_version", XALUnicodeString(("b" + std::to_string(i)).c_str()));
+      const std::string name = (oneRange || i % 2 == 0 ? "b" : "x") + std::to_string(i);
+      object->SetAttribute("V_version", XALUnicodeString(name.c_str()));
       deco->results.Append(XALBaseUnknown_var(object));
     }
   }
@@ -135,11 +139,14 @@ TEST_F(GroupingCallOrderTest, AFailedGroupingTouchesNothing) {
     int results;
     bool refuseGroups;
     bool noRanges;
+    long failingGroup;  // the group whose allocation fails (1: the first), or 0
   };
   const Failure failures[] = {
-      {"one result", 1, false, false},
-      {"no group made", 6, true, false},
-      {"no name ranges", 6, false, true},
+      {"one result", 1, false, false, 0},
+      {"no group made", 6, true, false, 0},
+      {"no name ranges", 6, false, true, 0},
+      // Some groups made but not all: handing those over would hide results.
+      {"the second group cannot be made", 40, false, false, 2},
   };
   for (const Failure& f : failures) {
     for (const Grouping& g : Groupings()) {
@@ -162,7 +169,9 @@ TEST_F(GroupingCallOrderTest, AFailedGroupingTouchesNothing) {
         EXPECT_CALL(*deco, SetGroupedByNameRange(_)).Times(0);
         EXPECT_CALL(*deco, SetShownObjects(_)).Times(0);
         auto entry = lumotest::MakeEntry(g.attr, g.kind);
+        xalhost::FailComponentAllocationAt(f.failingGroup);
         EXPECT_EQ(g.run(*entry), E_FAIL);
+        xalhost::FailComponentAllocationAt(0);
       }
       testing::Mock::VerifyAndClearExpectations(deco.get());
       EXPECT_EQ(deco->GetRefCount(), references);
@@ -175,7 +184,7 @@ TEST_F(GroupingCallOrderTest, AParentChainThatLoopsBackEndsTheWalk) {
   auto other = lumotest::MakeNiceMock<lumotest::MockQueryDeco>();
   deco->parent = other.get();
   other->parent = deco.get();
-  SetResults(4);
+  SetResults(4, true);
   auto entry = lumotest::MakeEntry("V_version", XALLUMValueText);
   EXPECT_CALL(*other, IsGroupedByNameRange()).WillRepeatedly(Return(0));
   EXPECT_EQ(GroupByNameRange(*entry, "V_version", "All_NameMs", "All_Name"), S_OK);
