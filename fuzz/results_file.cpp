@@ -48,9 +48,9 @@ const char* KindName(int value) {
 
 std::set<std::string> DateAttributes(const ResultsData& data) {
   std::set<std::string> dates = {"C_modified", "C_created"};
-  for (const compassdemo::CustomAttributeSpec& spec : data.customAttributes) {
-    const char* name = KindName(spec.kind);
-    if (name && std::string_view(name) == "date") dates.insert(spec.key);
+  for (const compassdemo::CustomAttributeEntry& custom : data.customAttributes) {
+    const char* name = KindName(custom.kind);
+    if (name && std::string_view(name) == "date") dates.insert(custom.key);
   }
   return dates;
 }
@@ -70,13 +70,13 @@ void CheckRules(const ResultsData& data) {
     LUMFUZZ_CHECK(plain, "the extension class is not a plain name");
   }
   std::set<std::string> keys;
-  for (const compassdemo::CustomAttributeSpec& spec : data.customAttributes) {
-    LUMFUZZ_CHECK(!spec.key.empty(), "a custom attribute has an empty key");
-    LUMFUZZ_CHECK(keys.insert(spec.key).second, "two custom attributes share the key " + spec.key);
-    CheckText(spec.key, "a custom key");
-    CheckText(spec.label, "a custom label");
-    LUMFUZZ_CHECK(KindName(spec.kind) != nullptr, "a custom attribute has an unknown kind");
-    LUMFUZZ_CHECK(spec.quadrant >= 1 && spec.quadrant <= 4, "a custom quadrant is out of range");
+  for (const compassdemo::CustomAttributeEntry& custom : data.customAttributes) {
+    LUMFUZZ_CHECK(!custom.key.empty(), "a custom attribute has an empty key");
+    LUMFUZZ_CHECK(keys.insert(custom.key).second, "two custom attributes share the key " + custom.key);
+    CheckText(custom.key, "a custom key");
+    CheckText(custom.label, "a custom label");
+    LUMFUZZ_CHECK(KindName(custom.kind) != nullptr, "a custom attribute has an unknown kind");
+    LUMFUZZ_CHECK(custom.quadrant >= 1 && custom.quadrant <= 4, "a custom quadrant is out of range");
   }
   const std::set<std::string> dates = DateAttributes(data);
   std::set<std::string> names;
@@ -116,11 +116,11 @@ std::string Write(const ResultsData& data) {
   if (!data.extensionClass.empty()) root["extension_class"] = data.extensionClass;
   if (!data.customAttributes.empty()) {
     json list = json::array();
-    for (const compassdemo::CustomAttributeSpec& spec : data.customAttributes)
-      list.push_back({{"key", spec.key},
-                      {"label", spec.label},
-                      {"kind", KindName(spec.kind)},
-                      {"quadrant", spec.quadrant}});
+    for (const compassdemo::CustomAttributeEntry& custom : data.customAttributes)
+      list.push_back({{"key", custom.key},
+                      {"label", custom.label},
+                      {"kind", KindName(custom.kind)},
+                      {"quadrant", custom.quadrant}});
     root["custom_attributes"] = list;
   }
   if (!data.selection.empty()) root["selection"] = data.selection;

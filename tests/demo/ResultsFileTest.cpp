@@ -88,7 +88,7 @@ TEST(ResultsFileTest, KindsKeepTheirValuesAndAClassNameIsKeptAsGiven) {
                                "r.json");
   EXPECT_EQ(d.extensionClass, "My_Ext2");
   std::vector<int> kinds;
-  for (const CustomAttributeSpec& s : d.customAttributes) kinds.push_back(s.kind);
+  for (const CustomAttributeEntry& s : d.customAttributes) kinds.push_back(s.kind);
   EXPECT_EQ(kinds, (std::vector<int>{0, 1, 5, 17, 28, 76}));
 }
 

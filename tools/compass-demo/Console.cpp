@@ -112,9 +112,9 @@ void Console::Header(const RunInfo& info) {
   if (!info.customAttributes.empty()) {
     _out << "Custom:    ";
     for (std::size_t i = 0; i < info.customAttributes.size(); ++i) {
-      const CustomAttributeSpec& spec = info.customAttributes[i];
-      _out << (i ? "; " : "") << Shown(spec.label) << " (" << spec.key << ", "
-           << KindName(spec.kind) << ", mode " << spec.quadrant << ")";
+      const CustomAttributeEntry& custom = info.customAttributes[i];
+      _out << (i ? "; " : "") << Shown(custom.label) << " (" << custom.key << ", "
+           << KindName(custom.kind) << ", mode " << custom.quadrant << ")";
     }
     _out << " from " << info.extensionClass << "\n";
   }

@@ -15,7 +15,7 @@ struct RunInfo {
   std::string resultsName;  ///< the file name, without its folder
   std::string title;
   std::string extensionClass;
-  std::vector<CustomAttributeSpec> customAttributes;
+  std::vector<CustomAttributeEntry> customAttributes;
   std::string clock;  ///< "2024-06-01 12:00:00 UTC (the file's)"
   std::string language;
 };

@@ -270,9 +270,9 @@ class Reader {
     return name;
   }
 
-  std::vector<CustomAttributeSpec> CustomAttributes(const json& list) const {
+  std::vector<CustomAttributeEntry> CustomAttributes(const json& list) const {
     if (!list.is_array()) Fail("custom_attributes", "must be a list, not " + TypeName(list));
-    std::vector<CustomAttributeSpec> specs;
+    std::vector<CustomAttributeEntry> attributes;
     std::set<std::string> keys;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const json& item = list[i];
@@ -288,13 +288,13 @@ class Reader {
       for (const char* field : kCustomFields) {
         if (!item.contains(field)) Fail(at + "." + field, "missing");
       }
-      CustomAttributeSpec spec;
-      spec.key = Text(item["key"], at + ".key");
-      if (spec.key.empty()) Fail(at + ".key", "the key is empty");
-      if (!keys.insert(spec.key).second) {
-        Fail(at + ".key", Quoted(spec.key) + " is already the key of another custom attribute");
+      CustomAttributeEntry custom;
+      custom.key = Text(item["key"], at + ".key");
+      if (custom.key.empty()) Fail(at + ".key", "the key is empty");
+      if (!keys.insert(custom.key).second) {
+        Fail(at + ".key", Quoted(custom.key) + " is already the key of another custom attribute");
       }
-      spec.label = Text(item["label"], at + ".label");
+      custom.label = Text(item["label"], at + ".label");
       const json& kind = item["kind"];
       if (!kind.is_string()) {
         Fail(at + ".kind", "must be text (" + KnownKindNames() + "), not " + TypeName(kind));
@@ -305,20 +305,20 @@ class Reader {
       if (known == CustomKinds().end()) {
         Fail(at + ".kind", "unknown kind " + Quoted(kindName) + " (kinds: " + KnownKindNames() + ")");
       }
-      spec.kind = known->value;
-      spec.quadrant =
+      custom.kind = known->value;
+      custom.quadrant =
           static_cast<int>(Integer(item["quadrant"], at + ".quadrant", 1, 4, "the quadrant"));
-      specs.push_back(std::move(spec));
+      attributes.push_back(std::move(custom));
     }
-    return specs;
+    return attributes;
   }
 
   std::vector<ProductObject> Objects(const json& list,
-                                     const std::vector<CustomAttributeSpec>& custom) const {
+                                     const std::vector<CustomAttributeEntry>& custom) const {
     if (!list.is_array()) Fail("objects", "must be a list, not " + TypeName(list));
     std::set<std::string, std::less<>> dates = {"C_modified", "C_created"};
-    for (const CustomAttributeSpec& spec : custom) {
-      if (spec.kind == 17) dates.insert(spec.key);
+    for (const CustomAttributeEntry& attribute : custom) {
+      if (attribute.kind == 17) dates.insert(attribute.key);
     }
     std::vector<ProductObject> objects;
     objects.reserve(list.size());

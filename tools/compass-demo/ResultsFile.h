@@ -40,7 +40,7 @@ struct CustomKind {
 /// "none", "name-ranges", "value-chunks", "date", "value", "lock".
 const std::vector<CustomKind>& CustomKinds();
 
-struct CustomAttributeSpec {
+struct CustomAttributeEntry {
   std::string key;    ///< the attribute's name on the objects
   std::string label;  ///< shown in the legend (UTF-8)
   int kind = 0;       ///< one of CustomKinds()
@@ -58,7 +58,7 @@ struct ResultsData {
   std::optional<std::int64_t> now;
   std::string title;
   std::string extensionClass;  ///< empty when the file names none
-  std::vector<CustomAttributeSpec> customAttributes;
+  std::vector<CustomAttributeEntry> customAttributes;
   std::vector<std::string> selection;
   std::vector<ProductObject> objects;
 };

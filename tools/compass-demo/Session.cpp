@@ -71,9 +71,9 @@ void Session::Open(const ResultsData& data, const SessionSetup& setup) {
                        "\" is the name of a class the host already has; choose another name");
     }
     std::vector<lumref::CustomAttribute> attributes;
-    for (const CustomAttributeSpec& spec : data.customAttributes) {
-      attributes.push_back({spec.key, XALUnicodeString(spec.label.c_str()), spec.kind,
-                            spec.quadrant});
+    for (const CustomAttributeEntry& custom : data.customAttributes) {
+      attributes.push_back({custom.key, XALUnicodeString(custom.label.c_str()), custom.kind,
+                            custom.quadrant});
     }
     lumref::RegisterLegendExtension(data.extensionClass, std::move(attributes));
     RegisteredExtensions().insert(data.extensionClass);
