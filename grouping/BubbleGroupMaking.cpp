@@ -11,10 +11,8 @@ const XALString& GroupingCatalog() {
   return catalog;
 }
 
-XALUnicodeString CatalogText(const XALString& key, const XALUnicodeString* parameters,
-                             int count) {
-  return XALMsgCatalog::BuildMessage(GroupingCatalog(), key, parameters, count,
-                                     XALUnicodeString());
+XALUnicodeString CatalogText(const XALString& key, const XALUnicodeString* parameters, int count) {
+  return XALMsgCatalog::BuildMessage(GroupingCatalog(), key, parameters, count, XALUnicodeString());
 }
 
 XALUnicodeString GroupTitle(const XALString& spanKey, const XALString& attributeKey,

@@ -24,8 +24,8 @@ void BuildDateBuckets(const XALString& keyB, XALListValXALUnicodeString& starts,
   const XALTime now;
   const XALTimeSpan second(0, 0, 0, 1);
   const XALTimeSpan hour(0, 1, 0, 0);
-  const XALTime back[4] = {now - hour, now - XALTimeSpan(1, 0, 0, 0),
-                           now - XALTimeSpan(7, 0, 0, 0), now - XALTimeSpan(30, 0, 0, 0)};
+  const XALTime back[4] = {now - hour, now - XALTimeSpan(1, 0, 0, 0), now - XALTimeSpan(7, 0, 0, 0),
+                           now - XALTimeSpan(30, 0, 0, 0)};
   XALTime end = now;
   for (const XALTime& start : back) {
     starts.Append(SecondsText(start));

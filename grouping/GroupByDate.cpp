@@ -1,5 +1,3 @@
-#include "grouping/Groupings.h"
-
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -7,6 +5,7 @@
 
 #include "grouping/BubbleGroupMaking.h"
 #include "grouping/DateBuckets.h"
+#include "grouping/Groupings.h"
 #include "grouping/ResultSort.h"
 #include "host/XALTime.h"
 #include "legend/BubbleResults.h"
@@ -87,7 +86,8 @@ HRESULT GroupByDate(XALLUMBubbleCompassLegendBubble& entry, const XALString& att
       objects.Append(std::move(results[p]));
       used[static_cast<std::size_t>(p)] = true;
     }
-    complete = lumgroup::MakeRetitledGroup(keyA, keyB, deco.get(), groups, objects, title) && complete;
+    complete =
+        lumgroup::MakeRetitledGroup(keyA, keyB, deco.get(), groups, objects, title) && complete;
   };
 
   const XALUnicodeString undatedTitle = lumgroup::CatalogText("GroupByName.Limit_Other");

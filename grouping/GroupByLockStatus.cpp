@@ -1,16 +1,14 @@
-#include "grouping/Groupings.h"
-
 #include <new>
 #include <utility>
 
 #include "grouping/BubbleGroupMaking.h"
+#include "grouping/Groupings.h"
 #include "grouping/LegendGroup.h"
 #include "grouping/ResultSort.h"
 #include "legend/BubbleResults.h"
 
-HRESULT GroupByLockStatus(XALLUMBubbleCompassLegendBubble& entry,
-                          const XALString& attributeName, const XALString& spanKey,
-                          const XALString& attributeKey) {
+HRESULT GroupByLockStatus(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
+                          const XALString& spanKey, const XALString& attributeKey) {
   int groupCount = 0;
   XALILUMBubbleQueryDeco* fetched = nullptr;
   XALListValXALBaseUnknown_var results;
@@ -35,9 +33,9 @@ HRESULT GroupByLockStatus(XALLUMBubbleCompassLegendBubble& entry,
   XALListValXALBaseUnknown_var groups;
   byte merge = 1;
   int unlockedGroup = 0;
-  const HRESULT collected = lumgroup::CollectSortedValueGroups(std::move(results), std::move(keys), groupCount, attributeName,
-                                     spanKey, attributeKey, deco.get(), groups, table, merge,
-                                     &unlockedGroup);
+  const HRESULT collected = lumgroup::CollectSortedValueGroups(
+      std::move(results), std::move(keys), groupCount, attributeName, spanKey, attributeKey,
+      deco.get(), groups, table, merge, &unlockedGroup);
   // Not every group made, or none: the bubble stays as it was.
   if (XALFailed(collected) || groups.Size() == 0) return E_FAIL;
 

@@ -1,10 +1,9 @@
-#include "grouping/Groupings.h"
-
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "grouping/BubbleGroupMaking.h"
+#include "grouping/Groupings.h"
 #include "grouping/NameRanges.h"
 #include "grouping/ResultSort.h"
 #include "legend/BubbleResults.h"
@@ -42,9 +41,8 @@ int FirstNotBefore(const lumgroup::ResultKeys& keys, int from, int to, std::u16s
 
 }  // namespace
 
-HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry,
-                         const XALString& attributeName, const XALString& spanKey,
-                         const XALString& attributeKey) {
+HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
+                         const XALString& spanKey, const XALString& attributeKey) {
   int groupCount = 0;
   XALILUMBubbleQueryDeco* fetched = nullptr;
   XALListValXALBaseUnknown_var results;

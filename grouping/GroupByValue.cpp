@@ -1,8 +1,7 @@
-#include "grouping/Groupings.h"
-
 #include <utility>
 
 #include "grouping/BubbleGroupMaking.h"
+#include "grouping/Groupings.h"
 #include "grouping/LegendGroup.h"
 #include "grouping/ResultSort.h"
 #include "legend/BubbleResults.h"
@@ -30,11 +29,12 @@ HRESULT GroupByValue(XALLUMBubbleCompassLegendBubble& entry, const XALString& at
   if (tableSwitch != 0) {
     lumgroup::RecordTable table;
     byte merge = mergeSwitch;
-    collected = lumgroup::CollectSortedValueGroups(std::move(results), std::move(keys), groupCount, attributeName,
-                                       spanKey, attributeKey, deco.get(), groups, table, merge);
+    collected = lumgroup::CollectSortedValueGroups(std::move(results), std::move(keys), groupCount,
+                                                   attributeName, spanKey, attributeKey, deco.get(),
+                                                   groups, table, merge);
   } else {
-    collected = CollectChunkGroups(std::move(results), groupCount, attributeName, spanKey, attributeKey, deco.get(),
-                       groups);
+    collected = CollectChunkGroups(std::move(results), groupCount, attributeName, spanKey,
+                                   attributeKey, deco.get(), groups);
   }
   // A grouping that made no group, or not all of its groups, leaves the
   // bubble as it was: it shows every result or none of the new groups.

@@ -12,15 +12,13 @@ HRESULT GroupByValue(XALLUMBubbleCompassLegendBubble& entry, const XALString& at
                      const byte& tableSwitch, const byte& mergeSwitch);
 
 /// By lock user, the unlocked objects first.
-HRESULT GroupByLockStatus(XALLUMBubbleCompassLegendBubble& entry,
-                          const XALString& attributeName, const XALString& spanKey,
-                          const XALString& attributeKey);
+HRESULT GroupByLockStatus(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
+                          const XALString& spanKey, const XALString& attributeKey);
 
 /// Into the last-hour, day, week, thirty-days and older buckets.
 HRESULT GroupByDate(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
                     const XALString& keyA, const XALString& keyB);
 
 /// Into the catalog's alphabetical name ranges.
-HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry,
-                         const XALString& attributeName, const XALString& spanKey,
-                         const XALString& attributeKey);
+HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
+                         const XALString& spanKey, const XALString& attributeKey);

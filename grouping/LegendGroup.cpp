@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <deque>
+#include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
-#include <new>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "grouping/BubbleGroupMaking.h"
 #include "grouping/ResultSort.h"
@@ -65,12 +65,13 @@ class ValueFiler {
         EndRun();
         _runOpen = true;
         _runKey = key;
-        _runInTable = std::binary_search(
-            _tableKeys.begin(), _tableKeys.end(), key,
-            [](std::u16string_view a, std::u16string_view b) { return a < b; });
+        _runInTable =
+            std::binary_search(_tableKeys.begin(), _tableKeys.end(), key,
+                               [](std::u16string_view a, std::u16string_view b) { return a < b; });
       }
       if (_runInTable) {
-        if (LegendGroup* record = Find(value)) return Use(&record->Objects(), record->Label().Std());
+        if (LegendGroup* record = Find(value))
+          return Use(&record->Objects(), record->Label().Std());
       }
       return TailListFor(value);
     }
@@ -286,8 +287,7 @@ HRESULT CollectValues(List& results, ResultKeys* keys, int& groupCount,
   for (int p = 0; p < single; ++p) {
     auto* record = static_cast<LegendGroup*>(table.Get(p));
     const int before = groups.Size();
-    MakeBubbleGroup(spanKey, attributeKey, record->Label(), none, deco, groups,
-                    record->Objects());
+    MakeBubbleGroup(spanKey, attributeKey, record->Label(), none, deco, groups, record->Objects());
     // A record without objects (a seeded one that got none) makes no group.
     if (groups.Size() == before && record->Objects().Size() != 0) complete = false;
     if (p == 0 && firstRecordGroup && groups.Size() > before) *firstRecordGroup = groups.Size();
@@ -357,19 +357,15 @@ HRESULT CollectValueGroups(const XALListValXALBaseUnknown_var& results, int& gro
                            const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
                            XALListValXALBaseUnknown_var& groups, XALSysSimpleHashTable& table,
                            byte& mergeSwitch, int* firstRecordGroup) {
-  return lumgroup::CollectValues(results, nullptr, groupCount, attributeName, spanKey,
-                                 attributeKey, deco, groups, table, mergeSwitch,
-                                 firstRecordGroup);
+  return lumgroup::CollectValues(results, nullptr, groupCount, attributeName, spanKey, attributeKey,
+                                 deco, groups, table, mergeSwitch, firstRecordGroup);
 }
 
-HRESULT lumgroup::CollectSortedValueGroups(XALListValXALBaseUnknown_var&& results,
-                                           ResultKeys&& keys, int& groupCount,
-                                           const XALString& attributeName,
-                                           const XALString& spanKey, const XALString& attributeKey,
-                                           XALILUMBubbleQueryDeco* deco,
-                                           XALListValXALBaseUnknown_var& groups,
-                                           XALSysSimpleHashTable& table, byte& mergeSwitch,
-                                           int* firstRecordGroup) {
+HRESULT lumgroup::CollectSortedValueGroups(
+    XALListValXALBaseUnknown_var&& results, ResultKeys&& keys, int& groupCount,
+    const XALString& attributeName, const XALString& spanKey, const XALString& attributeKey,
+    XALILUMBubbleQueryDeco* deco, XALListValXALBaseUnknown_var& groups,
+    XALSysSimpleHashTable& table, byte& mergeSwitch, int* firstRecordGroup) {
   const bool usable = keys.Kind() == XALLUMValueText && keys.HasValues() &&
                       keys.AttributeName() == attributeName && keys.Size() == results.Size();
   return CollectValues(results, usable ? &keys : nullptr, groupCount, attributeName, spanKey,

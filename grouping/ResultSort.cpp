@@ -108,11 +108,10 @@ void SortTextEntries(std::vector<KeyEntry>& entries, const std::vector<char16_t>
             next.push_back({first, last});
           } else if (lengthsDiffer) {
             // Equal but for trailing zero units: the shorter key first.
-            std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
-                             entries.begin() + static_cast<std::ptrdiff_t>(last),
-                             [](const KeyEntry& a, const KeyEntry& b) {
-                               return a.Length() < b.Length();
-                             });
+            std::stable_sort(
+                entries.begin() + static_cast<std::ptrdiff_t>(first),
+                entries.begin() + static_cast<std::ptrdiff_t>(last),
+                [](const KeyEntry& a, const KeyEntry& b) { return a.Length() < b.Length(); });
           }
         }
         first = last;
@@ -200,8 +199,8 @@ bool ReadResultValue(const XALBaseUnknown_var& object, const XALString& attribut
 
 int CompareTextKeys(std::u16string_view a, std::u16string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
-  const auto [ia, ib] = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(common),
-                                      b.begin());
+  const auto [ia, ib] =
+      std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(common), b.begin());
   if (ia != a.begin() + static_cast<std::ptrdiff_t>(common))
     return OrderUnit(*ia) < OrderUnit(*ib) ? -1 : 1;
   if (a.size() == b.size()) return 0;
@@ -226,8 +225,8 @@ std::int64_t ReadDateKey(const XALBaseUnknown_var& object, const XALString& attr
   return ParseDate(text);
 }
 
-void ResultKeys::Read(const XALListValXALBaseUnknown_var& results,
-                      const XALString& attributeName, short kind, bool keepValues) {
+void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
+                      short kind, bool keepValues) {
   const std::size_t count = static_cast<std::size_t>(results.Size());
   *this = ResultKeys();
   _kind = kind;
@@ -244,11 +243,13 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results,
   constexpr std::size_t kSample = 256;
   auto sizePools = [&] {
     const double perResult = static_cast<double>(_pool.size()) / static_cast<double>(kSample);
-    const std::size_t reserve = static_cast<std::size_t>(perResult * 1.15 * static_cast<double>(count)) + 64;
+    const std::size_t reserve =
+        static_cast<std::size_t>(perResult * 1.15 * static_cast<double>(count)) + 64;
     _pool.reserve(reserve);
     if (_keepValues) {
       const double perValue = static_cast<double>(_valuePool.size()) / static_cast<double>(kSample);
-      _valuePool.reserve(static_cast<std::size_t>(perValue * 1.15 * static_cast<double>(count)) + 64);
+      _valuePool.reserve(static_cast<std::size_t>(perValue * 1.15 * static_cast<double>(count)) +
+                         64);
     }
   };
 

@@ -109,12 +109,11 @@ class ResultKeys {
 
   /// Reads the key of every result of `results`, in list order; with
   /// `keepValues` (text only) the values are kept as well.
-  void Read(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
-            short kind, bool keepValues = false);
+  void Read(const XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
+            bool keepValues = false);
 
  private:
-  friend void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys,
-                          bool keepValues);
+  friend void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys, bool keepValues);
   const KeyEntry& At(int position) const {
     return _entries[static_cast<std::size_t>(position - 1)];
   }
@@ -131,9 +130,9 @@ class ResultKeys {
   // In the current order; the pools too, once a sort has put them in it, so
   // that walking the positions walks the pools from start to end.
   std::vector<KeyEntry> _entries;
-  std::vector<char16_t> _pool;            // every text key, one after the other
-  std::vector<std::uint64_t> _ends;       // end of each text key in the pool
-  std::vector<char16_t> _valuePool;       // the values as given, when kept
+  std::vector<char16_t> _pool;       // every text key, one after the other
+  std::vector<std::uint64_t> _ends;  // end of each text key in the pool
+  std::vector<char16_t> _valuePool;  // the values as given, when kept
   std::vector<std::uint64_t> _valueEnds;
 };
 

@@ -137,18 +137,24 @@ constexpr std::int64_t kNow = 2000000000;
 constexpr std::int64_t kSixtyDays = 60 * 86400;
 
 enum class Shape { Names1000, Distinct20, AllEqual, AllDistinct, Sorted, Reversed };
-const Shape kShapes[] = {Shape::Names1000, Shape::Distinct20, Shape::AllEqual,
-                         Shape::AllDistinct, Shape::Sorted,    Shape::Reversed};
+const Shape kShapes[] = {Shape::Names1000,   Shape::Distinct20, Shape::AllEqual,
+                         Shape::AllDistinct, Shape::Sorted,     Shape::Reversed};
 const int kSizes[] = {1000, 10000, 100000, 1000000};
 
 const char* ShapeName(Shape shape) {
   switch (shape) {
-    case Shape::Names1000: return "names1000";
-    case Shape::Distinct20: return "distinct20";
-    case Shape::AllEqual: return "allequal";
-    case Shape::AllDistinct: return "alldistinct";
-    case Shape::Sorted: return "sorted";
-    case Shape::Reversed: return "reversed";
+    case Shape::Names1000:
+      return "names1000";
+    case Shape::Distinct20:
+      return "distinct20";
+    case Shape::AllEqual:
+      return "allequal";
+    case Shape::AllDistinct:
+      return "alldistinct";
+    case Shape::Sorted:
+      return "sorted";
+    case Shape::Reversed:
+      return "reversed";
   }
   return "";
 }
@@ -157,10 +163,10 @@ const char* ShapeName(Shape shape) {
 // their upper-cased text (so that "sorted" is sorted).
 const std::vector<std::string>& Words() {
   static const std::vector<std::string> words = [] {
-    static const char* const starts[] = {"al", "Be", "ca", "DO", "e", "Fr", "gu", "Ha", "i",
-                                         "Jo", "ka", "Li", "mo", "Ne", "o", "Pa", "qu", "Ro",
-                                         "sa", "Te", "u", "Vi", "wa", "Xe", "yo", "Ze",
-                                         "\xc3\x89l", "\xc3\x96s", "stra\xc3\x9f"};
+    static const char* const starts[] = {
+        "al", "Be", "ca", "DO", "e",  "Fr", "gu",        "Ha",        "i",           "Jo",
+        "ka", "Li", "mo", "Ne", "o",  "Pa", "qu",        "Ro",        "sa",          "Te",
+        "u",  "Vi", "wa", "Xe", "yo", "Ze", "\xc3\x89l", "\xc3\x96s", "stra\xc3\x9f"};
     static const char* const middles[] = {"n", "R", "st", "l", "M", "tt", "v", "Ch", "d"};
     static const char* const ends[] = {"a", "er", "o", "IN", "us", "\xc3\xa9"};
     std::vector<std::string> all;
@@ -253,11 +259,9 @@ class DataSet {
       object->SetAttribute("PLM_ExternalID", text);
       object->SetAttribute("V_version", text);
       // All values equal: every object unlocked.
-      object->SetAttribute("LOCKUSER",
-                           shape == Shape::AllEqual ? XALUnicodeString() : text);
-      object->SetAttribute(
-          "C_modified",
-          XALUnicodeString(std::to_string(kNow - 100 - x * spacing).c_str()));
+      object->SetAttribute("LOCKUSER", shape == Shape::AllEqual ? XALUnicodeString() : text);
+      object->SetAttribute("C_modified",
+                           XALUnicodeString(std::to_string(kNow - 100 - x * spacing).c_str()));
       results.Append(XALBaseUnknown_var(object));
     }
     deco = XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
@@ -311,9 +315,9 @@ struct SubjectInfo {
   const char* floor;  // the floor it is held against, or null
 };
 const SubjectInfo kSubjects[] = {
-    {Subject::Value, "value", "floor-text"},  {Subject::Chunks, "chunks", "floor-text"},
-    {Subject::Lock, "lock", "floor-text"},    {Subject::Date, "date", "floor-date"},
-    {Subject::Name, "name", "floor-text"},    {Subject::Sort, "sort", nullptr},
+    {Subject::Value, "value", "floor-text"},     {Subject::Chunks, "chunks", "floor-text"},
+    {Subject::Lock, "lock", "floor-text"},       {Subject::Date, "date", "floor-date"},
+    {Subject::Name, "name", "floor-text"},       {Subject::Sort, "sort", nullptr},
     {Subject::FloorText, "floor-text", nullptr}, {Subject::FloorDate, "floor-date", nullptr},
 };
 
@@ -436,8 +440,8 @@ void Bench(benchmark::State& state, Subject subject, Shape shape, int n) {
 // The table of targets.
 
 struct Measure {
-  double seconds = 0;           // the fastest repetition
-  double bytesPerResult = 0;    // as malloc gives them
+  double seconds = 0;         // the fastest repetition
+  double bytesPerResult = 0;  // as malloc gives them
   double requestedPerResult = 0;
   double readsPerResult = 0;
 };
@@ -448,8 +452,7 @@ class TargetReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration)
-        continue;
+      if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
       std::string name = run.benchmark_name();
       if (const auto cut = name.find("/repeats:"); cut != std::string::npos) name.resize(cut);
       const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
@@ -493,15 +496,17 @@ class TargetReporter : public benchmark::ConsoleReporter {
                     large->bytesPerResult, large->requestedPerResult, ok ? "met" : "MISSED");
       }
     }
-    std::printf("\n| sort alone | ms at 10^5 | ms at 10^6 | x text floor at 10^6 | reads per result |"
-                "\n|---|---|---|---|---|\n");
+    std::printf(
+        "\n| sort alone | ms at 10^5 | ms at 10^6 | x text floor at 10^6 | reads per result |"
+        "\n|---|---|---|---|---|\n");
     for (Shape shape : kShapes) {
       const Measure* small = At("sort", shape, 100000);
       const Measure* large = At("sort", shape, 1000000);
       const Measure* floorLarge = At("floor-text", shape, 1000000);
       if (!small || !large || !floorLarge) continue;
       std::printf("| %s | %.1f | %.1f | %.2f | %.2f |\n", ShapeName(shape), small->seconds * 1e3,
-                  large->seconds * 1e3, large->seconds / floorLarge->seconds, large->readsPerResult);
+                  large->seconds * 1e3, large->seconds / floorLarge->seconds,
+                  large->readsPerResult);
     }
     if (rows == 0)
       std::printf("\nNo target checked: they need the 10^5 and 10^6 runs.\n");
@@ -512,7 +517,8 @@ class TargetReporter : public benchmark::ConsoleReporter {
 
  private:
   const Measure* At(const char* name, Shape shape, int n) const {
-    auto found = measures.find(std::string(name) + "/" + ShapeName(shape) + "/" + std::to_string(n));
+    auto found =
+        measures.find(std::string(name) + "/" + ShapeName(shape) + "/" + std::to_string(n));
     return found == measures.end() ? nullptr : &found->second;
   }
   std::map<std::string, Measure> measures;

@@ -1,9 +1,8 @@
 // The group-title rule and the group-making step.
-#include "grouping/BubbleGroupMaking.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "grouping/BubbleGroupMaking.h"
 #include "tests/grouping/GroupingFixture.h"
 #include "tests/support/MockBubble.h"
 
@@ -38,8 +37,8 @@ TEST_F(GroupTitleTest, FollowsTheSpanKeyAndTheSecondValue) {
       {"Missing_Ms", "Missing", "V1", "", ": V1"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << '"' << c.span << "\" \"" << c.attribute << "\" \""
-                                    << c.value << "\" \"" << c.second << '"');
+    SCOPED_TRACE(testing::Message() << '"' << c.span << "\" \"" << c.attribute << "\" \"" << c.value
+                                    << "\" \"" << c.second << '"');
     EXPECT_EQ(Utf8(lumgroup::GroupTitle(XALString(c.span), XALString(c.attribute),
                                         XALUnicodeString(c.value), XALUnicodeString(c.second))),
               c.expected);
@@ -93,9 +92,9 @@ TEST_F(MakeBubbleGroupTest, RefusesWithoutDecorationObjectsOrGroup) {
   XALListValXALBaseUnknown_var groups;
   const XALUnicodeString none;
   EXPECT_EQ(MakeBubbleGroup("", "K", none, none, nullptr, groups, objects), E_FAIL);
-  EXPECT_EQ(MakeBubbleGroup("", "K", none, none, &bubble.Deco(), groups,
-                            XALListValXALBaseUnknown_var()),
-            E_FAIL);
+  EXPECT_EQ(
+      MakeBubbleGroup("", "K", none, none, &bubble.Deco(), groups, XALListValXALBaseUnknown_var()),
+      E_FAIL);
   bubble.Deco().SetRefuseGroups(true);
   EXPECT_EQ(MakeBubbleGroup("", "K", none, none, &bubble.Deco(), groups, objects), E_FAIL);
   EXPECT_EQ(groups.Size(), 0);
@@ -120,9 +119,10 @@ TEST_F(MakeBubbleGroupTest, CallsTheGroupInOrderAndSkipsAGroupWithoutHandle) {
     SCOPED_TRACE(handleless ? "group without handle" : "plain group");
     XALListValXALBaseUnknown_var objects = Objects(20);
     auto deco = lumotest::MakeNiceMock<lumotest::MockQueryDeco>();
-    auto group = handleless ? lumotest::MakeMockAs<lumotest::MockBubbleGroup,
-                                                   testing::NiceMock<HandlelessGroup>>()
-                            : lumotest::MakeNiceMock<lumotest::MockBubbleGroup>();
+    auto group =
+        handleless
+            ? lumotest::MakeMockAs<lumotest::MockBubbleGroup, testing::NiceMock<HandlelessGroup>>()
+            : lumotest::MakeNiceMock<lumotest::MockBubbleGroup>();
     {
       testing::InSequence order;
       EXPECT_CALL(*deco, CreateGroup(_, 20, Pointee(1)))
@@ -147,7 +147,7 @@ TEST_F(MakeBubbleGroupTest, CallsTheGroupInOrderAndSkipsAGroupWithoutHandle) {
     EXPECT_EQ(group->shown.Size(), 15);
     EXPECT_EQ(group->objects.Size(), 20);
     EXPECT_EQ(groups.Size(), handleless ? 0 : 1);
-    // Only the decoration and the list keep references.
+    // Only this test and the group list hold references.
     EXPECT_EQ(group->GetRefCount(), handleless ? 1u : 2u);
   }
 }

@@ -41,8 +41,7 @@ class GroupByDateTest : public lumotest::GroupingTest {
     return result;
   }
   // Results named D1, D2, ... in the order given.
-  void Commit(const std::vector<Date>& dates, std::int64_t now = kNow,
-              const char* attr = kAttr) {
+  void Commit(const std::vector<Date>& dates, std::int64_t now = kNow, const char* attr = kAttr) {
     int i = 0;
     for (const Date& date : dates) {
       const std::string value = date.text.empty() ? std::to_string(now + date.offset) : date.text;
@@ -98,19 +97,28 @@ TEST_F(GroupByDateTest, BucketsComeInOrderAndEveryObjectFindsOne) {
   };
   const Case cases[] = {
       {"all within the hour", {-10, -20, -30}, {"Last hour"}, {{"D1", "D2", "D3"}}},
-      {"an empty bucket shifts no label", {-10, -2 * kDay}, {"Last hour", "Last week"},
+      {"an empty bucket shifts no label",
+       {-10, -2 * kDay},
+       {"Last hour", "Last week"},
        {{"D1"}, {"D2"}}},
-      {"every age, newest first", {-40 * kDay, -10, -3 * kDay, -7200, -10 * kDay},
+      {"every age, newest first",
+       {-40 * kDay, -10, -3 * kDay, -7200, -10 * kDay},
        {"Last hour", "Last day", "Last week", "Last 30 days", "Older"},
        {{"D2"}, {"D4"}, {"D3"}, {"D5"}, {"D1"}}},
       {"all older than thirty days", {-31 * kDay, -90 * kDay}, {"Older"}, {{"D1", "D2"}}},
-      {"after now joins the first bucket", {-2 * kDay, 500, -10}, {"Last hour", "Last week"},
+      {"after now joins the first bucket",
+       {-2 * kDay, 500, -10},
+       {"Last hour", "Last week"},
        {{"D2", "D3"}, {"D1"}}},
-      {"a single object left for the remainder", {-10, -40 * kDay}, {"Last hour", "Older"},
+      {"a single object left for the remainder",
+       {-10, -40 * kDay},
+       {"Last hour", "Older"},
        {{"D1"}, {"D2"}}},
       // Undated objects take the place of the first empty bucket; the dated
       // ones after it still reach their buckets.
-      {"undated before a dated bucket", {"0", -2 * kDay, "not a date"}, {"Other", "Last week"},
+      {"undated before a dated bucket",
+       {"0", -2 * kDay, "not a date"},
+       {"Other", "Last week"},
        {{"D1", "D3"}, {"D2"}}},
       {"undated and old", {-40 * kDay, "0"}, {"Other", "Older"}, {{"D2"}, {"D1"}}},
       {"undated when every bucket has members",
@@ -119,7 +127,8 @@ TEST_F(GroupByDateTest, BucketsComeInOrderAndEveryObjectFindsOne) {
        {{"D1"}, {"D3"}, {"D4"}, {"D6"}, {"D2", "D5"}}},
       {"the last second of 1970 is undated",
        {-10, std::to_string(firstOf1971 - 1).c_str(), std::to_string(firstOf1971).c_str()},
-       {"Last hour", "Other", "Older"}, {{"D1"}, {"D2"}, {"D3"}}},
+       {"Last hour", "Other", "Older"},
+       {{"D1"}, {"D2"}, {"D3"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,14 +166,26 @@ TEST_F(GroupByDateTest, LabelsStayAtTheirBucket) {
     Strings titles;
   };
   const Case cases[] = {
-      {"own labels", {}, "West_Modified", "West_DateModified",
+      {"own labels",
+       {},
+       "West_Modified",
+       "West_DateModified",
        {"Last hour", "Last day", "Last week"}},
-      {"the second label missing", {"West_DateModified2"}, "West_Modified", "West_DateModified",
+      {"the second label missing",
+       {"West_DateModified2"},
+       "West_Modified",
+       "West_DateModified",
        {"Last hour", "Modified: (empty)", "Last week"}},
-      {"a custom date attribute", {}, "", "Review", {"Review: last hour", "Review: last day",
-                                                     "Review: last week"}},
-      {"a custom date attribute, one generic label missing", {"CreatedDateModified1"}, "",
-       "Review", {"Review: ", "Review: last day", "Review: last week"}},
+      {"a custom date attribute",
+       {},
+       "",
+       "Review",
+       {"Review: last hour", "Review: last day", "Review: last week"}},
+      {"a custom date attribute, one generic label missing",
+       {"CreatedDateModified1"},
+       "",
+       "Review",
+       {"Review: ", "Review: last day", "Review: last week"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,8 +232,8 @@ TEST(BuildDateBuckets, WritesSixtyFourBitBoundariesAndPositionalLabels) {
     return result;
   };
   auto at = [](std::int64_t offset) { return std::to_string(kNowPast2038 + offset); };
-  EXPECT_EQ(texts(starts), (Strings{at(-kHour), at(-kDay), at(-7 * kDay), at(-30 * kDay),
-                                    at(-30 * kDay - 1)}));
+  EXPECT_EQ(texts(starts),
+            (Strings{at(-kHour), at(-kDay), at(-7 * kDay), at(-30 * kDay), at(-30 * kDay - 1)}));
   EXPECT_EQ(texts(ends), (Strings{at(0), at(-kHour - 1), at(-kDay - 1), at(-7 * kDay - 1), ""}));
   EXPECT_EQ(texts(labels), (Strings{"Last hour", "Last day", "Last week", "", "Older"}));
 }

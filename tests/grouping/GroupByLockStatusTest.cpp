@@ -33,8 +33,8 @@ class GroupByLockStatusTest : public lumotest::GroupingTest {
 
 Strings Users(int count) {
   Strings users;
-  for (int i = 1; i <= count; ++i) users.push_back("user" + std::string(i < 10 ? "0" : "") +
-                                                   std::to_string(i));
+  for (int i = 1; i <= count; ++i)
+    users.push_back("user" + std::string(i < 10 ? "0" : "") + std::to_string(i));
   return users;
 }
 
@@ -52,8 +52,10 @@ TEST_F(GroupByLockStatusTest, UnlockedObjectsComeFirstUnderTheirOwnTitle) {
   thirteenUsers.push_back("Locks user12 to user13");
   const Case cases[] = {
       {"every object unlocked", {"", "", ""}, {"Not locked"}, {{"P1", "P2", "P3"}}},
-      {"unlocked and two users", {"zoe", "", "adam", "zoe", ""},
-       {"Not locked", "Lock: adam", "Lock: zoe"}, {{"P2", "P5"}, {"P3"}, {"P1", "P4"}}},
+      {"unlocked and two users",
+       {"zoe", "", "adam", "zoe", ""},
+       {"Not locked", "Lock: adam", "Lock: zoe"},
+       {{"P2", "P5"}, {"P3"}, {"P1", "P4"}}},
       {"nothing unlocked", {"bob", "Alice"}, {"Lock: Alice", "Lock: bob"}, {}},
       // The reserved record counts for the merge although it stays empty.
       {"12 users, nothing unlocked", Users(12), twelveUsers, {}},

@@ -22,17 +22,18 @@ constexpr const char* kAttr = "PLM_ExternalID";
 // The grouping catalog with `ranges` instead of A-C and D-F; `size`
 // overrides the size text when given.
 std::string RangesCatalog(const Ranges& ranges, const char* size = nullptr) {
-  std::string added = "GroupByName.Size = " + (size ? std::string(size) : std::to_string(ranges.size())) + "\n";
+  std::string added =
+      "GroupByName.Size = " + (size ? std::string(size) : std::to_string(ranges.size())) + "\n";
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     added += "GroupByName.Limit_Start_" + n + " = " + ranges[i].first + "\n";
     added += "GroupByName.Limit_End_" + n + " =" + (ranges[i].second.empty() ? "" : " ") +
              ranges[i].second + "\n";
   }
-  return lumotest::EditedCatalogText({"GroupByName.Size", "GroupByName.Limit_Start_1",
-                                      "GroupByName.Limit_End_1", "GroupByName.Limit_Start_2",
-                                      "GroupByName.Limit_End_2"},
-                                     added);
+  return lumotest::EditedCatalogText(
+      {"GroupByName.Size", "GroupByName.Limit_Start_1", "GroupByName.Limit_End_1",
+       "GroupByName.Limit_Start_2", "GroupByName.Limit_End_2"},
+      added);
 }
 
 class GroupByNameRangeTest : public lumotest::GroupingTest {
@@ -59,25 +60,51 @@ TEST_F(GroupByNameRangeTest, RangesTakeTheirNamesAndTheOtherGroupTheRest) {
     Members members;
   };
   const Case cases[] = {
-      {"A-C and D-F", abcDef, {"Zeta", "alpha", "delta", "Cz", "Xylo", "Beta"},
+      {"A-C and D-F",
+       abcDef,
+       {"Zeta", "alpha", "delta", "Cz", "Xylo", "Beta"},
        {"Name (A - C)", "Name (D - F)", "Other"},
        {{"alpha", "Beta", "Cz"}, {"delta"}, {"Xylo", "Zeta"}}},
-      {"letter case does not matter", abcDef, {"bob", "ALPHA", "alpha"}, {"Name (A - C)"},
+      {"letter case does not matter",
+       abcDef,
+       {"bob", "ALPHA", "alpha"},
+       {"Name (A - C)"},
        {{"ALPHA", "alpha", "bob"}}},
-      {"a name between two ranges", {{"A", "C"}, {"E", "F"}}, {"Emil", "Dora", "Alma"},
-       {"Name (A - C)", "Name (E - F)", "Other"}, {{"Alma"}, {"Emil"}, {"Dora"}}},
-      {"names before the first range", {{"C", "D"}}, {"Zulu", "Charlie", "Alpha"},
-       {"Name (C - D)", "Other"}, {{"Charlie"}, {"Alpha", "Zulu"}}},
-      {"an empty end takes the rest", {{"A", "C"}, {"D", ""}}, {"zulu", "delta", "alpha"},
-       {"Name (A - C)", "Name (D - )"}, {{"alpha"}, {"delta", "zulu"}}},
-      {"a range without names makes no group", abcDef, {"xylo", "alpha"},
-       {"Name (A - C)", "Other"}, {{"alpha"}, {"xylo"}}},
-      {"a single name after the last range", abcDef, {"beta", "zeta", "alpha"},
-       {"Name (A - C)", "Other"}, {{"alpha", "beta"}, {"zeta"}}},
-      {"accents sort by code point", abcDef, {"\xc3\x89mile", "eve"},
-       {"Name (D - F)", "Other"}, {{"eve"}, {"\xc3\x89mile"}}},
-      {"the end text's length decides", {{"A", "BO"}}, {"boz", "bob", "bp", "a"},
-       {"Name (A - BO)", "Other"}, {{"a", "bob", "boz"}, {"bp"}}},
+      {"a name between two ranges",
+       {{"A", "C"}, {"E", "F"}},
+       {"Emil", "Dora", "Alma"},
+       {"Name (A - C)", "Name (E - F)", "Other"},
+       {{"Alma"}, {"Emil"}, {"Dora"}}},
+      {"names before the first range",
+       {{"C", "D"}},
+       {"Zulu", "Charlie", "Alpha"},
+       {"Name (C - D)", "Other"},
+       {{"Charlie"}, {"Alpha", "Zulu"}}},
+      {"an empty end takes the rest",
+       {{"A", "C"}, {"D", ""}},
+       {"zulu", "delta", "alpha"},
+       {"Name (A - C)", "Name (D - )"},
+       {{"alpha"}, {"delta", "zulu"}}},
+      {"a range without names makes no group",
+       abcDef,
+       {"xylo", "alpha"},
+       {"Name (A - C)", "Other"},
+       {{"alpha"}, {"xylo"}}},
+      {"a single name after the last range",
+       abcDef,
+       {"beta", "zeta", "alpha"},
+       {"Name (A - C)", "Other"},
+       {{"alpha", "beta"}, {"zeta"}}},
+      {"accents sort by code point",
+       abcDef,
+       {"\xc3\x89mile", "eve"},
+       {"Name (D - F)", "Other"},
+       {{"eve"}, {"\xc3\x89mile"}}},
+      {"the end text's length decides",
+       {{"A", "BO"}},
+       {"boz", "bob", "bp", "a"},
+       {"Name (A - BO)", "Other"},
+       {{"a", "bob", "boz"}, {"bp"}}},
       {"nothing in any range", abcDef, {"x", "y"}, {"Other"}, {{"x", "y"}}},
   };
   for (const Case& c : cases) {
@@ -156,8 +183,8 @@ TEST_F(GroupByNameRangeTest, BelowADecorationGroupedByNameItCutsChunks) {
     chunkTitles = scope.GroupTitles();
     chunkMembers = scope.GroupMembers();
   }
-  ASSERT_EQ(chunkTitles, (Strings{"Names alpha to Beta", "Names Cz to delta",
-                                  "Names omega to Xylo", "Names Zeta to Zeta"}));
+  ASSERT_EQ(chunkTitles, (Strings{"Names alpha to Beta", "Names Cz to delta", "Names omega to Xylo",
+                                  "Names Zeta to Zeta"}));
 
   struct Case {
     const char* name;
@@ -201,8 +228,7 @@ TEST(LoadNameRanges, ReadsTheRangesAndTheirLabelsFromTheCatalog) {
   };
   EXPECT_EQ(texts(starts), (Strings{"A", "D", "\xc3\x84"}));
   EXPECT_EQ(texts(ends), (Strings{"C", "", "\xc3\x9c"}));
-  EXPECT_EQ(texts(labels),
-            (Strings{"(A - C)", "(D - )", "(\xc3\x84 - \xc3\x9c)", "Other"}));
+  EXPECT_EQ(texts(labels), (Strings{"(A - C)", "(D - )", "(\xc3\x84 - \xc3\x9c)", "Other"}));
 }
 
 }  // namespace

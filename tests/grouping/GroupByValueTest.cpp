@@ -19,7 +19,8 @@ constexpr const char* kAttr = "V_version";
 
 Strings Numbered(const std::string& prefix, int count) {
   Strings values;
-  for (int i = 1; i <= count; ++i) values.push_back(prefix + (i < 10 ? "0" : "") + std::to_string(i));
+  for (int i = 1; i <= count; ++i)
+    values.push_back(prefix + (i < 10 ? "0" : "") + std::to_string(i));
   return values;
 }
 
@@ -40,8 +41,7 @@ class GroupByValueTest : public lumotest::GroupingTest {
  protected:
   HRESULT Group(byte table = 1, byte merge = 1, const char* span = "South_VersionMs") {
     auto entry = lumotest::MakeEntry(kAttr, XALLUMValueText);
-    const HRESULT result =
-        GroupByValue(*entry, kAttr, span, "South_Version", table, merge);
+    const HRESULT result = GroupByValue(*entry, kAttr, span, "South_Version", table, merge);
     EXPECT_EQ(lumgroup::SortContext(), nullptr);
     return result;
   }
@@ -73,20 +73,44 @@ TEST_F(GroupByValueTest, DistinctValuesGetAGroupEachUpToTheMerge) {
     return result;
   };
   const Case cases[] = {
-      {"A A B B C", {"B", "A", "C", "B", "A"}, 1, "South_VersionMs",
-       {"Version: A", "Version: B", "Version: C"}, {{"A", "A"}, {"B", "B"}, {"C"}}},
-      {"12 values, no merge", Numbered("V", 12), 1, "South_VersionMs",
-       titles("Version: ", fourteen, 12), {}},
-      {"13 values, the last merged with itself", Numbered("V", 13), 1, "South_VersionMs",
-       titles("Version: ", fourteen, 12, "Versions V13 to V13"), {}},
-      {"14 values, the last two merged", fourteen, 1, "South_VersionMs",
-       titles("Version: ", fourteen, 12, "Versions V13 to V14"), {}},
-      {"14 values, no span key", fourteen, 1, "",
-       titles("South_Version: ", fourteen, 12, "South_Version: V13"), {}},
+      {"A A B B C",
+       {"B", "A", "C", "B", "A"},
+       1,
+       "South_VersionMs",
+       {"Version: A", "Version: B", "Version: C"},
+       {{"A", "A"}, {"B", "B"}, {"C"}}},
+      {"12 values, no merge",
+       Numbered("V", 12),
+       1,
+       "South_VersionMs",
+       titles("Version: ", fourteen, 12),
+       {}},
+      {"13 values, the last merged with itself",
+       Numbered("V", 13),
+       1,
+       "South_VersionMs",
+       titles("Version: ", fourteen, 12, "Versions V13 to V13"),
+       {}},
+      {"14 values, the last two merged",
+       fourteen,
+       1,
+       "South_VersionMs",
+       titles("Version: ", fourteen, 12, "Versions V13 to V14"),
+       {}},
+      {"14 values, no span key",
+       fourteen,
+       1,
+       "",
+       titles("South_Version: ", fourteen, 12, "South_Version: V13"),
+       {}},
       {"20 values, merge 0", twenty, 0, "South_VersionMs", titles("Version: ", twenty, 20), {}},
       {"20 values, merge 2", twenty, 2, "South_VersionMs", titles("Version: ", twenty, 20), {}},
-      {"empty values", {"", "X", ""}, 1, "South_VersionMs",
-       {"Version: (empty)", "Version: X"}, {{"", ""}, {"X"}}},
+      {"empty values",
+       {"", "X", ""},
+       1,
+       "South_VersionMs",
+       {"Version: (empty)", "Version: X"},
+       {{"", ""}, {"X"}}},
       {"empty values, no span key", {"", ""}, 1, "", {"South_Version: "}, {}},
   };
   for (const Case& c : cases) {
@@ -188,8 +212,9 @@ TEST_F(GroupByValueTest, CollectValueGroupsReadsOnlyTheEndsOfLongRuns) {
 // it must give what filing every value into a record of its own gives.
 TEST_F(GroupByValueTest, MergedValuesMatchFilingEveryValue) {
   // Case variants of a few words, so that runs hold several texts.
-  const Strings words = {"a", "B", "abcd", "ABCD", "aBcD", "AbCd", "abCD", "ABcd", "aBCd",
-                         "AbcD", "abcD", "ABCd", "x", "X", "m", "", "\xc3\xa9", "\xc3\x89"};
+  const Strings words = {"a",    "B",    "abcd", "ABCD", "aBcD",     "AbCd",
+                         "abCD", "ABcd", "aBCd", "AbcD", "abcD",     "ABCd",
+                         "x",    "X",    "m",    "",     "\xc3\xa9", "\xc3\x89"};
   std::mt19937 random(5);
   for (int round = 0; round < 60; ++round) {
     const int size = std::uniform_int_distribution<int>(2, 400)(random);
@@ -204,8 +229,9 @@ TEST_F(GroupByValueTest, MergedValuesMatchFilingEveryValue) {
       } else {
         // Twelve plain values first in the order, then the variants.
         const std::string value =
-            roll < 12 ? "A" + std::to_string(roll)
-                      : words[std::uniform_int_distribution<std::size_t>(0, words.size() - 1)(random)];
+            roll < 12
+                ? "A" + std::to_string(roll)
+                : words[std::uniform_int_distribution<std::size_t>(0, words.size() - 1)(random)];
         scope.AddResult({{kAttr, value.c_str()}});
       }
     }
@@ -221,8 +247,8 @@ TEST_F(GroupByValueTest, MergedValuesMatchFilingEveryValue) {
     lumotest::BubbleScope other;
     XALListValXALBaseUnknown_var expected;
     lumgroup::RecordTable table;
-    CollectValueGroups(sorted, groupCount, kAttr, "South_VersionMs", "South_Version",
-                       &other.Deco(), expected, table, merge);
+    CollectValueGroups(sorted, groupCount, kAttr, "South_VersionMs", "South_Version", &other.Deco(),
+                       expected, table, merge);
     other.Deco().SetGroups(expected);
 
     _pGlobalBubbleView = &scope.View();

@@ -9,8 +9,8 @@
 
 #include "grouping/Groupings.h"
 #include "grouping/ResultSort.h"
-#include "tests/grouping/GroupingFixture.h"
 #include "reference/host/XALHostControl.h"
+#include "tests/grouping/GroupingFixture.h"
 #include "tests/support/MockBubble.h"
 
 namespace {
@@ -118,8 +118,9 @@ TEST_F(GroupingCallOrderTest, HandsTheGroupsOverInTheFixedOrder) {
         EXPECT_CALL(*deco, SetGroupedByNameRange(Eq(1)));
       }
       EXPECT_CALL(*deco, ClearGroups());
-      EXPECT_CALL(*deco, SetGroups(Truly(
-                             [](const XALListValXALBaseUnknown_var& groups) { return groups.Size() > 0; })));
+      EXPECT_CALL(*deco, SetGroups(Truly([](const XALListValXALBaseUnknown_var& groups) {
+        return groups.Size() > 0;
+      })));
       EXPECT_CALL(*deco, SetModified(1));
       EXPECT_CALL(*deco, UpdateContents());
       EXPECT_CALL(observer, OnRefresh(deco.get()));

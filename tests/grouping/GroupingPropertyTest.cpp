@@ -73,13 +73,33 @@ class RandomResults {
 
   // A value for the attribute of `kind`.
   std::string Value(Kind kind) {
-    static const Strings words = {"", "a", "A", "abc", "ABC", "Abc", "b", "zeta", "Zeta",
-                                  "\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", "stra\xc3\x9f" "e",
-                                  "STRASSE", "x1", "x2", "x3", "v10", "V10", "v9"};
-    static const Strings names = {"", "a", "A", "alpha", "C", "c", "Cz", "CZZZ", "D", "Dora",
-                                  "e", "E", "F", "Fz", "G", "h", "H", "HZ", "hzz", "HZZ",
-                                  "I", "L", "m", "M", "Zulu", "0", "\xc3\x89mile", "~"};
-    if (kind == Kind::Name) return names[static_cast<std::size_t>(Pick(static_cast<int>(names.size())))];
+    static const Strings words = {"",
+                                  "a",
+                                  "A",
+                                  "abc",
+                                  "ABC",
+                                  "Abc",
+                                  "b",
+                                  "zeta",
+                                  "Zeta",
+                                  "\xc3\xa9t\xc3\xa9",
+                                  "\xc3\x89T\xc3\x89",
+                                  "stra\xc3\x9f"
+                                  "e",
+                                  "STRASSE",
+                                  "x1",
+                                  "x2",
+                                  "x3",
+                                  "v10",
+                                  "V10",
+                                  "v9"};
+    static const Strings names = {
+        "",     "a",   "A", "alpha", "C",  "c", "Cz",   "CZZZ", "D",
+        "Dora", "e",   "E", "F",     "Fz", "G", "h",    "H",    "HZ",
+        "hzz",  "HZZ", "I", "L",     "m",  "M", "Zulu", "0",    "\xc3\x89mile",
+        "~"};
+    if (kind == Kind::Name)
+      return names[static_cast<std::size_t>(Pick(static_cast<int>(names.size())))];
     if (kind == Kind::Date) return Date();
     if (kind == Kind::Lock && Pick(3) == 0) return "";
     return words[static_cast<std::size_t>(Pick(static_cast<int>(words.size())))];
@@ -96,7 +116,8 @@ class RandomResults {
         return odd[Pick(5)];
       }
       default:
-        return std::to_string(_now + boundaries[Pick(5)] + Pick(3) - 1 - (Pick(4) == 0 ? kDay * Pick(100) : 0));
+        return std::to_string(_now + boundaries[Pick(5)] + Pick(3) - 1 -
+                              (Pick(4) == 0 ? kDay * Pick(100) : 0));
     }
   }
 
@@ -169,8 +190,7 @@ TEST_F(GroupingPropertyTest, EveryResultLandsInExactlyOneGroupInOrder) {
       lumotest::FixedClock clock(now);
       RandomResults random(seed * 7919u + static_cast<std::uint32_t>(s.kind), now);
       const int size = seed <= 4 ? static_cast<int>(seed) - 1 : random.Pick(2001);
-      SCOPED_TRACE(testing::Message() << s.name << ", seed " << seed << ", " << size
-                                      << " results");
+      SCOPED_TRACE(testing::Message() << s.name << ", seed " << seed << ", " << size << " results");
       lumotest::BubbleScope bubble;
       int nulls = 0;
       for (int i = 0; i < size; ++i) {
@@ -190,8 +210,8 @@ TEST_F(GroupingPropertyTest, EveryResultLandsInExactlyOneGroupInOrder) {
       const XALListValXALBaseUnknown_var results = bubble.Pending();
       bubble.Commit();
 
-      auto entry = lumotest::MakeEntry(s.attr, s.kind == Kind::Date ? XALLUMValueDate
-                                                                    : XALLUMValueText);
+      auto entry =
+          lumotest::MakeEntry(s.attr, s.kind == Kind::Date ? XALLUMValueDate : XALLUMValueText);
       const HRESULT result = RunGrouping(s, *entry);
       EXPECT_EQ(lumgroup::SortContext(), nullptr);
       if (size < 2) {

@@ -1,13 +1,12 @@
 // The comparator, its sort context, the text key order and the sort that
 // reads each result's key once.
-#include "grouping/ResultSort.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "grouping/ResultSort.h"
 #include "tests/grouping/GroupingFixture.h"
 
 namespace {
@@ -17,12 +16,12 @@ using lumotest::MakeEntry;
 // A result described by text: "#null" is a null handle, "#opaque" an object
 // without attributes, "#none" an object that lacks the attribute; anything
 // else is the attribute's value.
-XALBaseUnknown_var MakeResult(const std::string& spec, const char* attr = "A") {
-  if (spec == "#null") return nullptr;
-  if (spec == "#opaque") return XALBaseUnknown_var::Adopt(lumref::OpaqueObject::Create());
+XALBaseUnknown_var MakeResult(const std::string& description, const char* attr = "A") {
+  if (description == "#null") return nullptr;
+  if (description == "#opaque") return XALBaseUnknown_var::Adopt(lumref::OpaqueObject::Create());
   auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
   if (!object) return nullptr;
-  if (spec != "#none") object->SetAttribute(attr, XALUnicodeString(spec.c_str()));
+  if (description != "#none") object->SetAttribute(attr, XALUnicodeString(description.c_str()));
   return XALBaseUnknown_var(object);
 }
 
@@ -121,8 +120,9 @@ TEST(SortContextScope, SetsTheEntryAndPutsThePreviousBack) {
 // that share long prefixes.
 std::u16string RandomText(std::mt19937& random) {
   static const std::vector<std::u16string> pieces = {
-      u"a", u"A", u"b", u"Z", u"\u00e9", u"\u00c9", u"\u00df", u"\uff21", u"\ue000",
-      u"\ud7ff", u"\U0001F600", u"\U00010400", u"\u0000", u"abcd", u"ABCD"};
+      u"a",          u"A",          u"b",      u"Z",      u"\u00e9",
+      u"\u00c9",     u"\u00df",     u"\uff21", u"\ue000", u"\ud7ff",
+      u"\U0001F600", u"\U00010400", u"\u0000", u"abcd",   u"ABCD"};
   std::u16string text;
   const int length = std::uniform_int_distribution<int>(0, 6)(random);
   for (int i = 0; i < length; ++i)
