@@ -62,7 +62,7 @@ void CheckText(const std::string& text, const std::string& what) {
 
 void CheckRules(const ResultsData& data) {
   if (data.now)
-    LUMFUZZ_CHECK(*data.now >= 0 && *data.now <= INT32_MAX, "the clock is out of range");
+    LUMFUZZ_CHECK(*data.now >= 0, "the clock is out of range");
   CheckText(data.title, "the title");
   for (char c : data.extensionClass) {
     const bool plain =
@@ -92,7 +92,7 @@ void CheckRules(const ResultsData& data) {
       CheckText(key, "an attribute name");
       CheckText(text, "an attribute text");
       if (dates.count(key))
-        LUMFUZZ_CHECK(IsDecimal(text, INT32_MIN, INT32_MAX),
+        LUMFUZZ_CHECK(IsDecimal(text, INT64_MIN, INT64_MAX),
                       "the date " + text + " is out of range");
       if (key == compassdemo::kNameAttribute) {
         LUMFUZZ_CHECK(text == object.name, "the name differs from its attribute");

@@ -43,6 +43,8 @@ TEST(CommandLineTest, HelpAndVersionWinOverWhatFollows) {
 TEST(CommandLineTest, NumbersAtTheEndsOfTheirRanges) {
   EXPECT_EQ(ParseCommandLine({"--now", "0"}, kDefaults).now, 0);
   EXPECT_EQ(ParseCommandLine({"--now", "2147483647"}, kDefaults).now, 2147483647);
+  // Past 2038 too: the clock is 64-bit.
+  EXPECT_EQ(ParseCommandLine({"--now", "4102444800"}, kDefaults).now, 4102444800);
   EXPECT_EQ(ParseCommandLine({"--limit", "1"}, kDefaults).limit, 1);
   EXPECT_EQ(ParseCommandLine({"--limit", "1000000"}, kDefaults).limit, 1000000);
 }
@@ -59,10 +61,10 @@ TEST(CommandLineTest, RefusesWhatItCannotUse) {
       {{"--results"}, "compass-demo: option --results needs a value"},
       {{"--results="}, "compass-demo: option --results needs a value"},
       {{"--interactive=yes"}, "compass-demo: option --interactive takes no value"},
-      {{"--now", "-5"}, "compass-demo: --now -5: give the seconds since 1970 UTC, from 0 to 2147483647"},
-      {{"--now", "2147483648"},
-       "compass-demo: --now 2147483648: give the seconds since 1970 UTC, from 0 to 2147483647"},
-      {{"--now", "12h"}, "compass-demo: --now 12h: give the seconds since 1970 UTC, from 0 to 2147483647"},
+      {{"--now", "-5"}, "compass-demo: --now -5: give the seconds since 1970 UTC, from 0 to 9223372036854775807"},
+      {{"--now", "9223372036854775808"},
+       "compass-demo: --now 9223372036854775808: give the seconds since 1970 UTC, from 0 to 9223372036854775807"},
+      {{"--now", "12h"}, "compass-demo: --now 12h: give the seconds since 1970 UTC, from 0 to 9223372036854775807"},
       {{"--limit", "0"}, "compass-demo: --limit 0: give a number from 1 to 1000000"},
       {{"--limit", "1000001"}, "compass-demo: --limit 1000001: give a number from 1 to 1000000"},
       {{"--limit", "99999999999999999999"},

@@ -99,17 +99,17 @@ TEST(ResultsFileTest, DatesAndTheClockAtTheEndsOfTheirRanges) {
   };
   const Case cases[] = {
       {R"({"now": 0, "objects": []})", nullptr},
-      {R"({"now": 2147483647, "objects": []})", nullptr},
+      {R"({"now": 2147483648, "objects": []})", nullptr},
+      {R"({"now": 9223372036854775807, "objects": []})", nullptr},
       {R"({"now": -1, "objects": []})",
-       "r.json: now: the clock (seconds since 1970 UTC) must be from 0 to 2147483647"},
-      {R"({"now": 2147483648, "objects": []})",
-       "r.json: now: the clock (seconds since 1970 UTC) must be from 0 to 2147483647"},
-      {R"({"objects": [{"PLM_ExternalID": "A", "C_created": -2147483649}]})",
-       "r.json: objects[0].C_created (object \"A\"): a date must be from -2147483648 to "
-       "2147483647"},
+       "r.json: now: the clock (seconds since 1970 UTC) must be from 0 to 9223372036854775807"},
+      {R"({"now": 9223372036854775808, "objects": []})",
+       "r.json: now: the clock (seconds since 1970 UTC) must be from 0 to 9223372036854775807"},
+      {R"({"objects": [{"PLM_ExternalID": "A", "C_created": -9223372036854775808}]})", nullptr},
+      {R"({"objects": [{"PLM_ExternalID": "A", "C_created": 4102444800}]})", nullptr},
       {R"({"objects": [{"PLM_ExternalID": "A", "C_created": 18446744073709551615}]})",
-       "r.json: objects[0].C_created (object \"A\"): a date must be from -2147483648 to "
-       "2147483647"},
+       "r.json: objects[0].C_created (object \"A\"): a date must be from -9223372036854775808 "
+       "to 9223372036854775807"},
       {R"({"objects": [{"PLM_ExternalID": "A", "C_created": 1e3}]})",
        "r.json: objects[0].C_created (object \"A\"): a date must be a whole number"},
       {R"({"objects": [{"PLM_ExternalID": "A", "C_created": null}]})",

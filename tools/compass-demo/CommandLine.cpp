@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 
 namespace compassdemo {
 
@@ -96,10 +97,10 @@ Options ParseCommandLine(const std::vector<std::string>& args, const Defaults& d
       options.language = language;
     } else if (name == "--now") {
       std::string text = value();
-      options.now = Number(text, 0, INT32_MAX);
+      options.now = Number(text, 0, INT64_MAX);
       if (!options.now) {
         throw UsageError("compass-demo: --now " + text +
-                         ": give the seconds since 1970 UTC, from 0 to 2147483647");
+                         ": give the seconds since 1970 UTC, from 0 to 9223372036854775807");
       }
     } else if (name == "--limit") {
       std::string text = value();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -257,7 +258,7 @@ class Reader {
   }
 
   std::int64_t Now(const json& value) const {
-    return Integer(value, "now", 0, INT32_MAX, "the clock (seconds since 1970 UTC)");
+    return Integer(value, "now", 0, INT64_MAX, "the clock (seconds since 1970 UTC)");
   }
 
   std::string ClassName(const json& value) const {
@@ -352,7 +353,7 @@ class Reader {
           if (value.is_string()) {
             Fail(field + named, "a date must be a number of seconds since 1970 UTC, not text");
           }
-          std::int64_t seconds = Integer(value, field + named, INT32_MIN, INT32_MAX, "a date");
+          std::int64_t seconds = Integer(value, field + named, INT64_MIN, INT64_MAX, "a date");
           object.attributes.emplace_back(key, std::to_string(seconds));
         } else {
           if (!value.is_string()) Fail(field + named, "must be text, not " + TypeName(value));
