@@ -7,6 +7,7 @@
 
 #include "host/LUMOrvexBubble.h"
 #include "host/XALMsgCatalog.h"
+#include "legend/LegendExtension.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 
 namespace {
@@ -116,12 +117,7 @@ HRESULT AddExtensionLegendEntries(XALLUMBubbleCompassFilterBubble* filter,
   const int m = mode.GetMode();
   if (m == 0) return E_FAIL;
 
-  void* made = nullptr;
-  if (XALFailed(XALInstantiateComponent(extensionClassName.ConvertToChar(),
-                                        XALILUMBubbleLegendExtension::InterfaceId(), &made)))
-    return E_FAIL;
-  const auto extension =
-      XALVar<XALILUMBubbleLegendExtension>::Adopt(static_cast<XALILUMBubbleLegendExtension*>(made));
+  const auto extension = MakeLegendExtension(extensionClassName);
   if (!extension) return E_FAIL;
 
   // The label of attributes without information: the catalog's text, even an

@@ -1,6 +1,7 @@
 // Activating a legend entry: the grouping its attribute code selects, or the
 // reset when the entry is active.
 #include "legend/LegendActivation.h"
+#include "legend/LegendExtension.h"
 
 #include <algorithm>
 
@@ -126,12 +127,7 @@ HRESULT ActivateCustomAttribute(XALLUMBubbleCompassLegendBubble& entry) {
 
   XALString className;
   deco->GetExtensionClassName(className);
-  void* made = nullptr;
-  if (XALFailed(XALInstantiateComponent(className.ConvertToChar(),
-                                        XALILUMBubbleLegendExtension::InterfaceId(), &made)))
-    return E_FAIL;
-  const auto extension =
-      XALVar<XALILUMBubbleLegendExtension>::Adopt(static_cast<XALILUMBubbleLegendExtension*>(made));
+  const auto extension = MakeLegendExtension(className);
   if (!extension) return E_FAIL;
 
   XALListValXALString keys;
