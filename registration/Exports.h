@@ -7,9 +7,11 @@
 extern "C" {
 
 // Creation functions registered in the host's dictionary. Each gives the
-// interface of `implementation` with one reference, or null when allocation
-// fails or `implementation` is not of the class named; `second` is passed on
-// unchanged.
+// interface of `implementation` with one reference, or null; `second` is
+// passed on unchanged. The three adapter creation functions give null when
+// allocation fails or `implementation` is not of the class named; the two
+// that hand out the implementation itself give what the host's ToCreateBOA
+// gives.
 XAL_PLUGIN_EXPORT IUnknown* CreateTIEXALILUMBubbleCompassXALLUMBubbleCompass(
     XALBaseUnknown* implementation, XALBaseUnknown* second);
 XAL_PLUGIN_EXPORT IUnknown* CreateTIEXALIPLMCompassFilterXALLUMBubbleCompassFilterBubble(
