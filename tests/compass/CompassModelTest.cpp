@@ -9,52 +9,12 @@
 #include "filter/XALLUMBubbleCompassFilterBubble.h"
 #include "reference/host/XALHostControl.h"
 #include "tests/registration/LinkedProduct.h"
+#include "tests/support/SelectionProbe.h"
 
 namespace {
 
-/// A component that counts the references it is given.
-class CountingElement : public XALBaseUnknown {
- public:
-  ULONG AddRef() override {
-    ++_addRefs;
-    return XALBaseUnknown::AddRef();
-  }
-  int AddRefs() const { return _addRefs; }
-
- private:
-  int _addRefs = 0;
-};
-
-/// A set of objects that, once armed, publishes a change from inside the
-/// release that takes it from two references to one, and records whether the
-/// change reached a subscriber (which would then ask for the set's objects).
-class ProbeSet : public XALCSO {
- public:
-  void Arm(CountingElement* element) { _watched = element; }
-  bool ReleasedWhileArmed() const { return _releasedWhileArmed; }
-  bool NotifiedDuringRelease() const { return _notifiedDuringRelease; }
-
-  /// Publishes a change; true when a subscriber asked for the objects.
-  bool PublishAndWatch() {
-    const int before = _watched->AddRefs();
-    AddElement(nullptr);
-    return _watched->AddRefs() != before;
-  }
-
-  ULONG Release() override {
-    if (_watched && GetRefCount() == 2) {
-      _releasedWhileArmed = true;
-      _notifiedDuringRelease = PublishAndWatch();
-      _watched = nullptr;
-    }
-    return XALCSO::Release();
-  }
-
- private:
-  CountingElement* _watched = nullptr;
-  bool _releasedWhileArmed = false;
-  bool _notifiedDuringRelease = false;
-};
+using lumotest::CountingElement;
+using lumotest::ProbeSet;
 
 class CompassModelTest : public testing::Test {
  protected:
@@ -178,7 +138,7 @@ TEST_F(CompassModelTest, DestructionRemovesTheSubscriptionBeforeReleasingTheSet)
   ASSERT_TRUE(model);
   set->Arm(element.get());
   // The probe sees a live subscription while the model is there.
-  ASSERT_TRUE(set->PublishAndWatch());
+  ASSERT_TRUE(set->PublishAndWatch(element.get()));
 
   model.Reset();
   EXPECT_TRUE(set->ReleasedWhileArmed());
