@@ -43,13 +43,11 @@ int FirstNotBefore(const lumgroup::ResultKeys& keys, int from, int to, std::u16s
 
 HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
                          const XALString& spanKey, const XALString& attributeKey) {
-  int groupCount = 0;
-  XALILUMBubbleQueryDeco* fetched = nullptr;
-  XALListValXALBaseUnknown_var results;
-  FetchBubbleResults(entry, groupCount, fetched, results);
-  auto deco = XALVar<XALILUMBubbleQueryDeco>::Adopt(fetched);
-  if (!deco) return E_FAIL;
-  if (groupCount == 0) return E_FAIL;
+  CurrentResults current = FetchCurrentResults(entry);
+  // No decoration, or fewer than two results: the bubble stays as it is.
+  if (!current.Groupable()) return E_FAIL;
+  const auto& deco = current.deco;
+  XALListValXALBaseUnknown_var& results = current.results;
 
   // Below a decoration grouped by name ranges, cut consecutive chunks instead.
   if (ParentGroupedByNameRange(deco.get())) {

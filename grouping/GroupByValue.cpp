@@ -9,14 +9,12 @@
 HRESULT GroupByValue(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
                      const XALString& spanKey, const XALString& attributeKey,
                      const byte& tableSwitch, const byte& mergeSwitch) {
-  int groupCount = 0;
-  XALILUMBubbleQueryDeco* fetched = nullptr;
-  XALListValXALBaseUnknown_var results;
-  FetchBubbleResults(entry, groupCount, fetched, results);
-  auto deco = XALVar<XALILUMBubbleQueryDeco>::Adopt(fetched);
-  if (!deco) return E_FAIL;
-  // Fewer than two results: nothing to group, and the bubble stays as it is.
-  if (groupCount == 0) return E_FAIL;
+  CurrentResults current = FetchCurrentResults(entry);
+  // No decoration, or fewer than two results: the bubble stays as it is.
+  if (!current.Groupable()) return E_FAIL;
+  const auto& deco = current.deco;
+  XALListValXALBaseUnknown_var& results = current.results;
+  int& groupCount = current.groupCount;
 
   lumgroup::ResultKeys keys;
   {

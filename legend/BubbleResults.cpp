@@ -53,15 +53,20 @@ HRESULT FetchBubbleResults(XALLUMBubbleCompassLegendBubble& /*entry*/, int& grou
   return result;
 }
 
-HRESULT ResetGrouping(XALLUMBubbleCompassLegendBubble& entry) {
-  int groupCount = 0;
-  XALListValXALBaseUnknown_var results;
+CurrentResults FetchCurrentResults(XALLUMBubbleCompassLegendBubble& entry) {
+  CurrentResults current;
   XALILUMBubbleQueryDeco* given = nullptr;
-  FetchBubbleResults(entry, groupCount, given, results);
-  const auto deco = XALVar<XALILUMBubbleQueryDeco>::Adopt(given);
-  if (!deco) return E_FAIL;
-  // Fewer than two results: the bubble is left as it is.
-  if (groupCount == 0) return E_FAIL;
+  FetchBubbleResults(entry, current.groupCount, given, current.results);
+  current.deco = XALVar<XALILUMBubbleQueryDeco>::Adopt(given);
+  return current;
+}
+
+HRESULT ResetGrouping(XALLUMBubbleCompassLegendBubble& entry) {
+  CurrentResults current = FetchCurrentResults(entry);
+  // No decoration, or fewer than two results: the bubble is left as it is.
+  if (!current.Groupable()) return E_FAIL;
+  const auto& deco = current.deco;
+  const XALListValXALBaseUnknown_var& results = current.results;
 
   deco->ClearGroups();
   const int n = results.Size();

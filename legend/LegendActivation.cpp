@@ -117,13 +117,10 @@ HRESULT RunCustomGrouping(XALLUMBubbleCompassLegendBubble& entry, int kind,
 }  // namespace
 
 HRESULT ActivateCustomAttribute(XALLUMBubbleCompassLegendBubble& entry) {
-  int groupCount = 0;
-  XALListValXALBaseUnknown_var results;
-  XALILUMBubbleQueryDeco* given = nullptr;
-  FetchBubbleResults(entry, groupCount, given, results);
-  const auto deco = XALVar<XALILUMBubbleQueryDeco>::Adopt(given);
+  CurrentResults current = FetchCurrentResults(entry);
+  const auto& deco = current.deco;
   if (!deco) return E_FAIL;
-  results.RemoveAll(1);  // only the decoration was wanted
+  current.results.RemoveAll(1);  // only the decoration was wanted
 
   XALString className;
   deco->GetExtensionClassName(className);
