@@ -65,6 +65,10 @@ int WithdrawDictionaryEntries(const XALOMModule* module);
 /// gives the previous one.
 const XALOMModule* SetRunningModule(const XALOMModule* module);
 
+/// The addresses of the components allocated with XALBaseUnknown::operator
+/// new and not yet freed (each the start of its most derived object).
+std::vector<const void*> LiveComponentAddresses();
+
 /// Serialises loading, unloading and the running of linked tables, so that a
 /// record is never run twice. Recursive: a table may load a plug-in.
 class LoaderLock {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/XALObjectModel.h"
@@ -27,6 +28,18 @@ std::atomic<long> g_liveComponents{0};
 std::atomic<long> g_allocationAttempts{0};
 /// The allocation number (counted by g_allocationAttempts) that fails; 0: none.
 std::atomic<long> g_failingAllocation{0};
+
+/// The addresses of the live components, so that the loader can tell which
+/// of them a plug-in's code made. Never destroyed: components may die in
+/// static destructors.
+struct LiveSet {
+  std::mutex mutex;
+  std::unordered_set<const void*> addresses;
+};
+LiveSet& LiveComponents() {
+  static LiveSet* live = new LiveSet;
+  return *live;
+}
 
 // ---------------------------------------------------------------------------
 // The object-model guard and the index of meta-objects by name.
@@ -232,6 +245,12 @@ bool InterfaceIdOfName(const char* interfaceName, IID* iid) {
   return true;
 }
 
+std::vector<const void*> LiveComponentAddresses() {
+  LiveSet& live = LiveComponents();
+  std::lock_guard<std::mutex> lock(live.mutex);
+  return {live.addresses.begin(), live.addresses.end()};
+}
+
 }  // namespace xalhost::internal
 
 // ---------------------------------------------------------------------------
@@ -243,12 +262,26 @@ void* XALBaseUnknown::operator new(std::size_t size) noexcept {
   if (failing != 0 && attempt == failing && g_failingAllocation.compare_exchange_strong(failing, 0))
     return nullptr;
   void* memory = std::malloc(size != 0 ? size : 1);
-  if (memory) g_liveComponents.fetch_add(1);
+  if (!memory) return nullptr;
+  LiveSet& live = LiveComponents();
+  try {
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.addresses.insert(memory);
+  } catch (...) {
+    std::free(memory);
+    return nullptr;
+  }
+  g_liveComponents.fetch_add(1);
   return memory;
 }
 
 void XALBaseUnknown::operator delete(void* memory) noexcept {
   if (!memory) return;
+  {
+    LiveSet& live = LiveComponents();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.addresses.erase(memory);
+  }
   std::free(memory);
   g_liveComponents.fetch_sub(1);
 }

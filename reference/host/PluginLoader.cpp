@@ -69,6 +69,18 @@ std::vector<XALOMModule*> ModulesOf(void* handle,
   return modules;
 }
 
+/// The live components whose class belongs to `library`: the object's first
+/// word is its virtual table, which the library that defines the class holds.
+long LiveComponentsOf(const link_map* library) {
+  if (!library) return 0;
+  long count = 0;
+  for (const void* component : xalhost::internal::LiveComponentAddresses()) {
+    const void* table = *static_cast<const void* const*>(component);
+    if (table && LibraryOf(table) == library) ++count;
+  }
+  return count;
+}
+
 std::string LastLoaderError() {
   const char* text = dlerror();
   return text ? text : "unknown error";
@@ -118,19 +130,30 @@ Plugin* LoadPlugin(const std::string& path, std::string& error) {
   return plugin;
 }
 
-void UnloadPlugin(Plugin* plugin) {
-  if (!plugin) return;
+bool UnloadPlugin(Plugin* plugin) {
+  if (!plugin) return false;
   internal::LoaderLock lock;
   std::vector<Plugin*>& plugins = Plugins();
   auto found = std::find(plugins.begin(), plugins.end(), plugin);
   if (found == plugins.end()) {
     ReportError("plug-in loader: unload of a plug-in that is not loaded ignored");
-    return;
+    return false;
   }
-  if (--plugin->loads > 0) {
+  if (plugin->loads > 1) {
+    --plugin->loads;
     dlclose(plugin->handle);
-    return;
+    return true;
   }
+  // The last unload would take the code of the plug-in's live components
+  // away: their next call (a release, a notification, a delayed destruction)
+  // would jump into nothing. The plug-in stays loaded until they are gone.
+  const long live = LiveComponentsOf(LibraryOfHandle(plugin->handle));
+  if (live > 0) {
+    ReportError(plugin->path + ": unload refused: " + std::to_string(live) +
+                " live component(s) of the plug-in");
+    return false;
+  }
+  --plugin->loads;
   plugins.erase(found);
   // Withdrawn before the code of the creation functions goes away. A record
   // that outlives the unload (the system may keep the library) can be run
@@ -141,6 +164,7 @@ void UnloadPlugin(Plugin* plugin) {
   }
   dlclose(plugin->handle);
   delete plugin;
+  return true;
 }
 
 int RegistrationCount(const Plugin* plugin) { return plugin ? plugin->registrations : 0; }

@@ -63,8 +63,11 @@ class Plugin;
 /// registration table. On failure gives null, loads nothing and sets `error`
 /// to one line naming the path and the fault.
 XAL_HOST_API Plugin* LoadPlugin(const std::string& path, std::string& error);
-/// Withdraws the plug-in's dictionary entries and unloads it.
-XAL_HOST_API void UnloadPlugin(Plugin* plugin);
+/// Withdraws the plug-in's dictionary entries and unloads it; true when it
+/// did. The last unload of a plug-in whose components are still alive is
+/// refused with a diagnostic naming the library and their number: the
+/// plug-in stays loaded and a later unload can succeed.
+XAL_HOST_API bool UnloadPlugin(Plugin* plugin);
 /// Number of registration functions the plug-in's table ran.
 XAL_HOST_API int RegistrationCount(const Plugin* plugin);
 

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "host/XALObjectModel.h"
+#include "host/XALVar.h"
 #include "reference/host/XALHostControl.h"
+#include "tests/support/CatalogFixture.h"
 
 namespace {
 
@@ -125,6 +127,56 @@ TEST(PluginLoaderTest, RunsTheTableAndWithdrawsItAtUnload) {
     EXPECT_FALSE(Instantiates("OmTestPluginGadget"));
     EXPECT_EQ(xalhost::RegisterLinkedModules(), 0);
   }
+}
+
+// Unloading takes the code of the plug-in's classes away, so the last unload
+// waits until none of its components is alive; an extra load's unload does
+// not unload and needs no wait. A host component alive at the time does not
+// count.
+TEST(PluginLoaderTest, RefusesTheLastUnloadWhileThePluginsComponentsLive) {
+  xalhost::RegisterLinkedModules();
+  std::string error;
+  xalhost::Plugin* plugin = xalhost::LoadPlugin(OM_TEST_PLUGIN_PATH, error);
+  ASSERT_NE(plugin, nullptr) << error;
+  void* out = nullptr;
+  ASSERT_EQ(XALInstantiateComponent("OmTestPluginWidget", CLSID_XALBaseUnknown, &out), S_OK);
+  XALBaseUnknown_var widget = XALBaseUnknown_var::Adopt(static_cast<XALBaseUnknown*>(out));
+  ASSERT_EQ(XALInstantiateComponent("OmTestPluginGadget", CLSID_XALBaseUnknown, &out), S_OK);
+  XALBaseUnknown_var gadget = XALBaseUnknown_var::Adopt(static_cast<XALBaseUnknown*>(out));
+  XALBaseUnknown_var hostComponent = XALBaseUnknown_var::Adopt(new XALBaseUnknown);
+  ASSERT_TRUE(hostComponent);
+
+  struct Step {
+    const char* what;
+    XALBaseUnknown_var* release;  // released before the unload, when set
+    bool unloaded;
+    const char* diagnostic;  // the diagnostic's end, or null for none
+  };
+  const Step steps[] = {
+      {"two components alive", nullptr, false, ": unload refused: 2 live component(s) of the plug-in"},
+      {"one alive", &widget, false, ": unload refused: 1 live component(s) of the plug-in"},
+      {"only a host component alive", &gadget, true, nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.release) *step.release = nullptr;
+    // An extra load is given back at once, components or not.
+    ASSERT_EQ(xalhost::LoadPlugin(OM_TEST_PLUGIN_PATH, error), plugin);
+    lumotest::ErrorCapture errors;
+    EXPECT_TRUE(xalhost::UnloadPlugin(plugin));
+    EXPECT_TRUE(errors.Lines().empty());
+    EXPECT_EQ(xalhost::UnloadPlugin(plugin), step.unloaded);
+    if (step.diagnostic) {
+      ASSERT_EQ(errors.Lines().size(), 1u);
+      EXPECT_EQ(errors.Lines()[0], std::string(OM_TEST_PLUGIN_PATH) + step.diagnostic);
+      // Still loaded: its classes are still made by name.
+      EXPECT_TRUE(Instantiates("OmTestPluginWidget"));
+    } else {
+      EXPECT_TRUE(errors.Lines().empty());
+      EXPECT_FALSE(Instantiates("OmTestPluginWidget"));
+    }
+  }
+  EXPECT_EQ(xalhost::LiveComponentCount(), 1);
 }
 
 #endif

@@ -269,4 +269,42 @@ TEST_F(PluginTest, CompassWithItsOwnViewFollowsTheSelectionUntilItsViewGoes) {
   plugin.Unload();
 }
 
+// A view waiting for its delayed destruction still holds the plug-in's model:
+// unloading then would leave the host to destroy it with the plug-in's code
+// gone. The unload is refused, the plug-in keeps working, and once the host
+// has destroyed the view the unload goes through.
+TEST_F(PluginTest, UnloadWaitsForTheDelayedDestructionOfTheCompassView) {
+  LoadedPlugin plugin;
+  ASSERT_NE(plugin.Get(), nullptr) << plugin.Error();
+  auto set = XALVar<ProbeSet>::Adopt(new ProbeSet());
+  auto element = XALVar<CountingElement>::Adopt(new CountingElement());
+  set->AddElement(element.get());
+  {
+    auto compass = InstantiateCompass();
+    ASSERT_TRUE(compass);
+    ASSERT_EQ(compass->InitCompass(&_viewer, set.get()), S_OK);
+  }
+  ASSERT_EQ(xalhost::PendingDelayedDestructions(), 1);
+  {
+    lumotest::ErrorCapture errors;
+    EXPECT_FALSE(xalhost::UnloadPlugin(plugin.Get()));
+    ASSERT_EQ(errors.Lines().size(), 1u);
+    const std::string& line = errors.Lines()[0];
+    EXPECT_EQ(line.rfind(std::string(LUMO_PLUGIN_PATH) + ": unload refused: ", 0), 0u) << line;
+    EXPECT_NE(line.find(" live component(s) of the plug-in"), std::string::npos) << line;
+  }
+  // The model still follows the selection, and the class is still made.
+  EXPECT_TRUE(set->PublishAndWatch(element.get()));
+  EXPECT_TRUE(InstantiateCompass());
+  EXPECT_EQ(xalhost::RunDelayedDestructions(), 1);
+  EXPECT_FALSE(set->PublishAndWatch(element.get()));
+  set = nullptr;
+  element = nullptr;
+  EXPECT_EQ(xalhost::LiveComponentCount(), 0);
+  lumotest::ErrorCapture errors;
+  plugin.Unload();
+  EXPECT_TRUE(errors.Lines().empty());
+  EXPECT_FALSE(InstantiateCompass());
+}
+
 }  // namespace
