@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 #include "reference/host/XALHostControl.h"
@@ -18,6 +19,18 @@ void Fail(const char* file, int line, const std::string& what) {
 
 std::string Utf8(const XALUnicodeString& text) { return text.ConvertToChar().Std(); }
 
+XALUnicodeString FromUtf8(std::string_view bytes) {
+  XALUnicodeString text;
+  for (std::size_t start = 0;;) {
+    const std::size_t zero = bytes.find('\0', start);
+    text += XALUnicodeString(std::string(bytes.substr(start, zero - start)).c_str());
+    if (zero == std::string_view::npos) break;
+    text += XALUnicodeString(u"\0", 1);
+    start = zero + 1;
+  }
+  return text;
+}
+
 namespace {
 
 std::string* g_folder = nullptr;
@@ -26,6 +39,12 @@ void RemoveFolder() {
   if (!g_folder) return;
   std::error_code ignored;
   std::filesystem::remove_all(*g_folder, ignored);
+}
+
+/// The bytes last written for each catalog name.
+std::map<std::string, std::string, std::less<>>& WrittenCatalogs() {
+  static auto* written = new std::map<std::string, std::string, std::less<>>;
+  return *written;
 }
 
 std::vector<std::string>& CollectedLines() {
@@ -51,17 +70,21 @@ const std::string& CatalogFolder() {
 
 void WriteCatalog(const std::string& name, std::string_view bytes) {
   const std::string path = CatalogFolder() + "/en/" + name + ".msg";
+  auto written = WrittenCatalogs().find(name);
+  if (written != WrittenCatalogs().end() && written->second == bytes) return;
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) Fail(__FILE__, __LINE__, "cannot write " + path);
   }
+  WrittenCatalogs()[name] = std::string(bytes);
   xalhost::ClearCatalogCache();
 }
 
 void RemoveCatalog(const std::string& name) {
   std::error_code ignored;
   std::filesystem::remove(CatalogFolder() + "/en/" + name + ".msg", ignored);
+  WrittenCatalogs().erase(name);
   xalhost::ClearCatalogCache();
 }
 

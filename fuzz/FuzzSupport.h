@@ -25,12 +25,16 @@ namespace lumfuzz {
 
 /// The text as UTF-8.
 std::string Utf8(const XALUnicodeString& text);
+/// UTF-8 bytes as a Unicode string; a zero byte gives U+0000 and does not
+/// end the text.
+XALUnicodeString FromUtf8(std::string_view bytes);
 
 /// A folder of the process, made on first use and deleted at exit, set as
 /// the host's catalog folder with the language "en".
 const std::string& CatalogFolder();
 /// Writes `<CatalogFolder()>/en/<name>.msg` and drops the host's loaded
-/// catalogs, so the next load reads the file.
+/// catalogs, so the next load reads the file; bytes equal to the last ones
+/// written for the name leave the file and the loaded catalogs as they are.
 void WriteCatalog(const std::string& name, std::string_view bytes);
 
 /// Deletes `<CatalogFolder()>/en/<name>.msg` if it is there and drops the

@@ -2,18 +2,23 @@
 // and dates; null handles; objects without attributes; a parent chain; a
 // shown-object limit; a result fetcher or not) and a catalog (name ranges,
 // date labels), then a sequence of groupings and resets on it. After each
-// step the invariants of the groupings must hold, else the run aborts:
+// step the groups must be those worked out from the results alone
+// (fuzz/GroupingChecks.h), else the run aborts:
 // - a grouping that succeeds puts every non-null result in exactly one group,
-//   keeps each group in the grouping's sort order, and stays within its
-//   bound of groups; the groups are real, complete and showing their first
-//   objects;
+//   the groups one after another in ascending order of the values, each
+//   value group titled with its value, each chunk exactly its run of the
+//   sorted results, and stays within its bound of groups; the groups are
+//   real, complete and showing their first objects;
 // - a grouping that fails leaves the bubble exactly as it was, and fails
 //   only when there was nothing to group (a bubble of null handles only may
 //   still get groups of them: null handles are filed with the empty value);
 // - the lock grouping puts exactly the unlocked objects first, under the
-//   "North_Lock_No" text; the date grouping never mixes two buckets and
-//   titles each bucket with its own label; a name range holds only names
-//   that belong to it.
+//   "North_Lock_No" text; the date grouping gives exactly the buckets of the
+//   results' ages at any clock, each with its own label; the name grouping
+//   gives exactly the ranges' scan of the sorted names, and everything no
+//   range took in the "Other" group.
+// Most inputs hold up to 160 results; a few hold thousands, made from a
+// short recipe so that the bytes go to the interesting values.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/GroupingChecks.h"
 #include "grouping/Groupings.h"
 #include "grouping/ResultSort.h"
 #include "legend/BubbleResults.h"
@@ -46,14 +52,20 @@ constexpr const char* kOtherTitle = "OTHER-GROUP";
 constexpr const char* kNamePrefix = "Names ";
 constexpr const char* kNameCaption = "Grouped by Name";
 
+// The title texts of the catalog below.
+const lumfuzz::TitleTexts kVersionTitles{"Version", true, "Versions ", " to ", "(empty)"};
+const lumfuzz::TitleTexts kLockTitles{"Lock", true, "Locks ", " to ", "(empty)"};
+const lumfuzz::TitleTexts kNameTitles{"Name", true, "Names ", " to ", "(empty)"};
+
 constexpr std::int64_t kHour = 3600;
 constexpr std::int64_t kDay = 86400;
 
 // Texts for names, values and lock users: case pairs, full case mappings that
-// change the length, accents, a character outside the BMP, the catalog's
-// marker words, placeholders, spaces at the ends.
+// change the length, accents, characters outside the BMP, U+0000 and other
+// edge code points, the catalog's marker words, placeholders, spaces at the
+// ends.
 // clang-format off
-const char* const kTexts[] = {
+const std::string_view kTexts[] = {
     "",        "a",          "A",       "b",          "B",          "abc",
     "ABC",     "Abc",        "z",       "Z",          "Dora",       "alpha",
     "ALPHA",   "Beta",       "Cz",      "delta",      "Xylo",       "Zeta",
@@ -62,6 +74,8 @@ const char* const kTexts[] = {
     "{1}",     "Empty",      "xEmpty",  "EmptyString", " lead",     "trail ",
     "0",       "9",          "~",       "[",          "a\xcc\x81",  "\xc3\x84",
     "\xc3\x9c", "Zz",        "M",       "N",
+    {"\0", 1}, {"a\0", 2},    {"A\0b", 3}, {"\0z", 2},   "\xf4\x8f\xbf\xbf", "\xee\x80\x80",
+    "\xef\xbb\xbf", "\xef\xbf\xbd", "\xe1\xba\x9e", "\xed\xa0\x80", "\x7f", "\x01",
 };
 // clang-format on
 
@@ -80,6 +94,9 @@ struct Catalog {
   std::vector<std::string> starts, ends;
   std::string labels[6];  // date labels 1..5 as written ("" also when missing)
 };
+
+// Sizes that are no number of ranges: they give none.
+const char* const kBadSizes[] = {"three", "99999999999", "-2147483649", "", "0x10", "+"};
 
 std::string MakeCatalog(FuzzedDataProvider& p, Catalog& catalog) {
   std::string text;
@@ -115,7 +132,11 @@ std::string MakeCatalog(FuzzedDataProvider& p, Catalog& catalog) {
         line("West_DateModified" + std::to_string(i), catalog.labels[i]);
     }
   }
-  const int size = p.ConsumeIntegralInRange<int>(-1, 6);
+  // Mostly a handful of ranges; sometimes many, most of them with missing
+  // limits (a range with an empty end takes every name left).
+  static const int kManyRanges[] = {7, 13, 64, 500, 3000};
+  const int size =
+      p.ConsumeIntegralInRange<int>(0, 7) ? p.ConsumeIntegralInRange<int>(-1, 6) : Pick(p, kManyRanges);
   switch (p.ConsumeIntegralInRange<int>(0, 7)) {
     case 0:
       break;  // no size at all
@@ -123,7 +144,7 @@ std::string MakeCatalog(FuzzedDataProvider& p, Catalog& catalog) {
       line("GroupByName.Size", "three");
       break;
     case 2:
-      line("GroupByName.Size", "99999999999");
+      line("GroupByName.Size", Pick(p, kBadSizes));
       break;
     default:
       line("GroupByName.Size", std::to_string(size));
@@ -171,7 +192,7 @@ std::string PickText(FuzzedDataProvider& p, const Catalog& catalog) {
       }
       [[fallthrough]];
     default:
-      return Pick(p, kTexts);
+      return std::string(Pick(p, kTexts));
   }
 }
 
@@ -283,8 +304,6 @@ class Run {
     _step = Tally::kStepNames[static_cast<int>(step)];
     const Shown before = Shown::Of(_deco);
     HRESULT r = E_FAIL;
-    const char* attribute = kValue;
-    short kind = XALLUMValueText;
     switch (step) {
       case Step::ValueMerged:
       case Step::ValueUnmerged:
@@ -296,22 +315,18 @@ class Run {
         break;
       }
       case Step::Lock: {
-        attribute = kLock;
         auto entry = Entry(XALLUMCodeLock, kLock, XALLUMValueText);
         r = GroupByLockStatus(*entry, kLock, "North_LockMes", "North_LockStatus");
         break;
       }
       case Step::Date:
       case Step::CustomDate: {
-        attribute = kDate;
-        kind = XALLUMValueDate;
         auto entry = Entry(XALLUMCodeModified, kDate, XALLUMValueDate);
         r = step == Step::Date ? GroupByDate(*entry, kDate, "West_Modified", "West_DateModified")
                                : GroupByDate(*entry, kDate, "", "Review");
         break;
       }
       case Step::Name: {
-        attribute = kName;
         auto entry = Entry(XALLUMCodeName, kName, XALLUMValueText);
         r = GroupByNameRange(*entry, kName, "All_NameMs", "All_Name");
         break;
@@ -339,30 +354,64 @@ class Run {
       CheckReset();
       return;
     }
-    CheckGroups(attribute, kind);
-    const int groups = _deco.Groups().Size();
+    CheckGroups();
+    const std::vector<lumfuzz::SeenGroup> groups = lumfuzz::GroupsOf(_deco);
+    const std::vector<XALBaseUnknown*> results = lumfuzz::Handles(_results);
+    std::string fault;
     switch (step) {
       case Step::ValueMerged:
-      case Step::Lock:
-        Check(groups <= 13, "more than 13 groups");
+      case Step::ValueUnmerged:
+      case Step::ValueChunks: {
+        const lumfuzz::ValueFiling filing = step == Step::ValueMerged ? lumfuzz::ValueFiling::MergedRecords
+                                            : step == Step::ValueUnmerged ? lumfuzz::ValueFiling::Records
+                                                                          : lumfuzz::ValueFiling::Chunks;
+        fault = lumfuzz::CheckValueGroups(groups, results, kValue, filing, kVersionTitles);
         break;
-      case Step::ValueChunks:
-        Check(groups <= 12, "more than 12 chunks");
+      }
+      case Step::Lock: {
+        CheckLock(before);
+        const int unlockedGroups = IsUnlockedGroup(GroupAt(1)) ? 1 : 0;
+        fault = lumfuzz::CheckValueGroups(groups, results, kLock,
+                                          lumfuzz::ValueFiling::MergedRecords, kLockTitles,
+                                          unlockedGroups);
         break;
+      }
       case Step::Date:
-      case Step::CustomDate:
-        CheckDates(step == Step::Date);
+      case Step::CustomDate: {
+        std::string titles[6];
+        bool catalogLabels = false;
+        for (int row = 1; row <= 5; ++row) catalogLabels = catalogLabels || !_catalog.labels[row].empty();
+        for (int row = 1; row <= 5; ++row)
+          titles[row] = step == Step::Date && catalogLabels
+                            ? _catalog.labels[row]
+                            : std::string(step == Step::Date ? "West_DateModified" : "Review") +
+                                  " age " + std::to_string(row);
+        // Without a label a group keeps the title its making gave it.
+        for (std::string& title : titles)
+          if (title.empty()) title = step == Step::Date ? "Date modified: (empty)" : "Review: ";
+        fault = lumfuzz::CheckDateGroups(groups, results, kDate, _now, titles, kOtherTitle);
         break;
+      }
       case Step::Name:
-        if (_flaggedAncestor)
-          Check(groups <= 12, "more than 12 chunks in the name fallback");
-        else
-          CheckNameRanges();
+        if (_flaggedAncestor) {
+          fault = lumfuzz::CheckValueGroups(groups, results, kName, lumfuzz::ValueFiling::Chunks,
+                                            kNameTitles);
+        } else {
+          Check(lumfuzz::Utf8(_deco.Title()) == kNameCaption,
+                "the caption is '" + lumfuzz::Utf8(_deco.Title()) + "'");
+          Check(_deco.GroupedByNameRange() == 1, "the bubble is not flagged as grouped by name");
+          const auto ranges = static_cast<std::size_t>(_catalog.ranges);
+          fault = lumfuzz::CheckNameGroups(
+              groups, results, kName,
+              std::vector<std::string>(_catalog.starts.begin(), _catalog.starts.begin() + ranges),
+              std::vector<std::string>(_catalog.ends.begin(), _catalog.ends.begin() + ranges),
+              kNamePrefix, kOtherTitle);
+        }
         break;
-      default:
+      case Step::Reset:
         break;
     }
-    if (step == Step::Lock) CheckLock(before);
+    Check(fault.empty(), fault);
   }
 
  private:
@@ -385,50 +434,24 @@ class Run {
     return *group;
   }
 
-  XALUnicodeString Value(const XALBaseUnknown_var& object, const char* attribute) const {
-    XALUnicodeString value;
-    lumgroup::ReadResultValue(object, attribute, value);
-    return value;
-  }
 
-  void CheckGroups(const char* attribute, short kind) {
+  // What every grouping's groups are: real groups of the bubble, each made
+  // for its objects and showing the first of them. Which objects and in what
+  // order is the grouping's own check.
+  void CheckGroups() {
     Check(_deco.Groups().Size() > 0, "a grouping succeeded with no group");
     Check(_deco.CreatedGroupCount() == _deco.Groups().Size() + (_deco.LastOverflowGroup() ? 1 : 0),
           "groups made and not handed over are still alive");
-    std::map<XALBaseUnknown*, int> count;
-    for (int i = 1; i <= _results.Size(); ++i)
-      if (_results[i]) ++count[_results[i].get()];
-    auto order = XALVar<XALLUMBubbleCompassLegendBubble>::Adopt(new XALLUMBubbleCompassLegendBubble(
-        nullptr, XALUnicodeString("order"), 0, 0, XALString("")));
-    Check(order.get() != nullptr, "the legend entry could not be allocated");
-    order->SetAttributeName(attribute);
-    order->SetValueKind(kind);
-    lumgroup::SortContextScope context(*order);
     for (int g = 1; g <= _deco.Groups().Size(); ++g) {
       lumref::BubbleGroup& group = GroupAt(g);
       const XALListValXALBaseUnknown_var& objects = group.Objects();
-      Check(objects.Size() > 0, "an empty group");
       Check(group.Count() == objects.Size(), "a group made for another number of objects");
       Check(group.Flag() == 1, "a grouping's group made with the overflow flag");
       const int shown = std::max(0, std::min(_limit, objects.Size()));
       Check(group.ShownObjects().Size() == shown, "a group shows the wrong number of objects");
       for (int i = 1; i <= shown; ++i)
         Check(group.ShownObjects()[i] == objects[i], "a group shows other than its first objects");
-      for (int i = 1; i <= objects.Size(); ++i) {
-        if (objects[i]) {
-          auto found = count.find(objects[i].get());
-          Check(found != count.end(), "a group holds an object that is not a result");
-          Check(--found->second >= 0, "an object is in two groups");
-        }
-        if (i > 1) {
-          XALBaseUnknown_var a = objects[i - 1];
-          XALBaseUnknown_var b = objects[i];
-          Check(CompareResultsByAttribute(&a, &b) <= 0,
-                "a group is out of order at " + std::to_string(i));
-        }
-      }
     }
-    for (const auto& [object, left] : count) Check(left == 0, "a result is in no group");
   }
 
   void CheckReset() {
@@ -453,20 +476,24 @@ class Run {
     }
   }
 
+  // The group of unlocked objects is the one with an unlocked object or a
+  // null handle (whose value is empty too) in it: the first, when there is
+  // one.
+  bool IsUnlockedGroup(lumref::BubbleGroup& group) const {
+    for (int i = 1; i <= group.Objects().Size(); ++i)
+      if (!group.Objects()[i] ||
+          lumfuzz::AttributeText(group.Objects()[i].get(), kLock).empty())
+        return true;
+    return false;
+  }
+
   void CheckLock(const Shown& before) {
     Check(_deco.Title().Std() == before.title, "the lock grouping changed the bubble's caption");
     std::map<XALBaseUnknown*, bool> unlocked;
     for (int i = 1; i <= _results.Size(); ++i)
-      if (_results[i] && Value(_results[i], kLock).GetLengthInChar() == 0)
+      if (_results[i] && lumfuzz::AttributeText(_results[i].get(), kLock).empty())
         unlocked[_results[i].get()] = true;
-    // The group of unlocked objects is the one with an unlocked object or a
-    // null handle (whose value is empty too) in it: the first, when there is
-    // one.
-    auto isUnlockedGroup = [&](lumref::BubbleGroup& group) {
-      for (int i = 1; i <= group.Objects().Size(); ++i)
-        if (!group.Objects()[i] || unlocked.count(group.Objects()[i].get())) return true;
-      return false;
-    };
+    auto isUnlockedGroup = [this](lumref::BubbleGroup& group) { return IsUnlockedGroup(group); };
     lumref::BubbleGroup& first = GroupAt(1);
     const bool firstIsUnlocked = isUnlockedGroup(first);
     Check(firstIsUnlocked || unlocked.empty(), "the unlocked objects do not come first");
@@ -489,88 +516,6 @@ class Run {
     }
   }
 
-  // The bucket of a date, 1 to 4, or 5 for anything older than thirty days
-  // (undated objects and objects without attributes included).
-  int Bucket(const XALBaseUnknown_var& object) const {
-    if (!XALVar<XALILUMBubbleResultAttributes>::Query(object.get())) return 5;
-    std::int64_t t = 0;
-    Value(object, kDate).ConvertToNum(&t, "%ld");
-    if (t >= _now - kHour) return 1;
-    if (t >= _now - kDay) return 2;
-    if (t >= _now - 7 * kDay) return 3;
-    if (t >= _now - 30 * kDay) return 4;
-    return 5;
-  }
-
-  void CheckDates(bool catalogLabels) {
-    Check(_deco.Groups().Size() <= 6, "more than 6 date groups");
-    // Near 1970 an undated object can also be recent: the buckets only stay
-    // apart when the thirty days end well after the first day of 1971.
-    if (_now < 31536000 + kDay + 30 * kDay + kDay) return;
-    bool seen[6] = {};
-    for (int g = 1; g <= _deco.Groups().Size(); ++g) {
-      lumref::BubbleGroup& group = GroupAt(g);
-      int bucket = 0;
-      for (int i = 1; i <= group.Objects().Size(); ++i) {
-        if (!group.Objects()[i]) continue;
-        const int b = Bucket(group.Objects()[i]);
-        Check(bucket == 0 || bucket == b, "a date group mixes two buckets");
-        bucket = b;
-      }
-      if (bucket == 0) continue;
-      Check(bucket == 5 || !seen[bucket], "a bucket makes two groups");
-      seen[bucket] = true;
-      const std::string title = lumfuzz::Utf8(group.Title());
-      // The catalog's labels, or for a custom date attribute the generic
-      // ones made with its display text.
-      const std::string label =
-          catalogLabels ? _catalog.labels[bucket] : "Review age " + std::to_string(bucket);
-      if (label.empty()) continue;
-      if (bucket < 5)
-        Check(title == label, "bucket " + std::to_string(bucket) + " is titled '" + title + "'");
-      else
-        Check(title == label || title == kOtherTitle,
-              "the oldest objects are titled '" + title + "'");
-    }
-  }
-
-  void CheckNameRanges() {
-    const int groups = _deco.Groups().Size();
-    Check(groups <= _catalog.ranges + 1, "more groups than name ranges");
-    Check(lumfuzz::Utf8(_deco.Title()) == kNameCaption,
-          "the caption is '" + lumfuzz::Utf8(_deco.Title()) + "'");
-    Check(_deco.GroupedByNameRange() == 1, "the bubble is not flagged as grouped by name");
-    for (int g = 1; g <= groups; ++g) {
-      lumref::BubbleGroup& group = GroupAt(g);
-      const std::string title = lumfuzz::Utf8(group.Title());
-      if (title == kOtherTitle) continue;
-      // The range whose label makes the title, when only one does.
-      int range = -1;
-      for (int i = 0; i < _catalog.ranges; ++i) {
-        if (title != std::string(kNamePrefix) + "(" + _catalog.starts[static_cast<std::size_t>(i)] +
-                         " - " + _catalog.ends[static_cast<std::size_t>(i)] + ")")
-          continue;
-        range = range == -1 ? i : -2;
-      }
-      Check(range != -1, "a name group with an unknown title '" + title + "'");
-      if (range < 0) continue;
-      XALUnicodeString start(_catalog.starts[static_cast<std::size_t>(range)].c_str());
-      XALUnicodeString end(_catalog.ends[static_cast<std::size_t>(range)].c_str());
-      start.ToUpper();
-      end.ToUpper();
-      for (int i = 1; i <= group.Objects().Size(); ++i) {
-        const XALBaseUnknown_var& object = group.Objects()[i];
-        Check(static_cast<bool>(XALVar<XALILUMBubbleResultAttributes>::Query(object.get())),
-              "a name range holds an object without a name");
-        XALUnicodeString name = Value(object, kName);
-        name.ToUpper();
-        Check(name.SortCompare(start) >= 0, "a name range holds a name before its start");
-        Check(end.SortCompare(name.SubString(0, end.GetLengthInChar())) >= 0,
-              "a name range holds a name after its end");
-      }
-    }
-  }
-
   lumref::QueryDeco& _deco;
   const XALListValXALBaseUnknown_var& _results;
   const Catalog& _catalog;
@@ -580,6 +525,39 @@ class Run {
   int _limit = 15;
   const char* _step = "";
 };
+
+/// Appends hundreds to thousands of results made from a short recipe: each
+/// takes its name, value and lock user from small pools picked by the input
+/// (so that values repeat in runs or not at all) and a date stepping back
+/// from now; a few are null or without attributes.
+void AppendBulk(FuzzedDataProvider& p, XALListValXALBaseUnknown_var& results,
+                const Catalog& catalog, std::int64_t now) {
+  static const int kCounts[] = {300, 1000, 2500, 4000};
+  const int count = Pick(p, kCounts);
+  std::vector<XALUnicodeString> pools[3];
+  for (auto& pool : pools) {
+    const int size = p.ConsumeIntegralInRange<int>(1, 40);
+    for (int i = 0; i < size; ++i) pool.push_back(lumfuzz::FromUtf8(PickText(p, catalog)));
+  }
+  const int stride = p.ConsumeIntegralInRange<int>(1, 97);
+  const int run = p.ConsumeIntegralInRange<int>(1, 50);
+  const std::int64_t step = p.ConsumeIntegralInRange<std::int64_t>(1, 3 * kDay);
+  const int holes = p.ConsumeIntegralInRange<int>(0, 50);  // one in `holes` is a null handle
+  for (int i = 0; i < count; ++i) {
+    if (holes && i % (holes + 7) == holes) {
+      results.Append(i % 2 ? XALBaseUnknown_var() : XALBaseUnknown_var::Adopt(lumref::OpaqueObject::Create()));
+      continue;
+    }
+    auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+    LUMFUZZ_CHECK(object, "a result object could not be allocated");
+    const std::size_t k = static_cast<std::size_t>(i / run) * static_cast<std::size_t>(stride);
+    object->SetAttribute(kName, pools[0][k % pools[0].size()]);
+    object->SetAttribute(kValue, pools[1][(k / 3) % pools[1].size()]);
+    object->SetAttribute(kLock, pools[2][(k / 5) % pools[2].size()]);
+    object->SetAttribute(kDate, std::to_string(now - step * static_cast<std::int64_t>(k % 1000)).c_str());
+    results.Append(XALBaseUnknown_var(object));
+  }
+}
 
 void RunInput(FuzzedDataProvider& p) {
   static const std::int64_t kNows[] = {1717243200, INT32_MAX, std::int64_t{INT32_MAX} + 40 * kDay,
@@ -616,7 +594,8 @@ void RunInput(FuzzedDataProvider& p) {
   deco.SetTitle(XALUnicodeString("Search"));
 
   const bool fetcher = p.ConsumeBool();
-  const int count = p.ConsumeIntegralInRange<int>(0, 160);
+  const bool bulk = p.ConsumeIntegralInRange<int>(0, 15) == 0;
+  const int count = p.ConsumeIntegralInRange<int>(0, bulk ? 8 : 160);
   XALListValXALBaseUnknown_var results;
   for (int i = 0; i < count && p.remaining_bytes() > 0; ++i) {
     const int kind = p.ConsumeIntegralInRange<int>(0, 15);
@@ -631,12 +610,13 @@ void RunInput(FuzzedDataProvider& p) {
     auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
     LUMFUZZ_CHECK(object, "a result object could not be allocated");
     const int present = p.ConsumeIntegral<std::uint8_t>();
-    if (present & 1) object->SetAttribute(kName, PickText(p, catalog).c_str());
-    if (present & 2) object->SetAttribute(kValue, PickText(p, catalog).c_str());
-    if (present & 4) object->SetAttribute(kLock, PickText(p, catalog).c_str());
+    if (present & 1) object->SetAttribute(kName, lumfuzz::FromUtf8(PickText(p, catalog)));
+    if (present & 2) object->SetAttribute(kValue, lumfuzz::FromUtf8(PickText(p, catalog)));
+    if (present & 4) object->SetAttribute(kLock, lumfuzz::FromUtf8(PickText(p, catalog)));
     if (present & 8) object->SetAttribute(kDate, PickDate(p, now).c_str());
     results.Append(XALBaseUnknown_var(object));
   }
+  if (bulk) AppendBulk(p, results, catalog, now);
   if (fetcher) {
     auto made = XALVar<lumref::ResultFetcher>::Adopt(lumref::ResultFetcher::Create());
     LUMFUZZ_CHECK(made, "a result fetcher could not be allocated");

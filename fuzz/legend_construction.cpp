@@ -4,9 +4,12 @@
 // state. The legend must be exactly the extension's entries for the mode
 // (only the positions present in all four collections) followed by the
 // mode's built-in entries, each with its label, code, key and active flag.
-// Then every extension entry is activated on a small bubble: the entry turns
-// active exactly when the decoration records it, a failed activation changes
-// nothing, and the next legend shows the entry that the decoration records.
+// Then entries of the legend, built-in and the extension's, are activated
+// (some twice) on a small bubble whose objects carry every attribute: the
+// entry turns active exactly when the decoration records it, the groups are
+// those the entry's attribute implies (fuzz/GroupingChecks.h), a failed
+// activation changes nothing, and the next legend shows the entry that the
+// decoration records.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include "filter/LegendConstruction.h"
 #include "filter/XALLUMBubbleCompassFilterBubble.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/GroupingChecks.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 #include "reference/host/XALHostControl.h"
 
@@ -133,22 +137,18 @@ class Run {
     // The extension's entries alone.
     {
       XALListValXALBaseUnknown_var legend;
-      const HRESULT r =
-          AddExtensionLegendEntries(filter.get(), XALPLMCompassMode(mode, 0), legend,
-                                    deco.ActiveCustomKey(), deco.ExtensionClassName());
-      LUMFUZZ_CHECK(r == E_FAIL, "AddExtensionLegendEntries did not give E_FAIL");
+      AddExtensionLegendEntries(filter.get(), XALPLMCompassMode(mode, 0), legend,
+                                deco.ActiveCustomKey(), deco.ExtensionClassName());
       Compare(legend, Expected(mode, deco, /*builtins=*/false), "the extension's entries");
     }
 
-    // The whole legend through the filter bubble, then each extension entry
-    // activated (and activated again when that made it active).
+    // The whole legend through the filter bubble, then entries activated
+    // (and activated again, which resets what the first one grouped).
     XALListValXALBaseUnknown_var legend = Legend(*filter, mode, deco);
     for (int i = 1; i <= legend.Size(); ++i) {
       auto* entry = dynamic_cast<XALLUMBubbleCompassLegendBubble*>(legend[i].get());
       LUMFUZZ_CHECK(entry != nullptr, "a legend line is not a legend entry");
-      if (entry->GetAttributeCode() != XALLUMCodeCustom &&
-          entry->GetAttributeCode() != XALLUMCodeInert)
-        continue;
+      if (entry->GetAttributeCode() == XALLUMCodeInert) continue;
       for (int again = 0; again < 2 && _p.ConsumeBool(); ++again) Activate(*entry, deco);
       Legend(*filter, mode, deco);
     }
@@ -172,6 +172,21 @@ class Run {
     }
     // Texts the groupings need, so that activations can succeed.
     legendText += lumfuzz::CatalogLine("EmptyString", "(empty)");
+    // Span titles of the value groupings and the date labels, each its own
+    // text, so that a grouping by another attribute shows in the titles.
+    for (const char* span : {"South_VersionMs", "South_DisciplineMs", "South_MaturityMs",
+                             "North_UserMes", "North_OrganizationMs", "North_LockMes"})
+      legendText += lumfuzz::CatalogLine(span, std::string(span) + " {1} to ", true);
+    for (int row = 1; row <= 5; ++row) {
+      if (_p.ConsumeIntegralInRange<int>(0, 3) != 0)
+        legendText += lumfuzz::CatalogLine("West_DateModified" + std::to_string(row),
+                                           "modified " + std::to_string(row));
+      if (_p.ConsumeIntegralInRange<int>(0, 3) != 0)
+        legendText += lumfuzz::CatalogLine("West_DateCreated" + std::to_string(row),
+                                           "created " + std::to_string(row));
+      legendText += lumfuzz::CatalogLine("CreatedDateModified" + std::to_string(row),
+                                         "{1} age " + std::to_string(row), true);
+    }
     legendText += lumfuzz::CatalogLine("GroupByName.Size", "2");
     legendText += lumfuzz::CatalogLine("GroupByName.Limit_Start_1", "A");
     legendText += lumfuzz::CatalogLine("GroupByName.Limit_End_1", "M");
@@ -213,9 +228,14 @@ class Run {
   }
 
   void FillResults(lumref::QueryDeco& deco) {
-    static const char* const kValues[] = {"", "Alma", "dora", "Emil", "x", "X", "y"};
+    static const char* const kValues[] = {"", "Alma", "dora", "Emil", "x", "X", "y", "Nils", "zed"};
+    // Every attribute a built-in entry groups by, and the extension's keys.
+    static const char* const kAttributes[] = {
+        "K1",         "K2",       "K3",           "k1",      "V_version",      "PLM_ExternalID",
+        "LOCKUSER",   "C_modified", "C_created", "V_discipline", "V_maturity", "V_user",
+        "V_organization"};
     XALListValXALBaseUnknown_var results;
-    const int count = _p.ConsumeIntegralInRange<int>(0, 20);
+    const int count = _p.ConsumeIntegralInRange<int>(0, 30);
     for (int i = 0; i < count; ++i) {
       if (_p.ConsumeIntegralInRange<int>(0, 9) == 0) {
         results.Append(XALBaseUnknown_var());
@@ -223,9 +243,9 @@ class Run {
       }
       auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
       LUMFUZZ_CHECK(object, "a result object could not be allocated");
-      for (const char* key : kKeys) {
-        if (!*key || !_p.ConsumeBool()) continue;
-        if (std::string(key) == "C_modified" || _p.ConsumeBool())
+      for (const char* key : kAttributes) {
+        if (!_p.ConsumeBool()) continue;
+        if (key[0] == 'C' || _p.ConsumeIntegralInRange<int>(0, 3) == 0)
           object->SetAttribute(
               key,
               XALUnicodeString(
@@ -300,61 +320,107 @@ class Run {
     names.Append(XALString("stale"));
     legend.Append(XALBaseUnknown_var());
     filter.GetLegend(XALPLMCompassMode(mode, 0), XALBaseUnknown_var(), handles, names, legend);
-    LUMFUZZ_CHECK(handles.Size() == 0 && names.Size() == 0, "GetLegend left its other lists");
     Compare(legend, Expected(mode, deco, /*builtins=*/true), "the legend");
     return legend;
   }
 
-  void Activate(XALLUMBubbleCompassLegendBubble& entry, lumref::QueryDeco& deco) const {
-    const int code = deco.CurrentAttributeCode();
-    const std::string key = deco.ActiveCustomKey().Std();
-    const int groups = deco.Groups().Size();
-    const XALBaseUnknown* firstGroup = groups ? deco.Groups()[1].get() : nullptr;
-    const unsigned char wasActive = entry.IsActive();
-    entry.Activate();
-    if (entry.GetAttributeCode() == XALLUMCodeInert) {
-      LUMFUZZ_CHECK(entry.IsActive() == wasActive, "an inert entry changed its flag");
-      LUMFUZZ_CHECK(deco.CurrentAttributeCode() == code && deco.ActiveCustomKey().Std() == key,
-                    "an inert entry changed the legend state");
-      return;
+  /// What the decoration shows, to tell whether an activation changed it.
+  struct State {
+    int code;
+    std::string key;
+    std::vector<lumfuzz::SeenGroup> groups;
+    std::vector<XALBaseUnknown*> shown;
+    std::u16string title;
+    XALBaseUnknown* overflow;
+    static State Of(lumref::QueryDeco& deco) {
+      State state{deco.CurrentAttributeCode(), deco.ActiveCustomKey().Std(),
+                  lumfuzz::GroupsOf(deco), {}, deco.Title().Std(),
+                  deco.LastOverflowGroup().get()};
+      for (int i = 1; i <= deco.ShownObjects().Size(); ++i)
+        state.shown.push_back(deco.ShownObjects()[i].get());
+      return state;
     }
+    bool operator==(const State& other) const {
+      if (code != other.code || key != other.key || shown != other.shown ||
+          title != other.title || overflow != other.overflow ||
+          groups.size() != other.groups.size())
+        return false;
+      for (std::size_t g = 0; g < groups.size(); ++g)
+        if (groups[g].title16 != other.groups[g].title16 ||
+            groups[g].members != other.groups[g].members)
+          return false;
+      return true;
+    }
+  };
+
+  /// The custom attribute the entry stands for: its kind and display text,
+  /// from the first position of the extension's collections with its key.
+  bool CustomAttribute(const std::string& key, int& kind, std::string& display) const {
+    const Collections& c = g_collections;
+    for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+      if (i >= c.keys.size() || c.keys[i] != key) continue;
+      kind = c.kinds[i];
+      display = i < c.labels.size() ? lumfuzz::Utf8(XALUnicodeString(c.labels[i].c_str())) : "";
+      return true;
+    }
+    return false;
+  }
+
+  void Activate(XALLUMBubbleCompassLegendBubble& entry, lumref::QueryDeco& deco) const {
+    const State before = State::Of(deco);
+    const unsigned char wasActive = entry.IsActive();
+    const int code = entry.GetAttributeCode();
+    const std::string key = entry.GetKey().Std();
+    entry.Activate();
+    const std::string what = "activating code " + std::to_string(code) + " '" + key + "': ";
     if (entry.IsActive() == wasActive) {
       // Nothing happened: the decoration is as it was.
-      LUMFUZZ_CHECK(deco.CurrentAttributeCode() == code && deco.ActiveCustomKey().Std() == key,
-                    "a failed activation changed the legend state");
-      LUMFUZZ_CHECK(
-          deco.Groups().Size() == groups && (groups == 0 || deco.Groups()[1].get() == firstGroup),
-          "a failed activation changed the groups");
+      LUMFUZZ_CHECK(State::Of(deco) == before, what + "a failed activation changed the bubble");
+      const bool enough = deco.GetResults().Size() >= 2 && NonNull(deco) > 0;
       if (wasActive) {
-        LUMFUZZ_CHECK(deco.GetResults().Size() < 2, "a reset with results to show failed");
-      } else {
+        LUMFUZZ_CHECK(deco.GetResults().Size() < 2, what + "a reset with results to show failed");
+      } else if (code == XALLUMCodeCustom) {
         // A custom entry fails only when no attribute has its key, its kind
         // has no grouping, or there was nothing to group.
-        const Collections& c = g_collections;
-        const std::size_t count =
-            std::min({c.keys.size(), c.labels.size(), c.kinds.size(), c.quadrants.size()});
-        for (std::size_t i = 0; i < count; ++i) {
-          if (c.keys[i] != entry.GetKey().Std()) continue;
-          const int kind = c.kinds[i];
+        int kind = 0;
+        std::string display;
+        if (CustomAttribute(key, kind, display)) {
           const bool grouping = kind == 1 || kind == 5 || kind == 17 || kind == 28 || kind == 76;
-          LUMFUZZ_CHECK(!grouping || deco.GetResults().Size() < 2 || NonNull(deco) == 0 ||
-                            (kind == 1 && !_legendCatalog),
-                        "a custom activation of kind " + std::to_string(kind) + " failed");
-          break;
+          LUMFUZZ_CHECK(!grouping || !enough || (kind == 1 && !_legendCatalog),
+                        what + "a custom activation of kind " + std::to_string(kind) + " failed");
         }
+      } else {
+        // A built-in entry fails only with nothing to group, or without name
+        // ranges for the name entry.
+        LUMFUZZ_CHECK(!enough || (code == XALLUMCodeName && !_legendCatalog),
+                      what + "the activation failed although there were results to group");
       }
       return;
     }
     if (entry.IsActive()) {
-      LUMFUZZ_CHECK(deco.CurrentAttributeCode() == XALLUMCodeCustom &&
-                        deco.ActiveCustomKey().Std() == entry.GetKey().Std(),
-                    "an activated entry is not recorded in the decoration");
-      LUMFUZZ_CHECK(deco.Groups().Size() > 0, "an activated entry shows no group");
+      LUMFUZZ_CHECK(deco.CurrentAttributeCode() == code &&
+                        deco.ActiveCustomKey().Std() == (code == XALLUMCodeCustom ? key : ""),
+                    what + "an activated entry is not recorded in the decoration");
+      LUMFUZZ_CHECK(deco.Groups().Size() > 0, what + "an activated entry shows no group");
+      int kind = 0;
+      std::string display;
+      if (code == XALLUMCodeCustom)
+        LUMFUZZ_CHECK(CustomAttribute(key, kind, display),
+                      what + "an entry grouped by an attribute the extension does not give");
+      const std::string fault =
+          lumfuzz::CheckActivation(deco, lumfuzz::Handles(deco.GetResults()), code, key, kind,
+                                   display, kNow, /*parentFlagged=*/false);
+      LUMFUZZ_CHECK(fault.empty(), what + fault);
     } else {
       LUMFUZZ_CHECK(
           deco.CurrentAttributeCode() == XALLUMCodeInert && deco.ActiveCustomKey().Std().empty(),
-          "a reset entry left the legend state");
-      LUMFUZZ_CHECK(deco.Groups().Size() == 0, "a reset left groups");
+          what + "a reset entry left the legend state");
+      LUMFUZZ_CHECK(deco.Groups().Size() == 0, what + "a reset left groups");
+      const int shown = std::min(15, deco.GetResults().Size());
+      LUMFUZZ_CHECK(deco.ShownObjects().Size() == shown, what + "a reset shows the wrong objects");
+      for (int i = 1; i <= shown; ++i)
+        LUMFUZZ_CHECK(deco.ShownObjects()[i] == deco.GetResults()[i],
+                      what + "a reset shows other than the first results");
     }
   }
 

@@ -1,0 +1,476 @@
+#include "fuzz/GroupingChecks.h"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+
+#include "host/LUMOrvexBubble.h"
+#include "host/XALMsgCatalog.h"
+
+namespace lumfuzz {
+
+namespace {
+
+constexpr std::int64_t kHour = 3600;
+constexpr std::int64_t kDay = 86400;
+/// 1971-01-01 00:00:00 UTC: an object dated before it is undated.
+constexpr std::int64_t kFirstDatedSecond = 365 * kDay;
+
+/// The code point at `i` (a lone surrogate stands for itself); advances `i`.
+char32_t NextCodePoint(std::u16string_view s, std::size_t& i) {
+  const char16_t c = s[i++];
+  if (c >= 0xD800 && c <= 0xDBFF && i < s.size() && s[i] >= 0xDC00 && s[i] <= 0xDFFF)
+    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (s[i++] - 0xDC00);
+  return c;
+}
+
+/// Positions 0..n-1 of `handles` in stable order of `less`.
+template <class Key, class Less>
+std::vector<std::size_t> StableOrder(const std::vector<Key>& keys, Less less) {
+  std::vector<std::size_t> order(keys.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return less(keys[a], keys[b]); });
+  return order;
+}
+
+std::string Where(std::size_t group) { return "group " + std::to_string(group + 1) + ": "; }
+
+/// Each non-null result in exactly one group, and nothing else in them
+/// (null handles may be filed too, at most as many as there are).
+std::string CheckPartition(const std::vector<SeenGroup>& groups,
+                           const std::vector<XALBaseUnknown*>& results) {
+  std::map<XALBaseUnknown*, int> left;
+  for (XALBaseUnknown* r : results) ++left[r];
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (groups[g].members.empty()) return Where(g) + "no objects";
+    for (XALBaseUnknown* m : groups[g].members) {
+      auto found = left.find(m);
+      if (found == left.end()) return Where(g) + "an object that is not a result";
+      if (--found->second < 0) return m ? "an object in two groups" : "more null handles than results";
+    }
+  }
+  for (const auto& [object, count] : left)
+    if (object && count > 0) return "a result in no group";
+  return {};
+}
+
+/// Compares the groups with the expected ones, titles and members in order.
+std::string CompareGroups(const std::vector<SeenGroup>& groups,
+                          const std::vector<SeenGroup>& expected) {
+  if (groups.size() != expected.size())
+    return std::to_string(groups.size()) + " groups, not " + std::to_string(expected.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (groups[g].title != expected[g].title)
+      return Where(g) + "titled '" + groups[g].title + "', not '" + expected[g].title + "'";
+    if (groups[g].members.size() != expected[g].members.size())
+      return Where(g) + std::to_string(groups[g].members.size()) + " objects, not " +
+             std::to_string(expected[g].members.size());
+    for (std::size_t i = 0; i < groups[g].members.size(); ++i)
+      if (groups[g].members[i] != expected[g].members[i])
+        return Where(g) + "object " + std::to_string(i + 1) + " is not the expected one";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::u16string AttributeText(XALBaseUnknown* object, const char* attribute) {
+  XALUnicodeString text;
+  if (auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(object))
+    attributes->GetAttributeValue(XALString(attribute), text);
+  return text.Std();
+}
+
+bool HasAttributes(XALBaseUnknown* object) {
+  return static_cast<bool>(XALVar<XALILUMBubbleResultAttributes>::Query(object));
+}
+
+std::u16string Upper(std::u16string_view text) {
+  XALUnicodeString upper{std::u16string(text)};
+  upper.ToUpper();
+  return upper.Std();
+}
+
+int CompareCodePoints(std::u16string_view a, std::u16string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const char32_t x = NextCodePoint(a, i);
+    const char32_t y = NextCodePoint(b, j);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+std::int64_t DateOf(XALBaseUnknown* object, const char* attribute) {
+  std::int64_t seconds = 0;
+  XALUnicodeString(AttributeText(object, attribute)).ConvertToNum(&seconds, "%ld");
+  return seconds;
+}
+
+std::string Utf8(std::u16string_view text) {
+  return XALUnicodeString(std::u16string(text)).ConvertToChar().Std();
+}
+
+std::vector<SeenGroup> GroupsOf(const lumref::QueryDeco& deco) {
+  std::vector<SeenGroup> groups;
+  for (int g = 1; g <= deco.Groups().Size(); ++g) {
+    auto* group = dynamic_cast<lumref::BubbleGroup*>(deco.Groups()[g].get());
+    SeenGroup seen;
+    if (!group) {
+      seen.title = "(not a group)";
+    } else {
+      seen.title16 = group->Title().Std();
+      seen.title = Utf8(seen.title16);
+      for (int i = 1; i <= group->Objects().Size(); ++i)
+        seen.members.push_back(group->Objects()[i].get());
+    }
+    groups.push_back(std::move(seen));
+  }
+  return groups;
+}
+
+std::vector<XALBaseUnknown*> Handles(const XALListValXALBaseUnknown_var& results) {
+  std::vector<XALBaseUnknown*> handles;
+  for (int i = 1; i <= results.Size(); ++i) handles.push_back(results[i].get());
+  return handles;
+}
+
+std::string ValueTitle(const TitleTexts& texts, const std::string& value,
+                       const std::string& second) {
+  if (!texts.span) return texts.attribute + ": " + value;
+  if (!second.empty())
+    return texts.spanBefore + (texts.spanTakesValue ? value : "") + texts.spanAfter + second;
+  return texts.attribute + ": " + (value.empty() ? texts.empty : value);
+}
+
+std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
+                             const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                             ValueFiling filing, const TitleTexts& titles, int skipTitles) {
+  if (std::string fault = CheckPartition(groups, results); !fault.empty()) return fault;
+  std::map<XALBaseUnknown*, std::u16string> text;
+  auto textOf = [&](XALBaseUnknown* object) -> const std::u16string& {
+    auto found = text.find(object);
+    if (found == text.end()) found = text.emplace(object, AttributeText(object, attribute)).first;
+    return found->second;
+  };
+  std::map<XALBaseUnknown*, std::u16string> key;
+  auto keyOf = [&](XALBaseUnknown* object) -> const std::u16string& {
+    auto found = key.find(object);
+    if (found == key.end()) found = key.emplace(object, Upper(textOf(object))).first;
+    return found->second;
+  };
+
+  if (filing == ValueFiling::Chunks) {
+    // Exactly the sorted results cut into runs of the chunk size.
+    std::vector<std::u16string> keys;
+    for (XALBaseUnknown* r : results) keys.push_back(keyOf(r));
+    const std::vector<std::size_t> order = StableOrder(
+        keys, [](const std::u16string& a, const std::u16string& b) {
+          return CompareCodePoints(a, b) < 0;
+        });
+    const std::size_t n = results.size();
+    const std::size_t chunk = std::max<std::size_t>(2, (n + 11) / 12);
+    std::vector<SeenGroup> expected;
+    for (std::size_t first = 0; first < n; first += chunk) {
+      SeenGroup group;
+      for (std::size_t i = first; i < std::min(n, first + chunk); ++i)
+        group.members.push_back(results[order[i]]);
+      group.title = ValueTitle(titles, Utf8(textOf(group.members.front())),
+                               Utf8(textOf(group.members.back())));
+      expected.push_back(std::move(group));
+    }
+    return CompareGroups(groups, expected);
+  }
+
+  // One after another in ascending order of the upper-cased values.
+  const std::u16string* previous = nullptr;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (XALBaseUnknown* m : groups[g].members) {
+      const std::u16string& k = keyOf(m);
+      if (previous && CompareCodePoints(*previous, k) > 0)
+        return Where(g) + "'" + Utf8(k) + "' after '" + Utf8(*previous) + "'";
+      previous = &k;
+    }
+  }
+  const bool merged = filing == ValueFiling::MergedRecords && groups.size() == 13;
+  if (filing == ValueFiling::MergedRecords && groups.size() > 13) return "more than 13 groups";
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const SeenGroup& group = groups[g];
+    const std::string first = Utf8(textOf(group.members.front()));
+    if (merged && g == 12) {
+      // The values from the thirteenth on: titled with the first and the
+      // last of them.
+      const std::u16string& lastKey = keyOf(group.members.back());
+      if (lastKey.empty()) {
+        if (group.title != ValueTitle(titles, first, "")) return Where(g) + "merged group titled '" + group.title + "'";
+        continue;
+      }
+      const std::u16string start =
+          XALUnicodeString(titles.spanBefore.c_str()).Std() +
+          (titles.spanTakesValue ? textOf(group.members.front()) : std::u16string()) +
+          XALUnicodeString(titles.spanAfter.c_str()).Std();
+      if (!titles.span || group.title16.compare(0, start.size(), start) != 0 ||
+          Upper(std::u16string_view(group.title16).substr(start.size())) != lastKey)
+        return Where(g) + "merged group titled '" + group.title + "', its last object '" +
+               Utf8(textOf(group.members.back())) + "'";
+      continue;
+    }
+    // A group of one value (up to letter case), titled with it.
+    for (XALBaseUnknown* m : group.members)
+      if (keyOf(m) != keyOf(group.members.front()))
+        return Where(g) + "holds '" + Utf8(textOf(m)) + "' and '" + first + "'";
+    if (static_cast<int>(g) < skipTitles) continue;
+    const std::string title = ValueTitle(titles, first, "");
+    if (group.title != title)
+      return Where(g) + "titled '" + group.title + "', not '" + title + "'";
+  }
+  return {};
+}
+
+std::string CheckDateGroups(const std::vector<SeenGroup>& groups,
+                            const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                            std::int64_t now, const std::string (&rowTitles)[6],
+                            const std::string& undatedTitle) {
+  const std::size_t n = results.size();
+  std::vector<std::int64_t> dates;
+  std::vector<bool> dated;  // the object gives attributes
+  for (XALBaseUnknown* r : results) {
+    dates.push_back(DateOf(r, attribute));
+    dated.push_back(HasAttributes(r));
+  }
+  // Newest first; equal dates keep their order.
+  const std::vector<std::size_t> order =
+      StableOrder(dates, [](std::int64_t a, std::int64_t b) { return a > b; });
+  const std::int64_t starts[5] = {0, now - kHour, now - kDay, now - 7 * kDay, now - 30 * kDay};
+  std::vector<bool> used(n, false);
+  std::vector<SeenGroup> expected;
+  bool undatedMade = false;
+  for (int row = 1; row <= 4; ++row) {
+    // Each row ends one second before the previous one starts; the first
+    // takes every later date too.
+    const std::int64_t start = starts[row];
+    const bool open = row == 1;
+    const std::int64_t end = open ? 0 : starts[row - 1] - 1;
+    std::vector<std::size_t> members;
+    std::vector<std::size_t> undated;
+    for (std::size_t p : order) {
+      if (used[p] || !dated[p]) continue;
+      const std::int64_t t = dates[p];
+      if (t >= start && (open || t <= end))
+        members.push_back(p);
+      else if (t < start && t < kFirstDatedSecond)
+        undated.push_back(p);
+    }
+    const bool undatedGroup = members.empty();
+    const std::vector<std::size_t>& made = undatedGroup ? undated : members;
+    if (made.empty() || (undatedGroup && undatedMade)) continue;
+    undatedMade = undatedMade || undatedGroup;
+    SeenGroup group{undatedGroup ? undatedTitle : rowTitles[row], {}};
+    for (std::size_t p : made) {
+      used[p] = true;
+      group.members.push_back(results[p]);
+    }
+    expected.push_back(std::move(group));
+  }
+  SeenGroup rest{rowTitles[5], {}};
+  for (std::size_t p : order)
+    if (!used[p]) rest.members.push_back(results[p]);
+  if (!rest.members.empty()) expected.push_back(std::move(rest));
+  return CompareGroups(groups, expected);
+}
+
+std::string CheckNameGroups(const std::vector<SeenGroup>& groups,
+                            const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                            const std::vector<std::string>& starts,
+                            const std::vector<std::string>& ends, const std::string& prefix,
+                            const std::string& otherTitle) {
+  const std::size_t n = results.size();
+  std::vector<std::u16string> keys;
+  for (XALBaseUnknown* r : results) keys.push_back(Upper(AttributeText(r, attribute)));
+  const std::vector<std::size_t> order = StableOrder(
+      keys, [](const std::u16string& a, const std::u16string& b) {
+        return CompareCodePoints(a, b) < 0;
+      });
+  std::vector<bool> taken(n, false);
+  std::vector<SeenGroup> expected;
+  std::size_t scanStart = 0;  // in `order`
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::u16string start = Upper(XALUnicodeString(starts[i].c_str()).Std());
+    const std::u16string end = Upper(XALUnicodeString(ends[i].c_str()).Std());
+    SeenGroup group{prefix + "(" + starts[i] + " - " + ends[i] + ")", {}};
+    std::size_t last = 0;
+    for (std::size_t s = scanStart; s < n; ++s) {
+      const std::size_t p = order[s];
+      if (!HasAttributes(results[p])) continue;
+      const std::u16string_view name = keys[p];
+      if (CompareCodePoints(name, start) < 0) continue;
+      if (CompareCodePoints(end, name.substr(0, end.size())) < 0) continue;
+      group.members.push_back(results[p]);
+      taken[p] = true;
+      last = s;
+    }
+    if (group.members.empty()) continue;
+    scanStart = last + 1;
+    expected.push_back(std::move(group));
+  }
+  SeenGroup other{otherTitle, {}};
+  for (std::size_t p : order)
+    if (!taken[p]) other.members.push_back(results[p]);
+  if (!other.members.empty()) expected.push_back(std::move(other));
+  return CompareGroups(groups, expected);
+}
+
+std::string LegendText(const std::string& key, const std::string* parameter) {
+  const XALUnicodeString value(parameter ? parameter->c_str() : "");
+  return Utf8(XALMsgCatalog::BuildMessage(XALString("XALLUMBubbleCompassLegendBubble"),
+                                          XALString(key.c_str()), parameter ? &value : nullptr,
+                                          parameter ? 1 : 0, XALUnicodeString(""))
+                  .Std());
+}
+
+namespace {
+
+/// The title texts of a value grouping given its span key and attribute key.
+TitleTexts TitlesFor(const std::string& spanKey, const std::string& attributeKey) {
+  TitleTexts texts;
+  texts.span = !spanKey.empty();
+  texts.attribute = texts.span ? LegendText(attributeKey) : attributeKey;
+  texts.empty = LegendText("EmptyString");
+  if (texts.span) {
+    const std::string marker = "\x01\x02";
+    const std::string message = LegendText(spanKey, &marker);
+    const std::size_t at = message.find(marker);
+    texts.spanTakesValue = at != std::string::npos;
+    texts.spanBefore = texts.spanTakesValue ? message.substr(0, at) : message;
+    texts.spanAfter = texts.spanTakesValue ? message.substr(at + marker.size()) : "";
+  }
+  return texts;
+}
+
+/// The title a group keeps when the text meant to replace it is empty.
+std::string FirstTitle(const std::string& spanKey, const std::string& attributeKey) {
+  return ValueTitle(TitlesFor(spanKey, attributeKey), "", "");
+}
+
+std::string CheckDates(const std::vector<SeenGroup>& groups,
+                       const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                       const std::string& keyA, const std::string& keyB, std::int64_t now) {
+  std::string titles[6];
+  bool any = false;
+  for (int row = 1; row <= 5; ++row) {
+    titles[row] = LegendText(keyB + std::to_string(row));
+    any = any || !titles[row].empty();
+  }
+  if (!any)
+    for (int row = 1; row <= 5; ++row)
+      titles[row] = LegendText("CreatedDateModified" + std::to_string(row), &keyB);
+  const std::string first = FirstTitle(keyA, keyB);
+  for (std::string& title : titles)
+    if (title.empty()) title = first;
+  std::string undated = LegendText("GroupByName.Limit_Other");
+  if (undated.empty()) undated = first;
+  return CheckDateGroups(groups, results, attribute, now, titles, undated);
+}
+
+std::string CheckNames(const lumref::QueryDeco& deco, const std::vector<SeenGroup>& groups,
+                       const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                       const std::string& spanKey, const std::string& attributeKey,
+                       bool parentFlagged) {
+  if (parentFlagged)
+    return CheckValueGroups(groups, results, attribute, ValueFiling::Chunks,
+                            TitlesFor(spanKey, attributeKey));
+  if (deco.GroupedByNameRange() != 1) return "the bubble is not flagged as grouped by name";
+  int count = 0;
+  XALUnicodeString(LegendText("GroupByName.Size").c_str()).ConvertToNum(&count, "%d");
+  std::vector<std::string> starts, ends;
+  for (int i = 1; i <= count; ++i) {
+    starts.push_back(LegendText("GroupByName.Limit_Start_" + std::to_string(i)));
+    ends.push_back(LegendText("GroupByName.Limit_End_" + std::to_string(i)));
+  }
+  std::string other = LegendText("GroupByName.Limit_Other");
+  if (other.empty()) other = FirstTitle(spanKey, attributeKey);
+  return CheckNameGroups(groups, results, attribute, starts, ends,
+                         LegendText("GroupByName_NameMs"), other);
+}
+
+std::string CheckLock(const std::vector<SeenGroup>& groups,
+                      const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                      const std::string& spanKey, const std::string& attributeKey) {
+  // The unlocked objects (empty lock user) come first, under their own
+  // title when the catalog has one.
+  const std::string unlockedTitle = LegendText("North_Lock_No");
+  bool unlockedFirst = false;
+  if (!groups.empty())
+    for (XALBaseUnknown* m : groups.front().members)
+      unlockedFirst = unlockedFirst || AttributeText(m, attribute).empty();
+  if (unlockedFirst && !unlockedTitle.empty() && groups.front().title != unlockedTitle)
+    return "the unlocked objects are titled '" + groups.front().title + "'";
+  return CheckValueGroups(groups, results, attribute, ValueFiling::MergedRecords,
+                          TitlesFor(spanKey, attributeKey),
+                          unlockedFirst && !unlockedTitle.empty() ? 1 : 0);
+}
+
+}  // namespace
+
+std::string CheckActivation(const lumref::QueryDeco& deco,
+                            const std::vector<XALBaseUnknown*>& results, int code,
+                            const std::string& customKey, int customKind,
+                            const std::string& display, std::int64_t now, bool parentFlagged) {
+  const std::vector<SeenGroup> groups = GroupsOf(deco);
+  // The values groupings of the built-in entries: attribute, span key,
+  // attribute key.
+  struct Value {
+    int code;
+    const char* attribute;
+    const char* spanKey;
+    const char* attributeKey;
+  };
+  static const Value kValues[] = {
+      {30, "V_version", "South_VersionMs", "South_Version"},
+      {31, "V_discipline", "South_DisciplineMs", "South_Discipline"},
+      {32, "V_maturity", "South_MaturityMs", "South_Maturity"},
+      {41, "V_user", "North_UserMes", "North_User"},
+      {42, "V_organization", "North_OrganizationMs", "North_Organization"},
+  };
+  for (const Value& v : kValues)
+    if (v.code == code)
+      return CheckValueGroups(groups, results, v.attribute, ValueFiling::MergedRecords,
+                              TitlesFor(v.spanKey, v.attributeKey));
+  switch (code) {
+    case 0:
+      return CheckNames(deco, groups, results, "PLM_ExternalID", "All_NameMs", "All_Name",
+                        parentFlagged);
+    case 1:
+      return CheckDates(groups, results, "C_modified", "West_Modified", "West_DateModified", now);
+    case 2:
+      return CheckDates(groups, results, "C_created", "West_Created", "West_DateCreated", now);
+    case 40:
+      return CheckLock(groups, results, "LOCKUSER", "North_LockMes", "North_LockStatus");
+    case 50:
+      switch (customKind) {
+        case 1:
+          return CheckNames(deco, groups, results, customKey.c_str(), "", display, parentFlagged);
+        case 5:
+          return CheckValueGroups(groups, results, customKey.c_str(), ValueFiling::Chunks,
+                                  TitlesFor("", display));
+        case 17:
+          return CheckDates(groups, results, customKey.c_str(), "", display, now);
+        case 28:
+          return CheckValueGroups(groups, results, customKey.c_str(), ValueFiling::MergedRecords,
+                                  TitlesFor("", display));
+        case 76:
+          return CheckLock(groups, results, customKey.c_str(), "North_LockMes",
+                           "North_LockStatus");
+        default:
+          return groups.empty() ? "" : "a custom attribute of kind " + std::to_string(customKind) +
+                                           " grouped the bubble";
+      }
+    default:
+      return "an entry of code " + std::to_string(code) + " grouped the bubble";
+  }
+}
+
+}  // namespace lumfuzz

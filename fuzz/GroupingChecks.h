@@ -1,0 +1,119 @@
+// What a grouping of the bubble must give, stated from the results alone:
+// the fuzz targets hand these checks the decoration after a grouping and the
+// results it started from, and each check works out the expected groups
+// with its own reading, upper-casing, ordering and bucket arithmetic instead
+// of the product's. A check gives an empty text when the groups are right,
+// else what is wrong.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/XALVar.h"
+#include "reference/bubble/LUMBubbleReference.h"
+
+namespace lumfuzz {
+
+/// The attribute's text as the object gives it; empty for a null handle or
+/// an object that gives no attributes.
+std::u16string AttributeText(XALBaseUnknown* object, const char* attribute);
+/// Whether the object gives its attributes at all.
+bool HasAttributes(XALBaseUnknown* object);
+/// Upper-cased with full case mapping (the host's ICU conversion).
+std::u16string Upper(std::u16string_view text);
+/// Sign of the comparison of two UTF-16 texts by code point.
+int CompareCodePoints(std::u16string_view a, std::u16string_view b);
+/// The attribute read as a date: decimal seconds since 1970, 0 when it does
+/// not parse.
+std::int64_t DateOf(XALBaseUnknown* object, const char* attribute);
+std::string Utf8(std::u16string_view text);
+
+/// A group as the bubble holds it.
+struct SeenGroup {
+  std::string title;
+  std::vector<XALBaseUnknown*> members;
+  std::u16string title16 = {};  // the title as the bubble holds it
+};
+/// The decoration's groups, in order; a handle that is no group of the
+/// bubble gives a group titled "(not a group)" without members.
+std::vector<SeenGroup> GroupsOf(const lumref::QueryDeco& deco);
+/// The result handles in list order (null ones included).
+std::vector<XALBaseUnknown*> Handles(const XALListValXALBaseUnknown_var& results);
+
+/// The catalog texts that make the title of a value group.
+struct TitleTexts {
+  /// The attribute key's message, or the key's own characters when there is
+  /// no span key.
+  std::string attribute;
+  bool span = true;
+  /// The span key's message on either side of its one parameter.
+  std::string spanBefore;
+  std::string spanAfter;
+  /// The "EmptyString" message.
+  std::string empty;
+  /// Whether the span key's message takes its parameter.
+  bool spanTakesValue = true;
+};
+/// The title of a group whose first value is `value` and whose second value
+/// (of a group spanning values) is `second`.
+std::string ValueTitle(const TitleTexts& texts, const std::string& value,
+                       const std::string& second);
+
+/// How a value grouping files the results.
+enum class ValueFiling {
+  Records,        // one group per value
+  MergedRecords,  // one group per value, the values from the thirteenth merged
+  Chunks,         // the sorted results cut into at most twelve runs
+};
+
+/// A grouping by the text of `attribute`: the non-null results each in
+/// exactly one group, the groups one after another in ascending upper-cased
+/// order, each record group holding one value and titled with it, each chunk
+/// exactly its run of the sorted results; `skipTitles` groups at the start
+/// (the lock grouping's group of unlocked objects) keep their own titles.
+std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
+                             const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                             ValueFiling filing, const TitleTexts& titles, int skipTitles = 0);
+
+/// A grouping by the age of `attribute` at the time `now`: the last hour
+/// (and anything newer), day, seven days, thirty days each in a group of its
+/// own titled `rowTitles[1..4]`, newest first; then, in the place of the
+/// first of them without objects, the objects dated in 1970 or before titled
+/// `undatedTitle`; last every result left over, titled `rowTitles[5]`.
+std::string CheckDateGroups(const std::vector<SeenGroup>& groups,
+                            const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                            std::int64_t now, const std::string (&rowTitles)[6],
+                            const std::string& undatedTitle);
+
+/// A grouping into the name ranges `starts[i]` to `ends[i]` (as the catalog
+/// gives them): in ascending upper-cased order of the names, each range in
+/// turn takes the names from where the previous range with names ended that
+/// do not sort before its start and whose first characters (as many as its
+/// end has) do not sort after its end, titled `prefix` + "(start - end)";
+/// every result no range took comes last, titled `otherTitle`.
+std::string CheckNameGroups(const std::vector<SeenGroup>& groups,
+                            const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                            const std::vector<std::string>& starts,
+                            const std::vector<std::string>& ends, const std::string& prefix,
+                            const std::string& otherTitle);
+
+/// The text of `key` in the legend catalog, with `parameter` when given;
+/// empty when the key is missing.
+std::string LegendText(const std::string& key, const std::string* parameter = nullptr);
+
+/// A legend entry's activation as the grouping its attribute implies: the
+/// entry of attribute code `code` (for code 50 a custom attribute with the
+/// key `customKey`, kind `customKind` and display text `display`), the
+/// results it grouped, the clock, and whether a decoration above the
+/// current one was grouped by name ranges. Every text comes from the
+/// legend catalog as the host reads it. An activation that reads another
+/// attribute than the one its code stands for, or groups another way, fails
+/// the check.
+std::string CheckActivation(const lumref::QueryDeco& deco,
+                            const std::vector<XALBaseUnknown*>& results, int code,
+                            const std::string& customKey, int customKind,
+                            const std::string& display, std::int64_t now, bool parentFlagged);
+
+}  // namespace lumfuzz
