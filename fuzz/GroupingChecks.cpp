@@ -148,7 +148,8 @@ std::string ValueTitle(const TitleTexts& texts, const std::string& value,
 
 std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
                              const std::vector<XALBaseUnknown*>& results, const char* attribute,
-                             ValueFiling filing, const TitleTexts& titles, int skipTitles) {
+                             ValueFiling filing, const TitleTexts& titles, int skipTitles,
+                             std::size_t mergedCount) {
   if (std::string fault = CheckPartition(groups, results); !fault.empty()) return fault;
   std::map<XALBaseUnknown*, std::u16string> text;
   auto textOf = [&](XALBaseUnknown* object) -> const std::u16string& {
@@ -195,16 +196,17 @@ std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
       previous = &k;
     }
   }
-  const bool merged = filing == ValueFiling::MergedRecords && groups.size() == 13;
-  if (filing == ValueFiling::MergedRecords && groups.size() > 13) return "more than 13 groups";
+  const bool merged = filing == ValueFiling::MergedRecords && groups.size() == mergedCount;
+  if (filing == ValueFiling::MergedRecords && groups.size() > mergedCount)
+    return "more than " + std::to_string(mergedCount) + " groups";
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const SeenGroup& group = groups[g];
     const std::string first = Utf8(textOf(group.members.front()));
-    if (merged && g == 12) {
+    if (merged && g + 1 == mergedCount) {
       // The values from the thirteenth on: titled with the first and the
       // last of them.
       const std::u16string& lastKey = keyOf(group.members.back());
-      if (lastKey.empty()) {
+      if (lastKey.empty() || !titles.span) {
         if (group.title != ValueTitle(titles, first, "")) return Where(g) + "merged group titled '" + group.title + "'";
         continue;
       }
@@ -408,9 +410,11 @@ std::string CheckLock(const std::vector<SeenGroup>& groups,
       unlockedFirst = unlockedFirst || AttributeText(m, attribute).empty();
   if (unlockedFirst && !unlockedTitle.empty() && groups.front().title != unlockedTitle)
     return "the unlocked objects are titled '" + groups.front().title + "'";
+  // The record of unlocked objects comes first and counts among the twelve
+  // records before the merge even when it got no objects.
   return CheckValueGroups(groups, results, attribute, ValueFiling::MergedRecords,
                           TitlesFor(spanKey, attributeKey),
-                          unlockedFirst && !unlockedTitle.empty() ? 1 : 0);
+                          unlockedFirst && !unlockedTitle.empty() ? 1 : 0, unlockedFirst ? 13 : 12);
 }
 
 }  // namespace

@@ -72,10 +72,13 @@ enum class ValueFiling {
 /// exactly one group, the groups one after another in ascending upper-cased
 /// order, each record group holding one value and titled with it, each chunk
 /// exactly its run of the sorted results; `skipTitles` groups at the start
-/// (the lock grouping's group of unlocked objects) keep their own titles.
+/// (the lock grouping's group of unlocked objects) keep their own titles;
+/// with merging, a `mergedCount`-th group is the merged one (12 for the lock
+/// grouping without unlocked objects, whose empty record still counts).
 std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
                              const std::vector<XALBaseUnknown*>& results, const char* attribute,
-                             ValueFiling filing, const TitleTexts& titles, int skipTitles = 0);
+                             ValueFiling filing, const TitleTexts& titles, int skipTitles = 0,
+                             std::size_t mergedCount = 13);
 
 /// A grouping by the age of `attribute` at the time `now`: the last hour
 /// (and anything newer), day, seven days, thirty days each in a group of its

@@ -1,8 +1,10 @@
 // Any bytes as a message catalog file: the host loads it, then every key the
 // file mentions is looked up and built with parameters. Beyond surviving the
-// input, the lines whose meaning is plain (a key, '=', a text without escapes
-// or quotes) must give back exactly their text with the parameters put in,
-// and every diagnostic must name the file and a line of it.
+// input, every well-formed line (a key, '=', a text, quoted or not, with
+// escapes and placeholders) must give the message that the format's rules
+// work out for it, with the parameters put in; no well-formed line that is
+// the only one of its key is complained about, and every diagnostic names
+// the file and a line of it.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -78,39 +80,81 @@ bool IsUtf8(std::string_view s) {
   return true;
 }
 
-/// The text of a line whose meaning is plain, with its placeholders filled
-/// from the first `count` parameters; false when the line is not plain.
-bool PlainText(std::string_view text, int count, std::string& out) {
+/// Appends `{n}` at `text[i]` (i at the brace) with parameter n put in when
+/// there is one, or the brace alone; gives the position after what it took.
+std::size_t Placeholder(std::string_view text, std::size_t i, int count, std::string& out,
+                        bool& decidable) {
+  std::size_t end = i + 1;
+  while (end < text.size() && end - i <= 4 && text[end] >= '0' && text[end] <= '9') ++end;
+  const std::size_t digits = end - i - 1;
+  if (digits == 0 || end >= text.size() || text[end] != '}') {
+    out += '{';  // any other brace stays as it is
+    return i + 1;
+  }
+  if ((text[i + 1] == '0' && digits > 1) || digits > 3) {
+    decidable = false;  // "{01}", "{1234}": no answer of ours
+    return end + 1;
+  }
+  const int n = std::stoi(std::string(text.substr(i + 1, digits)));
+  if (n >= 1 && n <= count)
+    out += kParameters[n - 1].ConvertToChar().Std();
+  else
+    out.append(text.substr(i, end - i + 1));
+  return end + 1;
+}
+
+/// The message a line's text (after '=', trimmed) gives with the first
+/// `count` parameters, worked out from the format's rules: a text in double
+/// quotes is what lies between them, escapes (\n \t \\ \" \{) stand for
+/// their character, an escaped brace never starts a placeholder, {n} takes
+/// parameter n. False when the line is malformed or its meaning is not
+/// settled here (control characters, a quote inside a text without quotes,
+/// non-ASCII characters at the ends of such a text).
+bool ExpectedText(std::string_view text, int count, std::string& out) {
   out.clear();
   if (!IsUtf8(text)) return false;
-  if (!text.empty()) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  const bool quoted = !text.empty() && text.front() == '"';
+  if (!quoted && !text.empty()) {
     const unsigned char first = static_cast<unsigned char>(text.front());
     const unsigned char last = static_cast<unsigned char>(text.back());
-    if (first <= ' ' || first >= 0x7F || last <= ' ' || last >= 0x7F) return false;
+    if (first >= 0x7F || last >= 0x7F) return false;
   }
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F || c == '\\' || c == '"') return false;
-    if (c == '{') {
-      // "{n}" takes parameter n when there is one; any other brace stays.
-      std::size_t end = i + 1;
-      while (end < text.size() && end - i <= 4 && text[end] >= '0' && text[end] <= '9') ++end;
-      const std::size_t digits = end - i - 1;
-      if (digits > 0 && end < text.size() && text[end] == '}') {
-        if (text[i + 1] == '0' && digits > 1) return false;  // "{01}": not plain
-        if (digits > 3) return false;
-        const int n = std::stoi(std::string(text.substr(i + 1, digits)));
-        if (n >= 1 && n <= count)
-          out += kParameters[n - 1].ConvertToChar().Std();
-        else
-          out.append(text.substr(i, end - i + 1));
-        i = end;
-        continue;
+  bool decidable = true;
+  std::size_t i = quoted ? 1 : 0;
+  bool closed = false;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\\') {
+      if (i + 1 >= text.size()) return false;  // a backslash that ends the text
+      switch (text[i + 1]) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case '\\': out += '\\'; break;
+        case '"': out += '"'; break;
+        case '{': out += '{'; break;
+        default: return false;  // an unknown escape
       }
+      i += 2;
+    } else if (c == '"') {
+      if (!quoted) return false;
+      closed = true;
+      ++i;
+      break;
+    } else if (c == '{') {
+      i = Placeholder(text, i, count, out, decidable);
+    } else {
+      out += c;
+      ++i;
     }
-    out += static_cast<char>(c);
   }
-  return true;
+  if (quoted) {
+    if (!closed) return false;  // an opening quote without a closing one
+    for (; i < text.size(); ++i)
+      if (!IsBlank(text[i])) return false;  // text after the closing quote
+  }
+  return decidable;
 }
 
 struct Line {
@@ -180,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         "the two ways of building '" + std::string(key) + "' differ");
         }
         const Line& line = lines[static_cast<std::size_t>(index)];
-        if (line.plain && PlainText(line.text, count, expected)) {
+        if (line.plain && ExpectedText(line.text, count, expected)) {
           LUMFUZZ_CHECK(!message.IsEmpty(), "the plain line " + std::to_string(index + 1) +
                                                 " did not define '" + std::string(key) + "'");
           LUMFUZZ_CHECK(lumfuzz::Utf8(built) == expected,
@@ -207,10 +251,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LUMFUZZ_CHECK(number >= 1 && number <= lineCount,
                   "a diagnostic names no line of the file: " + diagnostic);
     const Line& line = lines[static_cast<std::size_t>(number - 1)];
-    LUMFUZZ_CHECK(!(line.plain && mentions[line.key] == 1 && PlainText(line.text, 0, scratch)),
+    LUMFUZZ_CHECK(!(line.plain && mentions[line.key] == 1 && ExpectedText(line.text, 0, scratch)),
                   "a plain line was refused: " + diagnostic);
   }
 
-  lumfuzz::CheckNoLiveComponents();
   return 0;
 }

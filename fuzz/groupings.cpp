@@ -373,7 +373,7 @@ class Run {
         const int unlockedGroups = IsUnlockedGroup(GroupAt(1)) ? 1 : 0;
         fault = lumfuzz::CheckValueGroups(groups, results, kLock,
                                           lumfuzz::ValueFiling::MergedRecords, kLockTitles,
-                                          unlockedGroups);
+                                          unlockedGroups, unlockedGroups ? 13 : 12);
         break;
       }
       case Step::Date:
