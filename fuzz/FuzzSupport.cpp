@@ -137,6 +137,42 @@ Bubble::~Bubble() {
   _deco = nullptr;
 }
 
+ExtensionAttributes& ExtensionAttributesGiven() {
+  static auto* given = new ExtensionAttributes;
+  return *given;
+}
+
+namespace {
+
+class FuzzExtension : public XALILUMBubbleLegendExtension {
+ public:
+  const XALMetaClass* GetMetaObject() const override {
+    return XALILUMBubbleLegendExtension::MetaObject();
+  }
+  HRESULT GetLegendAttributes(XALListValXALString& keys, XALListValXALUnicodeString& labels,
+                              XALRawCollint& kinds, XALRawCollint& quadrants) override {
+    const ExtensionAttributes& given = ExtensionAttributesGiven();
+    for (const std::string& key : given.keys)
+      keys.Append(XALString(key.c_str(), static_cast<int>(key.size())));
+    for (const std::string& label : given.labels) labels.Append(XALUnicodeString(label.c_str()));
+    for (int kind : given.kinds) kinds.Append(kind);
+    for (int quadrant : given.quadrants) quadrants.Append(quadrant);
+    return S_OK;
+  }
+};
+
+XALBaseUnknown* MakeFuzzExtension() { return new FuzzExtension; }
+
+}  // namespace
+
+void RegisterExtension() {
+  static const bool registered = [] {
+    XALFillDictionary::RegisterFunctionCreation(kExtensionClass, MakeFuzzExtension);
+    return true;
+  }();
+  (void)registered;
+}
+
 void CheckNoLiveComponents() {
   const long live = xalhost::LiveComponentCount();
   LUMFUZZ_CHECK(live == 0, std::to_string(live) + " component(s) left alive");

@@ -76,6 +76,20 @@ class Bubble {
   XALVar<lumref::QueryDeco> _deco;
 };
 
+/// The class name of a legend extension whose attributes are those of
+/// ExtensionAttributesGiven(), made by name once RegisterExtension() ran.
+inline constexpr const char* kExtensionClass = "FuzzLegendExtension";
+/// The four collections the extension gives, set for each input.
+struct ExtensionAttributes {
+  std::vector<std::string> keys;
+  std::vector<std::string> labels;
+  std::vector<int> kinds;
+  std::vector<int> quadrants;
+};
+ExtensionAttributes& ExtensionAttributesGiven();
+/// Enters the extension class in the host's dictionary (once).
+void RegisterExtension();
+
 /// Aborts when a component made while running one input is still alive.
 void CheckNoLiveComponents();
 

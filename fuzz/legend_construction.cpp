@@ -28,38 +28,14 @@
 
 namespace {
 
-constexpr const char* kExtensionClass = "FuzzLegendExtension";
+using lumfuzz::kExtensionClass;
 constexpr const char* kLegendCatalog = "XALLUMBubbleCompassLegendBubble";
 constexpr const char* kNameCatalog = "XALOrvexSearchCompassLegendBubble";
 constexpr std::int64_t kNow = 1717243200;
 
 // What the extension gives, set for each input.
-struct Collections {
-  std::vector<std::string> keys;
-  std::vector<std::string> labels;
-  std::vector<int> kinds;
-  std::vector<int> quadrants;
-};
-Collections g_collections;
-
-class FuzzExtension : public XALILUMBubbleLegendExtension {
- public:
-  const XALMetaClass* GetMetaObject() const override {
-    return XALILUMBubbleLegendExtension::MetaObject();
-  }
-  HRESULT GetLegendAttributes(XALListValXALString& keys, XALListValXALUnicodeString& labels,
-                              XALRawCollint& kinds, XALRawCollint& quadrants) override {
-    for (const std::string& key : g_collections.keys)
-      keys.Append(XALString(key.c_str(), static_cast<int>(key.size())));
-    for (const std::string& label : g_collections.labels)
-      labels.Append(XALUnicodeString(label.c_str()));
-    for (int kind : g_collections.kinds) kinds.Append(kind);
-    for (int quadrant : g_collections.quadrants) quadrants.Append(quadrant);
-    return S_OK;
-  }
-};
-
-XALBaseUnknown* MakeFuzzExtension() { return new FuzzExtension; }
+using Collections = lumfuzz::ExtensionAttributes;
+Collections& g_collections = lumfuzz::ExtensionAttributesGiven();
 
 const char* const kKeys[] = {"K1",       "K2",        "K3", "k1", "", "V_version", "PLM_ExternalID",
                              "LOCKUSER", "C_modified"};
@@ -442,11 +418,7 @@ class Run {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool registered = [] {
-    XALFillDictionary::RegisterFunctionCreation(kExtensionClass, MakeFuzzExtension);
-    return true;
-  }();
-  (void)registered;
+  lumfuzz::RegisterExtension();
   {
     lumfuzz::QuietDiagnostics diagnostics;
     FuzzedDataProvider provider(data, size);
