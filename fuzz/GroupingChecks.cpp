@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <unordered_map>
 
 #include "host/LUMOrvexBubble.h"
 #include "host/XALMsgCatalog.h"
@@ -40,7 +41,7 @@ std::string Where(std::size_t group) { return "group " + std::to_string(group + 
 /// (null handles may be filed too, at most as many as there are).
 std::string CheckPartition(const std::vector<SeenGroup>& groups,
                            const std::vector<XALBaseUnknown*>& results) {
-  std::map<XALBaseUnknown*, int> left;
+  std::unordered_map<XALBaseUnknown*, int> left;
   for (XALBaseUnknown* r : results) ++left[r];
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (groups[g].members.empty()) return Where(g) + "no objects";
@@ -151,25 +152,28 @@ std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
                              ValueFiling filing, const TitleTexts& titles, int skipTitles,
                              std::size_t mergedCount) {
   if (std::string fault = CheckPartition(groups, results); !fault.empty()) return fault;
-  std::map<XALBaseUnknown*, std::u16string> text;
+  // Each result's text and upper-cased key, read once.
+  std::unordered_map<XALBaseUnknown*, std::size_t> index;
+  std::vector<std::u16string> texts;
+  std::vector<std::u16string> keys;
+  for (XALBaseUnknown* r : results) {
+    if (!index.emplace(r, texts.size()).second) continue;
+    texts.push_back(AttributeText(r, attribute));
+    keys.push_back(Upper(texts.back()));
+  }
   auto textOf = [&](XALBaseUnknown* object) -> const std::u16string& {
-    auto found = text.find(object);
-    if (found == text.end()) found = text.emplace(object, AttributeText(object, attribute)).first;
-    return found->second;
+    return texts[index.at(object)];
   };
-  std::map<XALBaseUnknown*, std::u16string> key;
   auto keyOf = [&](XALBaseUnknown* object) -> const std::u16string& {
-    auto found = key.find(object);
-    if (found == key.end()) found = key.emplace(object, Upper(textOf(object))).first;
-    return found->second;
+    return keys[index.at(object)];
   };
 
   if (filing == ValueFiling::Chunks) {
     // Exactly the sorted results cut into runs of the chunk size.
-    std::vector<std::u16string> keys;
-    for (XALBaseUnknown* r : results) keys.push_back(keyOf(r));
+    std::vector<std::u16string> resultKeys;
+    for (XALBaseUnknown* r : results) resultKeys.push_back(keyOf(r));
     const std::vector<std::size_t> order = StableOrder(
-        keys, [](const std::u16string& a, const std::u16string& b) {
+        resultKeys, [](const std::u16string& a, const std::u16string& b) {
           return CompareCodePoints(a, b) < 0;
         });
     const std::size_t n = results.size();

@@ -636,6 +636,10 @@ void RunInput(FuzzedDataProvider& p) {
 
   deco.SetResultFetcher(nullptr);
   deco.SetParentDeco(nullptr);
+  // What the catalogs hold is read again by the next input: memory taken
+  // during a run and kept would make the fuzzer run each input twice to look
+  // for a leak.
+  xalhost::ClearCatalogCache();
 }
 
 }  // namespace

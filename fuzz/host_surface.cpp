@@ -107,6 +107,9 @@ struct LineMeaning {
 
 LineMeaning MeaningOf(const std::string& label) {
   LineMeaning meaning;
+  // An inert line of the extension takes the "NoInformation" text, which
+  // may be missing.
+  if (label.empty()) meaning.code = -1;
   for (const Builtin& b : kBuiltins)
     if (label == std::string("L-") + b.key) meaning.code = b.code;
   for (const Custom& c : kCustoms) {
@@ -508,11 +511,14 @@ class Run {
       entry->GetLabel(label);
       const LineMeaning meaning = MeaningOf(lumfuzz::Utf8(label));
       LUMFUZZ_CHECK(meaning.code != -2, "a legend line labelled '" + lumfuzz::Utf8(label) + "'");
+      // Inert lines are always active, an extension's line when the
+      // decoration names its key, a built-in one when it names its code.
       const bool active = meaning.code == -1 ||
-                          (meaning.code == code && (code != 50 || meaning.key == key));
+                          (meaning.code == 50 ? meaning.key == key : meaning.code == code);
       LUMFUZZ_CHECK((entry->IsActive() != 0) == active,
                     "the line '" + lumfuzz::Utf8(label) + "' is " +
-                        (active ? "not active" : "active") + " against the decoration's state");
+                        (active ? "not active" : "active") + " against the decoration's state (" +
+                        std::to_string(code) + ", '" + key + "')");
     }
     if (keep && _legends.size() < 4) _legends.push_back(std::move(legend));
   }
