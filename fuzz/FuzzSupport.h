@@ -76,6 +76,21 @@ class Bubble {
   XALVar<lumref::QueryDeco> _deco;
 };
 
+/// A built-in legend entry: its label's catalog key, attribute code and
+/// compass mode.
+struct Builtin {
+  const char* key;
+  int code;
+  int mode;
+};
+/// The built-in entries in the order of their legends.
+inline constexpr Builtin kBuiltins[] = {
+    {"North_Lock", 40, 1},      {"North_User", 41, 1},    {"North_Organization", 42, 1},
+    {"All_Name", 0, 2},         {"South_Version", 30, 2}, {"South_Maturity", 32, 2},
+    {"South_Type", 31, 2},      {"NoInformation", -1, 3}, {"West_DateModified", 1, 4},
+    {"West_DateCreated", 2, 4},
+};
+
 /// The class name of a legend extension whose attributes are those of
 /// ExtensionAttributesGiven(), made by name once RegisterExtension() ran.
 inline constexpr const char* kExtensionClass = "FuzzLegendExtension";

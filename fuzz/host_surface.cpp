@@ -35,6 +35,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/GroupingChecks.h"
 #include "reference/host/XALHostControl.h"
+#include "tests/support/SelectionProbe.h"
 
 namespace {
 
@@ -58,31 +59,11 @@ xalhost::Plugin* Plugin() {
   return plugin;
 }
 
-/// A selection element that counts the references it is given.
-class Element : public XALBaseUnknown {
- public:
-  ULONG AddRef() override {
-    ++_addRefs;
-    return XALBaseUnknown::AddRef();
-  }
-  int AddRefs() const { return _addRefs; }
-
- private:
-  int _addRefs = 0;
-};
+using lumotest::CountingElement;
 
 // The legend labels of the built-in entries, each naming its code.
-struct Builtin {
-  const char* key;
-  int code;
-  int mode;
-};
-const Builtin kBuiltins[] = {
-    {"North_Lock", 40, 1},      {"North_User", 41, 1},    {"North_Organization", 42, 1},
-    {"All_Name", 0, 2},         {"South_Version", 30, 2}, {"South_Maturity", 32, 2},
-    {"South_Type", 31, 2},      {"NoInformation", -1, 3}, {"West_DateModified", 1, 4},
-    {"West_DateCreated", 2, 4},
-};
+using lumfuzz::Builtin;
+using lumfuzz::kBuiltins;
 
 // The extension's attributes: one of each kind with a grouping, an inert
 // one, one of a kind without grouping; keys and labels tell them apart.
@@ -154,7 +135,7 @@ class Run {
     xalhost::SetMaxSelectionMove(_limit);
     _set = XALVar<XALCSO>::Adopt(new XALCSO);
     LUMFUZZ_CHECK(_set, "the set could not be allocated");
-    _element = XALVar<Element>::Adopt(new Element);
+    _element = XALVar<CountingElement>::Adopt(new CountingElement);
     LUMFUZZ_CHECK(_element, "an element could not be allocated");
     XALVizViewer viewer(XALString("fuzz viewer"));
     _viewer = &viewer;
@@ -696,7 +677,7 @@ class Run {
   XALListValXALBaseUnknown_var _results;
   XALVar<lumref::ResultFetcher> _fetcher;
   XALVar<XALCSO> _set;
-  XALVar<Element> _element;
+  XALVar<CountingElement> _element;
   XALVizViewer* _viewer = nullptr;
   XALFrmWindow* _window = nullptr;
   XALVar<XALPLMCompass> _windowCompass;

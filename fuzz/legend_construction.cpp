@@ -74,17 +74,8 @@ struct Line {
   std::string key;
 };
 
-struct Builtin {
-  const char* key;
-  int code;
-  int mode;
-};
-const Builtin kBuiltins[] = {
-    {"North_Lock", 40, 1},      {"North_User", 41, 1},    {"North_Organization", 42, 1},
-    {"All_Name", 0, 2},         {"South_Version", 30, 2}, {"South_Maturity", 32, 2},
-    {"South_Type", 31, 2},      {"NoInformation", -1, 3}, {"West_DateModified", 1, 4},
-    {"West_DateCreated", 2, 4},
-};
+using lumfuzz::Builtin;
+using lumfuzz::kBuiltins;
 
 class Run {
  public:
