@@ -76,10 +76,11 @@ std::string CompareGroups(const std::vector<SeenGroup>& groups,
 
 }  // namespace
 
-std::u16string AttributeText(XALBaseUnknown* object, const char* attribute) {
+std::u16string AttributeText(XALBaseUnknown* object, std::string_view attribute) {
   XALUnicodeString text;
   if (auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(object))
-    attributes->GetAttributeValue(XALString(attribute), text);
+    attributes->GetAttributeValue(
+        XALString(attribute.data(), static_cast<int>(attribute.size())), text);
   return text.Std();
 }
 
@@ -105,7 +106,7 @@ int CompareCodePoints(std::u16string_view a, std::u16string_view b) {
   return 0;
 }
 
-std::int64_t DateOf(XALBaseUnknown* object, const char* attribute) {
+std::int64_t DateOf(XALBaseUnknown* object, std::string_view attribute) {
   std::int64_t seconds = 0;
   XALUnicodeString(AttributeText(object, attribute)).ConvertToNum(&seconds, "%ld");
   return seconds;
@@ -148,7 +149,7 @@ std::string ValueTitle(const TitleTexts& texts, const std::string& value,
 }
 
 std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
-                             const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                             const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                              ValueFiling filing, const TitleTexts& titles, int skipTitles,
                              std::size_t mergedCount) {
   if (std::string fault = CheckPartition(groups, results); !fault.empty()) return fault;
@@ -237,7 +238,7 @@ std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
 }
 
 std::string CheckDateGroups(const std::vector<SeenGroup>& groups,
-                            const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                            const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                             std::int64_t now, const std::string (&rowTitles)[6],
                             const std::string& undatedTitle) {
   const std::size_t n = results.size();
@@ -289,7 +290,7 @@ std::string CheckDateGroups(const std::vector<SeenGroup>& groups,
 }
 
 std::string CheckNameGroups(const std::vector<SeenGroup>& groups,
-                            const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                            const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                             const std::vector<std::string>& starts,
                             const std::vector<std::string>& ends, const std::string& prefix,
                             const std::string& otherTitle) {
@@ -362,7 +363,7 @@ std::string FirstTitle(const std::string& spanKey, const std::string& attributeK
 }
 
 std::string CheckDates(const std::vector<SeenGroup>& groups,
-                       const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                       const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                        const std::string& keyA, const std::string& keyB, std::int64_t now) {
   std::string titles[6];
   bool any = false;
@@ -382,7 +383,7 @@ std::string CheckDates(const std::vector<SeenGroup>& groups,
 }
 
 std::string CheckNames(const lumref::QueryDeco& deco, const std::vector<SeenGroup>& groups,
-                       const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                       const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                        const std::string& spanKey, const std::string& attributeKey,
                        bool parentFlagged) {
   if (parentFlagged)
@@ -403,7 +404,7 @@ std::string CheckNames(const lumref::QueryDeco& deco, const std::vector<SeenGrou
 }
 
 std::string CheckLock(const std::vector<SeenGroup>& groups,
-                      const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                      const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                       const std::string& spanKey, const std::string& attributeKey) {
   // The unlocked objects (empty lock user) come first, under their own
   // title when the catalog has one.
@@ -432,7 +433,7 @@ std::string CheckActivation(const lumref::QueryDeco& deco,
   // attribute key.
   struct Value {
     int code;
-    const char* attribute;
+    std::string_view attribute;
     const char* spanKey;
     const char* attributeKey;
   };
@@ -460,17 +461,17 @@ std::string CheckActivation(const lumref::QueryDeco& deco,
     case 50:
       switch (customKind) {
         case 1:
-          return CheckNames(deco, groups, results, customKey.c_str(), "", display, parentFlagged);
+          return CheckNames(deco, groups, results, customKey, "", display, parentFlagged);
         case 5:
-          return CheckValueGroups(groups, results, customKey.c_str(), ValueFiling::Chunks,
+          return CheckValueGroups(groups, results, customKey, ValueFiling::Chunks,
                                   TitlesFor("", display));
         case 17:
-          return CheckDates(groups, results, customKey.c_str(), "", display, now);
+          return CheckDates(groups, results, customKey, "", display, now);
         case 28:
-          return CheckValueGroups(groups, results, customKey.c_str(), ValueFiling::MergedRecords,
+          return CheckValueGroups(groups, results, customKey, ValueFiling::MergedRecords,
                                   TitlesFor("", display));
         case 76:
-          return CheckLock(groups, results, customKey.c_str(), "North_LockMes",
+          return CheckLock(groups, results, customKey, "North_LockMes",
                            "North_LockStatus");
         default:
           return groups.empty() ? "" : "a custom attribute of kind " + std::to_string(customKind) +

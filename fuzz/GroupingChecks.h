@@ -18,7 +18,7 @@ namespace lumfuzz {
 
 /// The attribute's text as the object gives it; empty for a null handle or
 /// an object that gives no attributes.
-std::u16string AttributeText(XALBaseUnknown* object, const char* attribute);
+std::u16string AttributeText(XALBaseUnknown* object, std::string_view attribute);
 /// Whether the object gives its attributes at all.
 bool HasAttributes(XALBaseUnknown* object);
 /// Upper-cased with full case mapping (the host's ICU conversion).
@@ -27,7 +27,7 @@ std::u16string Upper(std::u16string_view text);
 int CompareCodePoints(std::u16string_view a, std::u16string_view b);
 /// The attribute read as a date: decimal seconds since 1970, 0 when it does
 /// not parse.
-std::int64_t DateOf(XALBaseUnknown* object, const char* attribute);
+std::int64_t DateOf(XALBaseUnknown* object, std::string_view attribute);
 std::string Utf8(std::u16string_view text);
 
 /// A group as the bubble holds it.
@@ -76,7 +76,7 @@ enum class ValueFiling {
 /// with merging, a `mergedCount`-th group is the merged one (12 for the lock
 /// grouping without unlocked objects, whose empty record still counts).
 std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
-                             const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                             const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                              ValueFiling filing, const TitleTexts& titles, int skipTitles = 0,
                              std::size_t mergedCount = 13);
 
@@ -86,7 +86,7 @@ std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
 /// first of them without objects, the objects dated in 1970 or before titled
 /// `undatedTitle`; last every result left over, titled `rowTitles[5]`.
 std::string CheckDateGroups(const std::vector<SeenGroup>& groups,
-                            const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                            const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                             std::int64_t now, const std::string (&rowTitles)[6],
                             const std::string& undatedTitle);
 
@@ -97,7 +97,7 @@ std::string CheckDateGroups(const std::vector<SeenGroup>& groups,
 /// end has) do not sort after its end, titled `prefix` + "(start - end)";
 /// every result no range took comes last, titled `otherTitle`.
 std::string CheckNameGroups(const std::vector<SeenGroup>& groups,
-                            const std::vector<XALBaseUnknown*>& results, const char* attribute,
+                            const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                             const std::vector<std::string>& starts,
                             const std::vector<std::string>& ends, const std::string& prefix,
                             const std::string& otherTitle);
