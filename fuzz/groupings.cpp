@@ -532,7 +532,7 @@ class Run {
 /// from now; a few are null or without attributes.
 void AppendBulk(FuzzedDataProvider& p, XALListValXALBaseUnknown_var& results,
                 const Catalog& catalog, std::int64_t now) {
-  static const int kCounts[] = {300, 1000, 2500, 4000};
+  static const int kCounts[] = {300, 1000, 2500};
   const int count = Pick(p, kCounts);
   std::vector<XALUnicodeString> pools[3];
   for (auto& pool : pools) {
@@ -627,9 +627,14 @@ void RunInput(FuzzedDataProvider& p) {
   }
 
   Run run(deco, results, catalog, now, flaggedAncestor);
-  for (int step = 0; step < 8 && p.remaining_bytes() > 0; ++step)
+  // Thousands of results take one or two steps only, so that they do not
+  // eat the time of the many small inputs.
+  const int steps = bulk ? 2 : 8;
+  for (int step = 0; step < steps && p.remaining_bytes() > 0; ++step)
     run.Do(static_cast<Step>(p.ConsumeIntegralInRange<int>(0, kStepCount - 1)));
-  if (p.remaining_bytes() == 0) {
+  if (p.remaining_bytes() == 0 && bulk) {
+    run.Do(static_cast<Step>(results.Size() % kStepCount));
+  } else if (p.remaining_bytes() == 0) {
     // Short inputs still run every grouping once.
     for (int step = 0; step < kStepCount; ++step) run.Do(static_cast<Step>(step));
   }
