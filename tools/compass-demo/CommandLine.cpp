@@ -9,8 +9,6 @@ namespace compassdemo {
 
 namespace {
 
-constexpr int kMaxLimit = 1000000;
-
 /// A decimal number of digits only, within [low, high].
 std::optional<std::int64_t> Number(const std::string& text, std::int64_t low, std::int64_t high) {
   if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) {
@@ -45,6 +43,7 @@ Options ParseCommandLine(const std::vector<std::string>& args, const Defaults& d
   options.resultsPath = defaults.resultsPath;
   options.pluginPath = defaults.pluginPath;
 
+  std::string portOrBind;  // the last of --port and --bind given
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::optional<std::string> inlineValue;
@@ -80,9 +79,26 @@ Options ParseCommandLine(const std::vector<std::string>& args, const Defaults& d
       options.action = Options::Action::Version;
       return options;
     }
-    if (name == "--interactive") {
+    if (name == "--interactive" || name == "--serve") {
       flag();
-      options.action = Options::Action::Interactive;
+      const auto action =
+          name == "--serve" ? Options::Action::Serve : Options::Action::Interactive;
+      if (options.action != Options::Action::Tour && options.action != action) {
+        throw UsageError("compass-demo: --interactive and --serve exclude each other");
+      }
+      options.action = action;
+    } else if (name == "--port") {
+      std::string text = value();
+      auto port = Number(text, 0, 65535);
+      if (!port) {
+        throw UsageError("compass-demo: --port " + text +
+                         ": give a port from 1 to 65535, or 0 for a free one");
+      }
+      options.port = static_cast<int>(*port);
+      portOrBind = name;
+    } else if (name == "--bind") {
+      options.bind = value();
+      portOrBind = name;
     } else if (name == "--results") {
       options.resultsPath = value();
       options.resultsGiven = true;
@@ -104,10 +120,10 @@ Options ParseCommandLine(const std::vector<std::string>& args, const Defaults& d
       }
     } else if (name == "--limit") {
       std::string text = value();
-      auto limit = Number(text, 1, kMaxLimit);
+      auto limit = Number(text, 1, kMaxShownLimit);
       if (!limit) {
         throw UsageError("compass-demo: --limit " + text + ": give a number from 1 to " +
-                         std::to_string(kMaxLimit));
+                         std::to_string(kMaxShownLimit));
       }
       options.limit = static_cast<int>(*limit);
     } else if (name == "--plugin") {
@@ -117,6 +133,9 @@ Options ParseCommandLine(const std::vector<std::string>& args, const Defaults& d
     } else {
       throw UsageError("compass-demo: unexpected argument " + name + " (try --help)");
     }
+  }
+  if (!portOrBind.empty() && options.action != Options::Action::Serve) {
+    throw UsageError("compass-demo: " + portOrBind + " goes with --serve");
   }
   return options;
 }
@@ -150,6 +169,12 @@ std::string HelpText(const Defaults& defaults) {
          "  --plugin PATH     the plug-in to load; default:\n"
          "                    " + defaults.pluginPath + "\n"
          "  --interactive     read commands from standard input instead of the tour\n"
+         "  --serve           serve the compass as a web page instead of the tour, until\n"
+         "                    Ctrl-C or SIGTERM; prints the address to open\n"
+         "  --port N          the port of --serve (0 takes a free one); default: " +
+         std::to_string(kDefaultPort) + "\n"
+         "  --bind ADDRESS    the address --serve listens on; default: 127.0.0.1, this\n"
+         "                    machine only (another address lets other machines in)\n"
          "  --help            show this help\n"
          "  --version         show the version\n"
          "\n"
