@@ -184,18 +184,37 @@ Activation Console::ActivateAndShow(int position) {
     _out << "nothing changes";
   }
   _out << ".\n";
-  if (a.redrawn) {
-    _out << a.rendering;
-    if (!a.rendering.empty() && a.rendering.back() != '\n') _out << "\n";
-  }
+  if (a.redrawn) ShowBubble();
   CompactLegend();
   return a;
 }
 
 void Console::ShowBubble() {
-  std::string rendering = _session.Bubble();
-  _out << rendering;
-  if (!rendering.empty() && rendering.back() != '\n') _out << "\n";
+  BubbleState bubble = _session.BubbleNow();
+  _out << "Bubble: " << (bubble.caption.empty() ? "(no caption)" : bubble.caption) << "\n";
+  auto names = [&](const XALListValXALBaseUnknown_var& objects) {
+    for (int i = 1; i <= objects.Size(); ++i) {
+      std::string name = _session.Describe(objects[i]).name;
+      _out << "  " << (name.empty() ? "(unnamed)" : name) << "\n";
+    }
+  };
+  if (bubble.grouped) {
+    for (const GroupState& group : bubble.groups) {
+      _out << "[" << (group.title.empty() ? "(untitled)" : group.title) << "] ("
+           << group.count << (group.count == 1 ? " object" : " objects") << ")\n";
+      names(group.shown);
+      if (group.count > group.shown.Size()) {
+        _out << "  ... (" << group.count - group.shown.Size() << " more)\n";
+      }
+    }
+    return;
+  }
+  _out << "Results: " << bubble.shown.Size() << " of " << bubble.total << " shown\n";
+  names(bubble.shown);
+  for (const GroupState& group : bubble.groups) {
+    _out << "Overflow: " << group.count << " objects, " << group.shown.Size() << " shown\n";
+    names(group.shown);
+  }
 }
 
 void RunTour(Session& session, const RunInfo& info, std::ostream& out) {

@@ -4,6 +4,7 @@
 
 #include "compass/XALILUMBubbleCompass.h"
 #include "reference/host/XALHostControl.h"
+#include "tools/compass-demo/Messages.h"
 
 namespace compassdemo {
 
@@ -80,6 +81,11 @@ void Session::Open(const ResultsData& data, const SessionSetup& setup) {
   }
 
   // The result objects, in the order of the file.
+  _dateAttributes = {"C_modified", "C_created"};
+  for (const CustomAttributeEntry& custom : data.customAttributes) {
+    if (custom.kind == 17) _dateAttributes.insert(custom.key);
+  }
+  std::set<std::string, std::less<>> seenNames;
   _objects.Reserve(static_cast<int>(data.objects.size()));
   _positionByName.reserve(data.objects.size());
   for (const ProductObject& object : data.objects) {
@@ -87,6 +93,7 @@ void Session::Open(const ResultsData& data, const SessionSetup& setup) {
     if (!result) OutOfMemory();
     for (const auto& [name, value] : object.attributes) {
       result->SetAttribute(name, XALUnicodeString(value.c_str()));
+      if (name != kNameAttribute && seenNames.insert(name).second) _attributeNames.push_back(name);
     }
     _objects.Append(XALBaseUnknown_var(result.get()));
     _positionByName.emplace(object.name, _objects.Size());
@@ -179,12 +186,13 @@ std::vector<LegendLine> Session::Legend() {
 Activation Session::Activate(int position) {
   XALListValXALBaseUnknown_var legend = FetchLegend();
   if (position < 1 || position > legend.Size()) {
-    throw CommandError("the legend of mode " + std::to_string(Mode()) + " has " +
-                       (legend.Size() == 0 ? std::string("no entries")
-                                           : "entries 1 to " + std::to_string(legend.Size())));
+    const std::string asked = std::to_string(position), mode = std::to_string(Mode());
+    throw CommandError(legend.Size() == 0
+                           ? Text("Error.NoEntryInEmpty", {asked, mode})
+                           : Text("Error.NoEntry", {asked, mode, std::to_string(legend.Size())}));
   }
   auto entry = XALVar<XALIPLMCompassAttribute>::Query(legend[position].get());
-  if (!entry) throw CommandError("legend entry " + std::to_string(position) + " is no attribute");
+  if (!entry) throw CommandError(Text("Error.NotAnAttribute", {std::to_string(position)}));
   Activation activation;
   XALUnicodeString label;
   entry->GetLabel(label);
@@ -194,12 +202,65 @@ Activation Session::Activate(int position) {
   entry->Activate();
   activation.isActive = entry->IsActive() != 0;
   activation.redrawn = lumref::RefreshCount() != refreshes;
-  if (activation.redrawn) activation.rendering = lumref::LastRendering();
   return activation;
 }
 
-std::string Session::Bubble() {
-  return _deco ? lumref::RenderBubble(_deco.get()) : std::string();
+BubbleState Session::BubbleNow() const {
+  BubbleState state;
+  if (!_deco) return state;
+  state.caption = Utf8(_deco->Title());
+  state.total = _deco->GetResults().Size();
+  const XALListValXALBaseUnknown_var& groups = _deco->Groups();
+  state.grouped = groups.Size() > 0;
+  int position = 0;
+  if (state.grouped) {
+    for (int i = 1; i <= groups.Size(); ++i) {
+      GroupState group;
+      group.index = i;
+      if (auto* own = dynamic_cast<lumref::BubbleGroup*>(groups[i].get())) {
+        group.title = Utf8(own->Title());
+        group.members = own->Objects();
+        group.shown = own->ShownObjects();
+      } else if (auto other = XALVar<XALILUMBubbleGroup>::Query(groups[i].get())) {
+        // A group of another kind gives its objects, and nothing else.
+        other->GetObjects(group.members);
+      }
+      group.count = group.members.Size();
+      group.first = position + 1;
+      position += group.count;
+      group.last = position;
+      state.groups.push_back(std::move(group));
+    }
+    return state;
+  }
+  state.shown = _deco->ShownObjects();
+  if (XALVar<lumref::BubbleGroup> overflow = _deco->LastOverflowGroup()) {
+    GroupState group;
+    group.index = 1;
+    group.overflow = true;
+    group.title = Utf8(overflow->Title());
+    group.members = overflow->Objects();
+    group.shown = overflow->ShownObjects();
+    group.count = group.members.Size();
+    group.first = state.shown.Size() + 1;
+    group.last = state.shown.Size() + group.shown.Size();
+    state.groups.push_back(std::move(group));
+  }
+  return state;
+}
+
+ObjectFields Session::Describe(const XALBaseUnknown_var& object) const {
+  ObjectFields described;
+  auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(object.get());
+  if (!attributes) return described;
+  XALUnicodeString value;
+  if (attributes->GetAttributeValue(kNameAttribute, value) >= 0) described.name = Utf8(value);
+  for (const std::string& key : _attributeNames) {
+    XALUnicodeString text;
+    if (attributes->GetAttributeValue(key.c_str(), text) < 0) continue;
+    described.fields.push_back({key, Utf8(text), _dateAttributes.count(key) != 0});
+  }
+  return described;
 }
 
 void Session::Select(const std::vector<std::string>& names) {
