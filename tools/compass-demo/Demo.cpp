@@ -10,6 +10,7 @@
 #include "tools/compass-demo/CommandLine.h"
 #include "tools/compass-demo/Console.h"
 #include "tools/compass-demo/ResultsFile.h"
+#include "tools/compass-demo/ServeApi.h"
 #include "tools/compass-demo/Session.h"
 
 namespace compassdemo {
@@ -18,19 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The languages of `folder`: its subfolders that hold the legend catalog.
+/// The languages of `folder`, for a message.
 std::string Languages(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code fileError;
-    if (fs::is_regular_file(it->path() / (std::string(kLegendCatalog) + ".msg"), fileError)) {
-      names.push_back(it->path().filename().string());
-    }
-  }
-  std::sort(names.begin(), names.end());
   std::string list;
-  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  for (const std::string& n : CatalogLanguages(folder.string())) {
+    list += (list.empty() ? "" : ", ") + n;
+  }
   return list.empty() ? "none" : list;
 }
 
@@ -43,6 +37,19 @@ struct HostSettingsRestore {
 };
 
 }  // namespace
+
+std::vector<std::string> CatalogLanguages(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fileError;
+    if (fs::is_regular_file(it->path() / (std::string(kLegendCatalog) + ".msg"), fileError)) {
+      names.push_back(it->path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 void CheckCatalogs() {
   const fs::path folder = xalhost::GetCatalogFolder();
@@ -113,6 +120,10 @@ int RunDemo(const std::vector<std::string>& args, std::istream& in, std::ostream
     setup.pluginPath = options.pluginPath;
     setup.resultsName = options.resultsPath;
     setup.shownLimit = options.limit;
+
+    if (options.action == Options::Action::Serve) {
+      return ServeWebView(std::move(data), setup, info, options, out, err);
+    }
 
     int status = 0;
     long alive = 0;

@@ -19,6 +19,10 @@ inline constexpr const char* kSearchCatalog = "XALOrvexSearchCompassLegendBubble
 int RunDemo(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
             std::ostream& err, bool terminal);
 
+/// The languages of a catalog folder: its subfolders that hold the legend
+/// catalog, in order.
+std::vector<std::string> CatalogLanguages(const std::string& folder);
+
 /// Checks the host's catalog folder and language: the folder exists, has the
 /// language (a missing language is refused rather than silently shown in
 /// English), and the plug-in's catalogs load. Throws InputError.

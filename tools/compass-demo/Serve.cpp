@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tools/compass-demo/JsonView.h"
+
 namespace compassdemo {
 
 namespace {
@@ -93,12 +95,6 @@ class InterfaceThread {
   bool _closed = false;
   bool _stirred = false;
 };
-
-std::string JsonText(const nlohmann::json& body) {
-  // Texts from the catalogs or the results file that are not valid UTF-8
-  // are shown with replacement characters rather than failing the reply.
-  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 void SetJson(httplib::Response& res, int status, const nlohmann::json& body) {
   res.status = status;
@@ -198,7 +194,7 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
 
   server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
     if (loopback && !KnownHost(req.get_header_value("Host"), port)) {
-      SetJson(res, 403, ErrorBody("this server answers only to 127.0.0.1:" +
+      SetJson(res, 403, ErrorJson("this server answers only to 127.0.0.1:" +
                                   std::to_string(port) + " or localhost:" +
                                   std::to_string(port)));
       return httplib::Server::HandlerResponse::Handled;
@@ -208,7 +204,7 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
     const std::string origin = req.get_header_value("Origin");
     if (req.method != "GET" && req.method != "HEAD" && !origin.empty() &&
         origin != "http://" + req.get_header_value("Host")) {
-      SetJson(res, 403, ErrorBody("requests from " + origin + " are not taken"));
+      SetJson(res, 403, ErrorJson("requests from " + origin + " are not taken"));
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -219,7 +215,7 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
     ApiRequest call{req.method, req.path.substr(4), req.params};
     std::optional<ApiReply> reply = interface.Run([&] { return handler(call); });
     if (!reply) {
-      SetJson(res, 503, ErrorBody("the server is stopping"));
+      SetJson(res, 503, ErrorJson("the server is stopping"));
       return;
     }
     SetJson(res, reply->status, reply->body);
@@ -233,7 +229,7 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
       if (req.path != file.path) continue;
       std::string text;
       if (!ReadWholeFile(options.webFolder + "/" + file.file, text)) {
-        SetJson(res, 500, ErrorBody(std::string("the page's file ") + file.file +
+        SetJson(res, 500, ErrorJson(std::string("the page's file ") + file.file +
                                     " cannot be read from " + options.webFolder));
         return;
       }
@@ -247,7 +243,7 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
       res.set_content(text, file.type);
       return;
     }
-    SetJson(res, 404, ErrorBody("no page " + req.path));
+    SetJson(res, 404, ErrorJson("no page " + req.path));
   };
   auto postOnly = [&](const httplib::Request& req, httplib::Response& res) {
     if (req.path.rfind("/api/", 0) == 0) {
@@ -255,11 +251,11 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
       return;
     }
     res.set_header("Allow", "GET");
-    SetJson(res, 405, ErrorBody(req.path + " takes GET only"));
+    SetJson(res, 405, ErrorJson(req.path + " takes GET only"));
   };
   auto refused = [&](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Allow", "GET, POST");
-    SetJson(res, 405, ErrorBody(req.method + " is not taken; use GET or POST"));
+    SetJson(res, 405, ErrorJson(req.method + " is not taken; use GET or POST"));
   };
   server.Get(".*", page);
   server.Post(".*", postOnly);
@@ -271,7 +267,7 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
   // too large) still gets a JSON error.
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) {
-      res.set_content(JsonText(ErrorBody("HTTP status " + std::to_string(res.status))),
+      res.set_content(JsonText(ErrorJson("HTTP status " + std::to_string(res.status))),
                       kJsonType);
     }
   });
@@ -284,7 +280,7 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
           message = e.what();
         } catch (...) {
         }
-        SetJson(res, 500, ErrorBody(message));
+        SetJson(res, 500, ErrorJson(message));
       });
 
   errno = 0;

@@ -48,7 +48,4 @@ struct ServeOptions {
 int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& out,
           std::ostream& err);
 
-/// The JSON error body.
-inline nlohmann::json ErrorBody(const std::string& message) { return {{"error", message}}; }
-
 }  // namespace compassdemo

@@ -1,0 +1,73 @@
+// The web view's JSON API over the demo's host session: the legend of a
+// mode, activation, the bubble, one group's objects by page, and the
+// session's settings (language, shown-object limit, clock).
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/compass-demo/CommandLine.h"
+#include "tools/compass-demo/Console.h"
+#include "tools/compass-demo/ResultsFile.h"
+#include "tools/compass-demo/Serve.h"
+#include "tools/compass-demo/Session.h"
+
+namespace compassdemo {
+
+/// The page size of GET /group when the call gives none.
+inline constexpr int kDefaultPageSize = 50;
+
+/// The host session the web view drives, and what it was made from, so that
+/// it can be made again in another language or with another shown-object
+/// limit: the catalogs' texts are in the groups and titles the plug-in has
+/// already made, so a language takes effect on a session made with it.
+class WebSession {
+ public:
+  /// Opens the session on `data`; throws InputError as Session does.
+  WebSession(ResultsData data, SessionSetup setup, RunInfo info);
+  ~WebSession();
+  WebSession(const WebSession&) = delete;
+  WebSession& operator=(const WebSession&) = delete;
+
+  Session& Current() { return *_session; }
+
+  /// {"language", "languages", "limit", "clock", "results", "title",
+  ///  "objects", "mode"}.
+  nlohmann::json Settings();
+
+  /// Makes the session again with the host's language set to `language`
+  /// and the bubble showing `limit` objects per group (each when given). The
+  /// new session is on the same quadrant, and each entry that was active is
+  /// activated again, so the bubble shows the same grouping in the new
+  /// texts. Throws CommandError, with nothing changed, for a language the
+  /// catalog folder does not have.
+  void Change(const std::optional<std::string>& language, const std::optional<int>& limit);
+
+  /// Releases the session; gives the number of components still alive.
+  long Close();
+
+ private:
+  ResultsData _data;
+  SessionSetup _setup;
+  RunInfo _info;
+  std::unique_ptr<Session> _session;
+};
+
+/// Answers one API call: GET /settings, POST /settings?language=&limit=,
+/// GET /legend?mode=, POST /activate?mode=&position=, GET /bubble,
+/// GET /group?group=&page=&pageSize=. A call that is refused (unknown path,
+/// another method, a parameter missing, unknown or not a number, a mode,
+/// entry, group or page that is not there) gets a 4xx status with
+/// {"error": "..."} and leaves the session as it was.
+ApiReply HandleApi(WebSession& web, const ApiRequest& request);
+
+/// compass-demo --serve: opens the session, serves it until a signal, and
+/// releases everything. Gives the exit status.
+int ServeWebView(ResultsData data, const SessionSetup& setup, const RunInfo& info,
+                 const Options& options, std::ostream& out, std::ostream& err);
+
+}  // namespace compassdemo
