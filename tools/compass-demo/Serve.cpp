@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <chrono>
@@ -188,6 +189,12 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
   server.new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
   server.set_keep_alive_timeout(2);
   server.set_payload_max_length(kMaxRequestBody);
+  // The library's own choice would also share the port with another server
+  // already on it; a second demo must be told that the port is taken.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 
   const bool loopback = IsLoopback(options.bind);
   int port = options.port;
