@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace compassdemo {
@@ -14,6 +15,9 @@ class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+/// The largest results file read, by default: a few million objects.
+inline constexpr std::uint64_t kDefaultMaxResultsMiB = 1024;
 
 struct Options {
   enum class Action { Tour, Interactive, Help, Version };
@@ -25,6 +29,11 @@ struct Options {
   std::optional<std::int64_t> now;           ///< else the file's, else the system clock
   std::optional<int> limit;                  ///< shown-object limit; else the bubble's
   std::string pluginPath;                    ///< the built plug-in when not given
+  /// --activate MODE:ENTRY, in order: the mode and the entry's number or label.
+  std::vector<std::pair<int, std::string>> activations;
+  bool summary = false;  ///< group titles and counts only
+  bool json = false;     ///< --format json
+  std::uint64_t maxResultsBytes = kDefaultMaxResultsMiB << 20;
 };
 
 /// Where the defaults come from: the source tree and the built plug-in.

@@ -9,6 +9,10 @@
 #include "reference/host/XALHostControl.h"
 #include "tools/compass-demo/CommandLine.h"
 #include "tools/compass-demo/Console.h"
+#include "tools/compass-demo/JsonView.h"
+#include "tools/compass-demo/LineSource.h"
+#include "tools/compass-demo/Messages.h"
+#include "tools/compass-demo/Printable.h"
 #include "tools/compass-demo/ResultsFile.h"
 #include "tools/compass-demo/Session.h"
 
@@ -58,7 +62,7 @@ void CheckCatalogs() {
     throw InputError(shown + ": no catalogs in language \"" + language +
                      "\" (languages there: " + Languages(folder) + ")");
   }
-  for (const char* catalog : {kLegendCatalog, kSearchCatalog}) {
+  for (const char* catalog : {kLegendCatalog, kSearchCatalog, kDemoCatalog}) {
     XALMsgCatalog loaded;
     if (!loaded.LoadMsgCatalog(catalog)) {
       throw InputError(shown + ": the catalog " + catalog + " is missing (language " +
@@ -95,18 +99,17 @@ int RunDemo(const std::vector<std::string>& args, std::istream& in, std::ostream
     CheckCatalogs();
 
     RunInfo info;
-    info.resultsName = fs::path(options.resultsPath).filename().string();
+    info.resultsName = Printable(fs::path(options.resultsPath).filename().string());
     info.title = data.title;
     info.extensionClass = data.extensionClass;
     info.customAttributes = data.customAttributes;
     info.language = xalhost::GetLanguage();
     if (options.now || data.now) {
-      std::int64_t now = options.now ? *options.now : *data.now;
-      xalhost::SetClock(now);
-      info.clock = FormatTime(now) + (options.now ? " (--now)" : " (the file's)");
+      info.clockSeconds = options.now ? *options.now : *data.now;
+      info.clockFromOption = options.now.has_value();
+      xalhost::SetClock(*info.clockSeconds);
     } else {
       xalhost::UseSystemClock();
-      info.clock = "the system clock";
     }
 
     SessionSetup setup;
@@ -120,10 +123,20 @@ int RunDemo(const std::vector<std::string>& args, std::istream& in, std::ostream
       Session session(data, setup);
       // The data is in the bubble now; the parsed copy is not needed.
       data = ResultsData();
+      std::vector<Step> steps;
+      for (const auto& [mode, entry] : options.activations) steps.push_back({mode, entry, 0});
+      // A step that names no entry is refused before anything is printed.
+      ResolveSteps(session, steps);
       if (options.action == Options::Action::Interactive) {
-        status = RunCommands(session, info, in, out, err, terminal);
+        std::unique_ptr<LineSource> lines =
+            terminal ? TerminalLines("> ") : PlainLines(in);
+        status = RunCommands(session, info, *lines, out, err);
+      } else if (options.json) {
+        out << JsonText(RunJson(session, info, steps));
+      } else if (!steps.empty()) {
+        RunSteps(session, info, steps, out, options.summary);
       } else {
-        RunTour(session, info, out);
+        RunTour(session, info, out, options.summary);
       }
       out << std::flush;
       alive = session.Close();
@@ -136,6 +149,9 @@ int RunDemo(const std::vector<std::string>& args, std::istream& in, std::ostream
     return status;
   } catch (const InputError& e) {
     err << e.what() << std::endl;
+    return 1;
+  } catch (const CommandError& e) {
+    err << "compass-demo: " << e.what() << std::endl;
     return 1;
   } catch (const std::bad_alloc&) {
     err << "compass-demo: out of memory" << std::endl;

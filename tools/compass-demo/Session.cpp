@@ -42,6 +42,13 @@ std::string NameOf(XALBaseUnknown* object) {
 
 }  // namespace
 
+CommandError NoEntryError(int position, int mode, int entries) {
+  const std::string asked = std::to_string(position), inMode = std::to_string(mode);
+  return CommandError(entries == 0
+                          ? Text("Error.NoEntryInEmpty", {asked, inMode})
+                          : Text("Error.NoEntry", {asked, inMode, std::to_string(entries)}));
+}
+
 Session::Session(const ResultsData& data, const SessionSetup& setup) {
   try {
     Open(data, setup);
@@ -185,12 +192,7 @@ std::vector<LegendLine> Session::Legend() {
 
 Activation Session::Activate(int position) {
   XALListValXALBaseUnknown_var legend = FetchLegend();
-  if (position < 1 || position > legend.Size()) {
-    const std::string asked = std::to_string(position), mode = std::to_string(Mode());
-    throw CommandError(legend.Size() == 0
-                           ? Text("Error.NoEntryInEmpty", {asked, mode})
-                           : Text("Error.NoEntry", {asked, mode, std::to_string(legend.Size())}));
-  }
+  if (position < 1 || position > legend.Size()) throw NoEntryError(position, Mode(), legend.Size());
   auto entry = XALVar<XALIPLMCompassAttribute>::Query(legend[position].get());
   if (!entry) throw CommandError(Text("Error.NotAnAttribute", {std::to_string(position)}));
   Activation activation;
@@ -266,8 +268,8 @@ ObjectFields Session::Describe(const XALBaseUnknown_var& object) const {
 void Session::Select(const std::vector<std::string>& names) {
   std::set<std::string> seen;
   for (const std::string& name : names) {
-    if (!_positionByName.count(name)) throw CommandError("no object is named \"" + name + "\"");
-    if (!seen.insert(name).second) throw CommandError("\"" + name + "\" is named twice");
+    if (!_positionByName.count(name)) throw CommandError(Text("Error.NoObject", {name}));
+    if (!seen.insert(name).second) throw CommandError(Text("Error.NamedTwice", {name}));
   }
   _selection->Empty();
   for (const std::string& name : names) {

@@ -30,6 +30,9 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// "no entry 7 in the legend of mode 1 (entries 1 to 3)".
+CommandError NoEntryError(int position, int mode, int entries);
+
 struct SessionSetup {
   std::string pluginPath;
   std::string resultsName;  ///< the results file as messages name it
