@@ -72,7 +72,7 @@ void CheckCatalogs() {
 }
 
 int RunDemo(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-            std::ostream& err, bool terminal) {
+            std::ostream& err, bool terminal, bool errTerminal) {
   const Defaults defaults = BuiltInDefaults();
   Options options;
   try {
@@ -92,7 +92,10 @@ int RunDemo(const std::vector<std::string>& args, std::istream& in, std::ostream
 
   HostSettingsRestore restore;
   try {
-    ResultsData data = ReadResultsFile(options.resultsPath, options.resultsPath);
+    ReadLimits limits;
+    limits.maxBytes = options.maxResultsBytes;
+    limits.progress = errTerminal ? &err : nullptr;
+    ResultsData data = ReadResultsFile(options.resultsPath, options.resultsPath, limits);
 
     if (options.catalogFolder) xalhost::SetCatalogFolder(*options.catalogFolder);
     if (options.language) xalhost::SetLanguage(*options.language);
@@ -120,9 +123,7 @@ int RunDemo(const std::vector<std::string>& args, std::istream& in, std::ostream
     int status = 0;
     long alive = 0;
     {
-      Session session(data, setup);
-      // The data is in the bubble now; the parsed copy is not needed.
-      data = ResultsData();
+      Session session(std::move(data), setup);
       std::vector<Step> steps;
       for (const auto& [mode, entry] : options.activations) steps.push_back({mode, entry, 0});
       // A step that names no entry is refused before anything is printed.

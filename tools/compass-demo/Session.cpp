@@ -49,7 +49,7 @@ CommandError NoEntryError(int position, int mode, int entries) {
                           : Text("Error.NoEntry", {asked, inMode, std::to_string(entries)}));
 }
 
-Session::Session(const ResultsData& data, const SessionSetup& setup) {
+Session::Session(ResultsData data, const SessionSetup& setup) {
   try {
     Open(data, setup);
   } catch (...) {
@@ -60,7 +60,7 @@ Session::Session(const ResultsData& data, const SessionSetup& setup) {
 
 Session::~Session() { Close(); }
 
-void Session::Open(const ResultsData& data, const SessionSetup& setup) {
+void Session::Open(ResultsData& data, const SessionSetup& setup) {
   std::string error;
   _plugin = xalhost::LoadPlugin(setup.pluginPath, error);
   if (!_plugin) throw InputError(error);
@@ -92,19 +92,10 @@ void Session::Open(const ResultsData& data, const SessionSetup& setup) {
   for (const CustomAttributeEntry& custom : data.customAttributes) {
     if (custom.kind == 17) _dateAttributes.insert(custom.key);
   }
-  std::set<std::string, std::less<>> seenNames;
-  _objects.Reserve(static_cast<int>(data.objects.size()));
-  _positionByName.reserve(data.objects.size());
-  for (const ProductObject& object : data.objects) {
-    auto result = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
-    if (!result) OutOfMemory();
-    for (const auto& [name, value] : object.attributes) {
-      result->SetAttribute(name, XALUnicodeString(value.c_str()));
-      if (name != kNameAttribute && seenNames.insert(name).second) _attributeNames.push_back(name);
-    }
-    _objects.Append(XALBaseUnknown_var(result.get()));
-    _positionByName.emplace(object.name, _objects.Size());
-  }
+  // The result objects, in the order of the file, as they were read.
+  _attributeNames = data.objects.AttributeNames();
+  _objects = data.objects.Handles();
+  _results = std::move(data.objects);
 
   // The bubble's current query decoration, showing the first results as the
   // bubble does after a search.
@@ -268,12 +259,12 @@ ObjectFields Session::Describe(const XALBaseUnknown_var& object) const {
 void Session::Select(const std::vector<std::string>& names) {
   std::set<std::string> seen;
   for (const std::string& name : names) {
-    if (!_positionByName.count(name)) throw CommandError(Text("Error.NoObject", {name}));
+    if (_results.Find(name) == 0) throw CommandError(Text("Error.NoObject", {name}));
     if (!seen.insert(name).second) throw CommandError(Text("Error.NamedTwice", {name}));
   }
   _selection->Empty();
   for (const std::string& name : names) {
-    _selection->AddElement(_objects[_positionByName.at(name)].get());
+    _selection->AddElement(_objects[_results.Find(name)].get());
   }
   _selectedNames = names;
 }
@@ -313,7 +304,7 @@ long Session::Close() {
   _bubbleView.reset();
   _deco = nullptr;
   _objects.RemoveAll();
-  _positionByName.clear();
+  _results = ResultObjects();
   if (_plugin) xalhost::UnloadPlugin(_plugin);
   _plugin = nullptr;
   return xalhost::LiveComponentCount();

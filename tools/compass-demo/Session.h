@@ -100,7 +100,7 @@ class Session {
   /// Loads the plug-in at setup.pluginPath, makes the compass and puts it on
   /// the window, and fills the bubble with `data`. Throws InputError when the
   /// plug-in or the data cannot be used; whatever was set up is undone.
-  Session(const ResultsData& data, const SessionSetup& setup);
+  Session(ResultsData data, const SessionSetup& setup);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -133,7 +133,7 @@ class Session {
   long Close();
 
  private:
-  void Open(const ResultsData& data, const SessionSetup& setup);
+  void Open(ResultsData& data, const SessionSetup& setup);
   XALPLMCompass* View() const;
   XALListValXALBaseUnknown_var FetchLegend();
 
@@ -149,7 +149,7 @@ class Session {
   XALVar<XALCSO> _selection;
   std::vector<std::string> _selectedNames;
   XALListValXALBaseUnknown_var _objects;
-  std::unordered_map<std::string, int> _positionByName;  ///< 1-based
+  ResultObjects _results;  ///< the objects, with their shared names and values
   std::vector<std::string> _attributeNames;  ///< every attribute name of the file, but the name
   std::set<std::string, std::less<>> _dateAttributes;
   XALVar<XALILUMBubbleCompass> _compass;
