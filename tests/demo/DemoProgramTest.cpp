@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "tests/demo/SchemaCheck.h"
 #include "tests/support/CatalogFixture.h"
 
 extern char** environ;
@@ -151,15 +156,118 @@ std::string BundledText(const std::string& language, const std::string& key) {
   return "(no " + key + " in " + language + ")";
 }
 
-TEST(DemoProgramTest, TourInFrenchShowsTheFrenchCatalogTexts) {
-  Outcome french = RunProgram(kDemo, {"--language", "fr"});
+/// The texts of a bundled catalog, read the simple way: each "Key = Text"
+/// line's text, without its quotes.
+std::vector<std::string> CatalogTexts(const std::string& language, const std::string& catalog) {
+  std::istringstream file(
+      ReadFile(std::string(LUMO_SOURCE_DIR) + "/catalogs/" + language + "/" + catalog + ".msg"));
+  std::vector<std::string> texts;
+  std::string line;
+  while (std::getline(file, line)) {
+    std::size_t eq = line.find('=');
+    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+    std::size_t start = line.find_first_not_of(' ', eq + 1);
+    std::string text = start == std::string::npos ? "" : line.substr(start);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+      text = text.substr(1, text.size() - 2);
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+/// The pieces of English prose in `text`: the runs between parameters and
+/// escapes that hold at least two words of letters ("the bubble is regrouped
+/// by it").
+std::vector<std::string> Phrases(const std::string& text) {
+  std::vector<std::string> phrases;
+  std::string piece;
+  auto flush = [&] {
+    const std::size_t first = piece.find_first_not_of(" .:;,()[]\"=");
+    const std::size_t last = piece.find_last_not_of(" .:;,()[]\"=");
+    if (first != std::string::npos) {
+      std::string trimmed = piece.substr(first, last - first + 1);
+      std::istringstream words(trimmed);
+      int count = 0;
+      for (std::string w; words >> w;) {
+        if (std::any_of(w.begin(), w.end(), [](char c) { return std::isalpha(c) != 0; })) ++count;
+      }
+      if (count >= 2) phrases.push_back(trimmed);
+    }
+    piece.clear();
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{' || text[i] == '\\') {
+      flush();
+      i = text[i] == '{' ? text.find('}', i) : i + 1;
+      if (i == std::string::npos) break;
+    } else {
+      piece += text[i];
+    }
+  }
+  flush();
+  return phrases;
+}
+
+TEST(DemoProgramTest, TourInFrenchHasNoEnglishSentenceLeft) {
+  Outcome french = RunProgram(kDemo, {"--language", "fr", "--now", kSampleNow});
   EXPECT_EQ(french.status, 0);
   EXPECT_EQ(french.err, "");
-  EXPECT_NE(french.out.find("Catalogs:  fr"), std::string::npos);
+  ExpectGolden(french.out, "tour-fr.golden");
   const std::string lock = BundledText("fr", "North_Lock");
   ASSERT_NE(lock, BundledText("en", "North_Lock"));
-  EXPECT_NE(french.out.find("Legend of mode 1:\n  1. [ ] " + lock + "\n"), std::string::npos)
-      << french.out.substr(0, 2000);
+  EXPECT_NE(french.out.find("  1. [ ] " + lock + "\n"), std::string::npos);
+  // No phrase of the English catalogs, the demo's own or the plug-in's.
+  int phrases = 0;
+  for (const char* catalog : {"LUMCompassDemo", "XALLUMBubbleCompassLegendBubble"}) {
+    for (const std::string& text : CatalogTexts("en", catalog)) {
+      for (const std::string& phrase : Phrases(text)) {
+        ++phrases;
+        EXPECT_EQ(french.out.find(phrase), std::string::npos) << catalog << ": " << phrase;
+      }
+    }
+  }
+  // The check has something to look for.
+  EXPECT_GT(phrases, 40);
+}
+
+TEST(DemoProgramTest, ChosenActivationsInOrderWithTitlesAndCountsOnly) {
+  Outcome run = RunProgram(kDemo, {"--now", kSampleNow, "--activate", "2:version", "--activate",
+                                   "2:2", "--activate", "1:3", "--summary"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  ExpectGolden(run.out, "activate-summary.golden");
+  // Titles and counts, and no object: the sample's first name is nowhere.
+  EXPECT_EQ(run.out.find("Bracket-3026"), std::string::npos);
+  EXPECT_NE(run.out.find("Activate 2 \"Version\" again: the bubble is ungrouped again."),
+            std::string::npos);
+}
+
+TEST(DemoProgramTest, JsonOutputFollowsItsSchema) {
+  Outcome run = RunProgram(kDemo, {"--now", kSampleNow, "--limit", "2", "--format", "json",
+                                   "--activate", "1:Lock", "--activate", "1:Lock",
+                                   "--activate", "3:1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  ExpectGolden(run.out, "activate.json.golden");
+  const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded());
+  const lumotest::Schema schema(std::string(LUMO_SOURCE_DIR) + "/data/demo-json.schema.json");
+  EXPECT_EQ(schema.Check(document, "run"), "");
+  ASSERT_EQ(document.at("activations").size(), 3u);
+  EXPECT_EQ(document["activations"][1]["bubble"]["groups"][0]["first"], 3);
+  EXPECT_EQ(document["activations"][1]["bubble"]["groups"][0]["last"], 4);
+  // The whole tour as JSON: every activation of the text tour.
+  Outcome tour = RunProgram(kDemo, {"--now", kSampleNow, "--format", "json"});
+  EXPECT_EQ(tour.status, 0);
+  const nlohmann::json all = nlohmann::json::parse(tour.out, nullptr, false);
+  EXPECT_EQ(schema.Check(all, "run"), "");
+  const std::string text = ReadFile(fs::path(kInputs) / "tour.golden");
+  const std::string done = "Tour done: " + std::to_string(all.value("activations",
+                                                                    nlohmann::json::array())
+                                                              .size()) +
+                           " activations";
+  EXPECT_NE(text.find(done), std::string::npos) << done;
 }
 
 TEST(DemoProgramTest, InteractiveCommandsFromStandardInput) {
@@ -176,13 +284,21 @@ TEST(DemoProgramTest, RefusedCommandsAreReportedAndTheSessionGoesOn) {
     const char* error;
   };
   const Case cases[] = {
-      {"frobnicate\n", "<stdin>:1: unknown command \"frobnicate\" (try help)\n"},
+      {"frobnicate\n",
+       "<stdin>:1: unknown command \"frobnicate\" (commands: mode, legend, activate, bubble, "
+       "select, help, quit)\n"},
       {"\n# comment\nmode 5\n", "<stdin>:3: mode takes 1 (North), 2 (South), 3 or 4 (West)\n"},
       {"mode\n", "<stdin>:1: mode takes 1 (North), 2 (South), 3 or 4 (West)\n"},
       {"activate 0\n", "<stdin>:1: no entry 0 in the legend of mode 1 (entries 1 to 3)\n"},
       {"mode 2\nactivate 99\n", "<stdin>:2: no entry 99 in the legend of mode 2 (entries 1 to 4)\n"},
       {"activate\n", "<stdin>:1: activate takes an entry's number or label\n"},
-      {"activate Colour\n", "<stdin>:1: the legend of mode 1 has no entry \"Colour\"\n"},
+      {"activate Colour\n",
+       "<stdin>:1: no entry \"Colour\" in the legend of mode 1 (entries: Lock, User, "
+       "Organization)\n"},
+      {"activate -1\n", "<stdin>:1: no entry -1 in the legend of mode 1 (entries 1 to 3)\n"},
+      {"mode 3\nactivate Lock\n",
+       "<stdin>:2: no entry \"Lock\" in the legend of mode 3 (entries: Project, No information "
+       "available)\n"},
       {"select Nut-2889 Nobody-1\n", "<stdin>:1: no object is named \"Nobody-1\"\n"},
       {"select Nut-2889 Nut-2889\n", "<stdin>:1: \"Nut-2889\" is named twice\n"},
       {"select \"Nut-2889\n", "<stdin>:1: a quote is not closed\n"},
@@ -314,6 +430,23 @@ TEST(DemoProgramTest, BadInputsGiveOneLineAndTheirExitStatus) {
       {"missing plug-in", {"--plugin", missing}, 1, missing, false},
       {"unknown option", {"--colour"}, 2, "compass-demo: unknown option --colour (try --help)"},
       {"bad limit", {"--limit", "0"}, 2, "compass-demo: --limit 0: give a number from 1 to 1000000"},
+      {"activation of an unknown label", {"--activate", "1:1", "--activate", "1:Colour"}, 1,
+       "compass-demo: --activate 1:Colour: no entry \"Colour\" in the legend of mode 1 (entries: "
+       "Lock, User, Organization)"},
+      {"activation past the legend", {"--activate", "4:4"}, 1,
+       "compass-demo: --activate 4:4: no entry 4 in the legend of mode 4 (entries 1 to 3)"},
+      {"activation of mode 5", {"--activate", "5:1"}, 2,
+       "compass-demo: --activate 5:1: give MODE:ENTRY, a mode from 1 to 4 and an entry's number "
+       "or label (2:3, 2:Version)"},
+      {"activation without an entry", {"--activate", "2:"}, 2,
+       "compass-demo: --activate 2:: give MODE:ENTRY, a mode from 1 to 4 and an entry's number "
+       "or label (2:3, 2:Version)"},
+      {"unknown format", {"--format", "xml"}, 2, "compass-demo: --format xml: give text or json"},
+      {"activations with commands", {"--interactive", "--activate", "1:1"}, 2,
+       "compass-demo: --interactive reads its commands; --activate, --summary and --format json "
+       "are for a run without it"},
+      {"summary of JSON", {"--summary", "--format", "json"}, 2,
+       "compass-demo: --summary shortens the text; --format json always gives the objects shown"},
   };
   for (const BadInput& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,6 +468,7 @@ TEST(DemoProgramTest, AMalformedCatalogLineIsAWarningAndTheTourGoesOn) {
   lumotest::TempCatalog catalogs;
   catalogs.CopyBundled("XALLUMBubbleCompassLegendBubble");
   catalogs.CopyBundled("XALOrvexSearchCompassLegendBubble");
+  catalogs.CopyBundled("LUMCompassDemo");
   const fs::path file = fs::path(catalogs.Folder()) / "en" / "XALLUMBubbleCompassLegendBubble.msg";
   std::ofstream(file, std::ios::app) << "this line has no equals sign\n";
 

@@ -19,17 +19,16 @@ using nlohmann::json;
 class ServeApiTest : public testing::Test {
  protected:
   void SetUp() override {
-    SessionSetup setup;
-    setup.pluginPath = LUMO_PLUGIN_PATH;
-    setup.resultsName = "sample.json";
-    RunInfo info;
-    info.resultsName = "sample.json";
-    info.clock = "2024-06-01 12:00:00 UTC (the file's)";
-    info.language = "en";
+    WebSetup setup;
+    setup.resultsPath = std::string(LUMO_SOURCE_DIR) + "/data/sample.json";
+    setup.session.pluginPath = LUMO_PLUGIN_PATH;
+    setup.session.resultsName = "sample.json";
+    setup.info.resultsName = "sample.json";
+    setup.info.clockSeconds = 1717243200;
+    setup.info.language = "en";
     xalhost::SetClock(1717243200);
-    _web = std::make_unique<WebSession>(
-        ReadResultsFile(std::string(LUMO_SOURCE_DIR) + "/data/sample.json", "sample.json"),
-        setup, info);
+    _web = std::make_unique<WebSession>(ReadResultsFile(setup.resultsPath, "sample.json"),
+                                        std::move(setup));
   }
   void TearDown() override {
     if (_web) {

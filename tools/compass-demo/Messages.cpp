@@ -3,18 +3,21 @@
 #include <vector>
 
 #include "host/XALMsgCatalog.h"
+#include "tools/compass-demo/Printable.h"
 
 namespace compassdemo {
 
 std::string Text(const char* key, std::initializer_list<std::string> parameters) {
   std::vector<XALUnicodeString> values;
   values.reserve(parameters.size());
-  for (const std::string& p : parameters) values.emplace_back(p.c_str());
+  // A parameter is put in as it will be shown: quoted by the printing rule
+  // (a NUL in it would otherwise end it).
+  for (const std::string& p : parameters) values.emplace_back(Printable(p).c_str());
   const XALUnicodeString missing((std::string("<") + key + ">").c_str());
   XALUnicodeString text = XALMsgCatalog::BuildMessage(
       XALString(kDemoCatalog), XALString(key), values.empty() ? nullptr : values.data(),
       static_cast<int>(values.size()), missing);
-  return text.ConvertToChar().Std();
+  return Printable(text.ConvertToChar().Std(), true);
 }
 
 std::string Objects(long long count) {

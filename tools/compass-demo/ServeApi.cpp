@@ -140,32 +140,33 @@ std::vector<std::pair<int, int>> ActiveEntries(Session& session) {
 
 }  // namespace
 
-WebSession::WebSession(ResultsData data, SessionSetup setup, RunInfo info)
-    : _data(std::move(data)), _setup(std::move(setup)), _info(std::move(info)) {
-  _session = std::make_unique<Session>(_data, _setup);
+WebSession::WebSession(ResultsData data, WebSetup setup) : _setup(std::move(setup)) {
+  _session = std::make_unique<Session>(std::move(data), _setup.session);
 }
 
 WebSession::~WebSession() { Close(); }
 
 nlohmann::json WebSession::Settings() {
   int limit = 0;
-  if (_setup.shownLimit) {
-    limit = *_setup.shownLimit;
+  if (_setup.session.shownLimit) {
+    limit = *_setup.session.shownLimit;
   } else {
     // The bubble's own limit, as a new decoration has it.
     auto fresh = XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
     if (fresh) fresh->GetShownObjectLimit(limit);
   }
-  nlohmann::json languages = nlohmann::json::array();
-  for (const std::string& language : CatalogLanguages(xalhost::GetCatalogFolder())) {
-    languages.push_back(language);
-  }
+  const RunInfo& info = _setup.info;
+  nlohmann::json clock = {{"source", !info.clockSeconds       ? "system"
+                                     : info.clockFromOption ? "option"
+                                                            : "file"},
+                          {"text", info.clockSeconds ? FormatTime(*info.clockSeconds) : ""}};
+  if (info.clockSeconds) clock["seconds"] = *info.clockSeconds;
   return {{"language", xalhost::GetLanguage()},
-          {"languages", languages},
+          {"languages", CatalogLanguages(xalhost::GetCatalogFolder())},
           {"limit", limit},
-          {"clock", _info.clock},
-          {"results", _info.resultsName},
-          {"title", _info.title},
+          {"clock", std::move(clock)},
+          {"results", info.resultsName},
+          {"title", info.title},
           {"objects", _session ? _session->ObjectCount() : 0},
           {"mode", _session ? _session->Mode() : 0}};
 }
@@ -182,23 +183,36 @@ void WebSession::Change(const std::optional<std::string>& language,
       throw CommandError(e.what());
     }
   }
+  ResultsData data;
+  try {
+    data = ReadResultsFile(_setup.resultsPath, _setup.session.resultsName, _setup.limits);
+  } catch (...) {
+    xalhost::SetLanguage(previousLanguage);
+    throw;
+  }
   const int mode = _session->Mode();
   const std::vector<std::pair<int, int>> active = ActiveEntries(*_session);
-  SessionSetup setup = _setup;
+  SessionSetup setup = _setup.session;
   if (limit) setup.shownLimit = *limit;
 
   // One session at a time: a session installs the bubble view and the
   // frame's layout as the host's current ones until it closes.
   _session.reset();
   try {
-    _session = std::make_unique<Session>(_data, setup);
+    _session = std::make_unique<Session>(std::move(data), setup);
   } catch (...) {
+    // The previous session again, as it was made.
     xalhost::SetLanguage(previousLanguage);
-    _session = std::make_unique<Session>(_data, _setup);
+    try {
+      _session = std::make_unique<Session>(
+          ReadResultsFile(_setup.resultsPath, _setup.session.resultsName, _setup.limits),
+          _setup.session);
+    } catch (...) {
+    }
     throw;
   }
-  _setup = setup;
-  _info.language = xalhost::GetLanguage();
+  _setup.session = setup;
+  _setup.info.language = xalhost::GetLanguage();
   for (const auto& [m, position] : active) {
     _session->SetMode(m);
     std::vector<LegendLine> legend = _session->Legend();
@@ -215,6 +229,7 @@ long WebSession::Close() {
 }
 
 ApiReply HandleApi(WebSession& web, const ApiRequest& request) {
+  if (!web.Open()) return {503, ErrorJson("no session: the results file could not be read again")};
   bool pathKnown = false;
   for (const Route& route : Routes()) {
     if (request.path != route.path) continue;
@@ -230,15 +245,18 @@ ApiReply HandleApi(WebSession& web, const ApiRequest& request) {
       // A refused call leaves the compass on its quadrant.
       web.Current().SetMode(mode);
       return {400, ErrorJson(e.what())};
+    } catch (const InputError& e) {
+      if (web.Open()) web.Current().SetMode(mode);
+      return {500, ErrorJson(e.what())};
     }
   }
   if (pathKnown) return {405, ErrorJson(request.method + " " + request.path + " is not taken")};
   return {404, ErrorJson("no API call " + request.path)};
 }
 
-int ServeWebView(ResultsData data, const SessionSetup& setup, const RunInfo& info,
-                 const Options& options, std::ostream& out, std::ostream& err) {
-  WebSession web(std::move(data), setup, info);
+int ServeWebView(ResultsData data, WebSetup setup, const Options& options, std::ostream& out,
+                 std::ostream& err) {
+  WebSession web(std::move(data), std::move(setup));
   ServeOptions serve;
   serve.bind = options.bind;
   serve.port = options.port;

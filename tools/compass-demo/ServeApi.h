@@ -21,39 +21,50 @@ namespace compassdemo {
 /// The page size of GET /group when the call gives none.
 inline constexpr int kDefaultPageSize = 50;
 
-/// The host session the web view drives, and what it was made from, so that
-/// it can be made again in another language or with another shown-object
-/// limit: the catalogs' texts are in the groups and titles the plug-in has
-/// already made, so a language takes effect on a session made with it.
+/// What a web session is made from, so that it can be made again.
+struct WebSetup {
+  std::string resultsPath;  ///< read again for each new session
+  ReadLimits limits;
+  SessionSetup session;
+  RunInfo info;
+};
+
+/// The host session the web view drives. It can be made again in another
+/// language or with another shown-object limit: the catalogs' texts are in
+/// the groups and titles the plug-in has already made, so a language takes
+/// effect on a session made with it.
 class WebSession {
  public:
-  /// Opens the session on `data`; throws InputError as Session does.
-  WebSession(ResultsData data, SessionSetup setup, RunInfo info);
+  /// Opens the session on `data`, read from setup.resultsPath; throws
+  /// InputError as Session does.
+  WebSession(ResultsData data, WebSetup setup);
   ~WebSession();
   WebSession(const WebSession&) = delete;
   WebSession& operator=(const WebSession&) = delete;
 
+  /// False only when a new session could not be opened, nor the previous
+  /// one again (the results file went away, say).
+  bool Open() const { return _session != nullptr; }
   Session& Current() { return *_session; }
 
-  /// {"language", "languages", "limit", "clock", "results", "title",
-  ///  "objects", "mode"}.
+  /// {"language", "languages", "limit", "clock": {"source", "seconds",
+  ///  "text"}, "results", "title", "objects", "mode"}.
   nlohmann::json Settings();
 
-  /// Makes the session again with the host's language set to `language`
-  /// and the bubble showing `limit` objects per group (each when given). The
-  /// new session is on the same quadrant, and each entry that was active is
-  /// activated again, so the bubble shows the same grouping in the new
-  /// texts. Throws CommandError, with nothing changed, for a language the
-  /// catalog folder does not have.
+  /// Makes the session again, from the results file read anew, with the
+  /// host's language set to `language` and the bubble showing `limit`
+  /// objects per group (each when given). The new session is on the same
+  /// quadrant, and each entry that was active is activated again, so the
+  /// bubble shows the same grouping in the new texts. Throws CommandError,
+  /// with nothing changed, for a language the catalog folder does not have,
+  /// and InputError when the results file can no longer be read.
   void Change(const std::optional<std::string>& language, const std::optional<int>& limit);
 
   /// Releases the session; gives the number of components still alive.
   long Close();
 
  private:
-  ResultsData _data;
-  SessionSetup _setup;
-  RunInfo _info;
+  WebSetup _setup;
   std::unique_ptr<Session> _session;
 };
 
@@ -67,7 +78,7 @@ ApiReply HandleApi(WebSession& web, const ApiRequest& request);
 
 /// compass-demo --serve: opens the session, serves it until a signal, and
 /// releases everything. Gives the exit status.
-int ServeWebView(ResultsData data, const SessionSetup& setup, const RunInfo& info,
-                 const Options& options, std::ostream& out, std::ostream& err);
+int ServeWebView(ResultsData data, WebSetup setup, const Options& options, std::ostream& out,
+                 std::ostream& err);
 
 }  // namespace compassdemo

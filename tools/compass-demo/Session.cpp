@@ -42,7 +42,14 @@ std::string NameOf(XALBaseUnknown* object) {
 
 }  // namespace
 
-Session::Session(const ResultsData& data, const SessionSetup& setup) {
+CommandError NoEntryError(int position, int mode, int entries) {
+  const std::string asked = std::to_string(position), inMode = std::to_string(mode);
+  return CommandError(entries == 0
+                          ? Text("Error.NoEntryInEmpty", {asked, inMode})
+                          : Text("Error.NoEntry", {asked, inMode, std::to_string(entries)}));
+}
+
+Session::Session(ResultsData data, const SessionSetup& setup) {
   try {
     Open(data, setup);
   } catch (...) {
@@ -53,7 +60,7 @@ Session::Session(const ResultsData& data, const SessionSetup& setup) {
 
 Session::~Session() { Close(); }
 
-void Session::Open(const ResultsData& data, const SessionSetup& setup) {
+void Session::Open(ResultsData& data, const SessionSetup& setup) {
   std::string error;
   _plugin = xalhost::LoadPlugin(setup.pluginPath, error);
   if (!_plugin) throw InputError(error);
@@ -85,19 +92,10 @@ void Session::Open(const ResultsData& data, const SessionSetup& setup) {
   for (const CustomAttributeEntry& custom : data.customAttributes) {
     if (custom.kind == 17) _dateAttributes.insert(custom.key);
   }
-  std::set<std::string, std::less<>> seenNames;
-  _objects.Reserve(static_cast<int>(data.objects.size()));
-  _positionByName.reserve(data.objects.size());
-  for (const ProductObject& object : data.objects) {
-    auto result = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
-    if (!result) OutOfMemory();
-    for (const auto& [name, value] : object.attributes) {
-      result->SetAttribute(name, XALUnicodeString(value.c_str()));
-      if (name != kNameAttribute && seenNames.insert(name).second) _attributeNames.push_back(name);
-    }
-    _objects.Append(XALBaseUnknown_var(result.get()));
-    _positionByName.emplace(object.name, _objects.Size());
-  }
+  // The result objects, in the order of the file, as they were read.
+  _attributeNames = data.objects.AttributeNames();
+  _objects = data.objects.Handles();
+  _results = std::move(data.objects);
 
   // The bubble's current query decoration, showing the first results as the
   // bubble does after a search.
@@ -185,12 +183,7 @@ std::vector<LegendLine> Session::Legend() {
 
 Activation Session::Activate(int position) {
   XALListValXALBaseUnknown_var legend = FetchLegend();
-  if (position < 1 || position > legend.Size()) {
-    const std::string asked = std::to_string(position), mode = std::to_string(Mode());
-    throw CommandError(legend.Size() == 0
-                           ? Text("Error.NoEntryInEmpty", {asked, mode})
-                           : Text("Error.NoEntry", {asked, mode, std::to_string(legend.Size())}));
-  }
+  if (position < 1 || position > legend.Size()) throw NoEntryError(position, Mode(), legend.Size());
   auto entry = XALVar<XALIPLMCompassAttribute>::Query(legend[position].get());
   if (!entry) throw CommandError(Text("Error.NotAnAttribute", {std::to_string(position)}));
   Activation activation;
@@ -266,12 +259,12 @@ ObjectFields Session::Describe(const XALBaseUnknown_var& object) const {
 void Session::Select(const std::vector<std::string>& names) {
   std::set<std::string> seen;
   for (const std::string& name : names) {
-    if (!_positionByName.count(name)) throw CommandError("no object is named \"" + name + "\"");
-    if (!seen.insert(name).second) throw CommandError("\"" + name + "\" is named twice");
+    if (_results.Find(name) == 0) throw CommandError(Text("Error.NoObject", {name}));
+    if (!seen.insert(name).second) throw CommandError(Text("Error.NamedTwice", {name}));
   }
   _selection->Empty();
   for (const std::string& name : names) {
-    _selection->AddElement(_objects[_positionByName.at(name)].get());
+    _selection->AddElement(_objects[_results.Find(name)].get());
   }
   _selectedNames = names;
 }
@@ -311,7 +304,7 @@ long Session::Close() {
   _bubbleView.reset();
   _deco = nullptr;
   _objects.RemoveAll();
-  _positionByName.clear();
+  _results = ResultObjects();
   if (_plugin) xalhost::UnloadPlugin(_plugin);
   _plugin = nullptr;
   return xalhost::LiveComponentCount();

@@ -30,6 +30,9 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// "no entry 7 in the legend of mode 1 (entries 1 to 3)".
+CommandError NoEntryError(int position, int mode, int entries);
+
 struct SessionSetup {
   std::string pluginPath;
   std::string resultsName;  ///< the results file as messages name it
@@ -97,7 +100,7 @@ class Session {
   /// Loads the plug-in at setup.pluginPath, makes the compass and puts it on
   /// the window, and fills the bubble with `data`. Throws InputError when the
   /// plug-in or the data cannot be used; whatever was set up is undone.
-  Session(const ResultsData& data, const SessionSetup& setup);
+  Session(ResultsData data, const SessionSetup& setup);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -130,7 +133,7 @@ class Session {
   long Close();
 
  private:
-  void Open(const ResultsData& data, const SessionSetup& setup);
+  void Open(ResultsData& data, const SessionSetup& setup);
   XALPLMCompass* View() const;
   XALListValXALBaseUnknown_var FetchLegend();
 
@@ -146,7 +149,7 @@ class Session {
   XALVar<XALCSO> _selection;
   std::vector<std::string> _selectedNames;
   XALListValXALBaseUnknown_var _objects;
-  std::unordered_map<std::string, int> _positionByName;  ///< 1-based
+  ResultObjects _results;  ///< the objects, with their shared names and values
   std::vector<std::string> _attributeNames;  ///< every attribute name of the file, but the name
   std::set<std::string, std::less<>> _dateAttributes;
   XALVar<XALILUMBubbleCompass> _compass;
