@@ -31,6 +31,7 @@ class ServerTest(unittest.TestCase):
             ("/index.html", "text/html", 'role="radiogroup"'),
             ("/compass.js", "text/javascript", "fetch("),
             ("/compass.css", "text/css", ".quadrant"),
+            ("/favicon.svg", "image/svg+xml", "<svg"),
         ]:
             with self.subTest(path=path):
                 status, response, text = self.server.request("GET", path)

@@ -113,6 +113,7 @@ const StaticFile kStaticFiles[] = {
     {"/index.html", "index.html", "text/html; charset=utf-8"},
     {"/compass.js", "compass.js", "text/javascript; charset=utf-8"},
     {"/compass.css", "compass.css", "text/css; charset=utf-8"},
+    {"/favicon.svg", "favicon.svg", "image/svg+xml"},
 };
 
 bool ReadWholeFile(const std::string& path, std::string& text) {

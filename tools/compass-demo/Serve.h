@@ -33,7 +33,7 @@ using ApiHandler = std::function<ApiReply(const ApiRequest&)>;
 struct ServeOptions {
   std::string bind = "127.0.0.1";
   int port = 0;           ///< 0: a free port, printed
-  std::string webFolder;  ///< index.html, compass.js and compass.css
+  std::string webFolder;  ///< index.html, compass.js, compass.css, favicon.svg
 };
 
 /// Listens on options.bind:options.port, prints "compass-demo: serving

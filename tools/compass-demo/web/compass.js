@@ -188,13 +188,27 @@ function legendKey(event) {
 
 // ----------------------------------------------------------------- bubble
 
+// The attributes shown under an object's name; the others are in its tooltip.
+const SHOWN_ATTRIBUTES = ["V_version", "V_maturity", "LOCKUSER"];
+
+function attributeText(key, value) {
+  // Dates come as seconds since 1970.
+  if (typeof value === "number" && /^C_|_date$|^V_review$/.test(key)) {
+    return new Date(value * 1000).toISOString().replace("T", " ").replace(/\.000Z$/, " UTC");
+  }
+  return typeof value === "object" ? JSON.stringify(value) : String(value);
+}
+
 function describeObject(object) {
   const item = element("li", { class: "object" });
   item.append(element("span", { class: "name" }, object.name));
-  const details = Object.entries(object)
-    .filter(([key]) => key !== "name")
-    .map(([key, value]) => `${key}: ${typeof value === "object" ? JSON.stringify(value) : value}`);
-  if (details.length) item.append(element("span", { class: "details" }, details.join(" · ")));
+  const fields = Object.entries(object).filter(([key, value]) => key !== "name" && value !== "");
+  const shown = fields.filter(([key]) => SHOWN_ATTRIBUTES.includes(key))
+    .map(([key, value]) => attributeText(key, value));
+  if (shown.length) item.append(element("span", { class: "details" }, shown.join(" · ")));
+  if (fields.length) {
+    item.title = fields.map(([key, value]) => `${key}: ${attributeText(key, value)}`).join("\n");
+  }
   return item;
 }
 
@@ -310,7 +324,10 @@ function showSettings(settings) {
     select.append(option);
   }
   document.getElementById("limit").value = settings.limit;
-  document.getElementById("clock").textContent = settings.clock;
+  const clock = settings.clock;
+  document.getElementById("clock").textContent =
+    clock.source === "system" ? "the system clock" :
+    `${clock.text} (${clock.source === "option" ? "--now" : "the results file's"})`;
   document.getElementById("results").textContent =
     `${settings.results}: ${objectCount(settings.objects)}` + (settings.title ? ` (“${settings.title}”)` : "");
   document.documentElement.lang = settings.language;
