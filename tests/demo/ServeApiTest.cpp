@@ -184,7 +184,8 @@ TEST_F(ServeApiTest, AnUngroupedSessionStaysUngroupedInTheNewLanguage) {
   EXPECT_FALSE(bubble.at("grouped"));
   EXPECT_EQ(bubble.at("shown").size(), 15u);
   EXPECT_EQ(Ok("GET", "/settings").at("mode"), 4);
-  for (const json& entry : Ok("GET", "/legend", {{"mode", "4"}}).at("entries")) {
+  const json west = Ok("GET", "/legend", {{"mode", "4"}});
+  for (const json& entry : west.at("entries")) {
     EXPECT_FALSE(entry.at("active")) << entry.dump();
   }
 }
