@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <sstream>
 
 #include "host/LUMOrvexBubble.h"
 #include "host/XALVar.h"
@@ -228,6 +229,35 @@ TEST(ResultsFileTest, ObjectsGiveTheirAttributesToTheBubbleAndShareRepeatedTexts
             (std::vector<std::string>{"V_version", "C_created", "C_modified", "V_user"}));
   // The version text of both objects is one stored value.
   EXPECT_EQ(d.objects.AttributeAt(0, 1).text.data(), d.objects.AttributeAt(1, 0).text.data());
+}
+
+TEST(ResultsFileTest, AReadThatShowsItsProgressGivesTheSameObjectsAndFaults) {
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < 9000; ++i) {
+    text += std::string(i ? "," : "") + R"({"PLM_ExternalID": "N-)" + std::to_string(i) +
+            R"(", "V_user": "u)" + std::to_string(i % 7) + R"(", "C_created": )" +
+            std::to_string(i) + "}";
+  }
+  std::ostringstream progress;
+  ResultsData plain = ParseResults(text + "]}", "r.json");
+  ResultsData shown = ParseResults(text + "]}", "r.json", &progress);
+  ASSERT_EQ(shown.objects.size(), 9000u);
+  for (std::size_t i : {0u, 4095u, 4096u, 8999u}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(shown.objects[i].attributes, plain.objects[i].attributes);
+  }
+  // A fault is reported at the same place either way.
+  const std::string broken = text + ",}";
+  std::string errors[2];
+  for (int way = 0; way < 2; ++way) {
+    try {
+      ParseResults(broken, "r.json", way ? &progress : nullptr);
+    } catch (const InputError& e) {
+      errors[way] = e.what();
+    }
+  }
+  EXPECT_EQ(errors[0].rfind("r.json:1:", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1], errors[0]);
 }
 
 TEST(ResultsFileTest, AFieldGivenTwiceIsNamedByItsPath) {
