@@ -14,13 +14,8 @@ source=$2
 cxx=$3
 sanitize=$4
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/buildsystem/checks.sh
+source "$(dirname "$0")/checks.sh"
 
 flags=()
 if [ "$sanitize" = ON ]; then
@@ -179,8 +174,4 @@ for case in "default|$prefix/share/LUMOrvexCompass/catalogs" "XAL_CATALOG_PATH|$
   fi
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all install checks passed"
+finish "all install checks passed"

@@ -5,13 +5,8 @@
 set -euo pipefail
 
 build=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/buildsystem/checks.sh
+source "$(dirname "$0")/checks.sh"
 
 (cd "$build" && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) || {
   cat "$work/cpack.log"
@@ -54,8 +49,4 @@ echo "Depends: $depends"
 echo "$depends" | grep -qE '(^|, )libicu[0-9]+($|[ ,])' || fail "no ICU runtime among the dependencies"
 echo "$depends" | grep -qE '(^|, )libstdc\+\+6' || fail "no C++ runtime among the dependencies"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "the package holds the installed tree"
+finish "the package holds the installed tree"
