@@ -31,5 +31,6 @@ lumo_include_root(LUMO_REFERENCE_ROOT reference reference)
 # installed folder <from> to <to>, both relative to the install prefix.
 function(lumo_relative_install_path variable from to)
   file(RELATIVE_PATH path /prefix/${from} /prefix/${to})
+  string(REGEX REPLACE "/$" "" path "${path}")
   set(${variable} ${path} PARENT_SCOPE)
 endfunction()

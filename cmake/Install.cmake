@@ -11,8 +11,7 @@ include(CMakePackageConfigHelpers)
 
 install(TARGETS LUMOrvexCompassHostSDK XALHost LUMOrvexBubble
   EXPORT LUMOrvexCompassTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  INCLUDES DESTINATION ${LUMO_INSTALL_INCLUDEDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # The plug-in is loaded by path, never linked: no link name.
 install(TARGETS LUMOrvexCompass
   LIBRARY DESTINATION ${LUMO_INSTALL_PLUGINDIR} NAMELINK_SKIP)
