@@ -6,6 +6,7 @@
 // To refresh a golden file after a deliberate change of the output, run the
 // test with LUMO_UPDATE_GOLDEN=1, then read the new file before committing it.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,10 +53,10 @@ struct Outcome {
   std::string err;
 };
 
-/// Runs `program` with `args`, `input` on its standard input, and collects
-/// its exit status and both outputs.
+/// Runs `program` with `args`, `input` on its standard input (or the file
+/// `stdinFile`), and collects its exit status and both outputs.
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::string& input = "") {
+                   const std::string& input = "", const char* stdinFile = nullptr) {
   char dirTemplate[] = "/tmp/compass-demo-test-XXXXXX";
   const char* dir = mkdtemp(dirTemplate);
   if (!dir) {
@@ -67,7 +68,7 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinFile ? stdinFile : in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> words{program};
@@ -351,9 +352,23 @@ struct BadInput {
 
 std::string Input(const char* file) { return kInputs + "/" + file; }
 
+/// True when `text` holds no control character but line ends.
+bool PrintableLines(const std::string& text) {
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\n') || u == 0x7F;
+  });
+}
+
 TEST(DemoProgramTest, BadInputsGiveOneLineAndTheirExitStatus) {
   const std::string missing = Input("no-such-file.json");
   const std::string bad = Input("not-a-plugin.so");
+  const std::string large = std::string(LUMO_BINARY_DIR) + "/data/large.json";
+  // A FIFO that nobody writes: reading it would wait for ever.
+  char fifoDir[] = "/tmp/compass-demo-fifo-XXXXXX";
+  ASSERT_NE(mkdtemp(fifoDir), nullptr);
+  const std::string fifo = std::string(fifoDir) + "/results.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const BadInput cases[] = {
       {"missing file", {"--results", missing}, 1, missing + ": cannot read: No such file or directory"},
       {"folder as file", {"--results", kInputs}, 1, kInputs + ": is a folder, not a results file"},
@@ -445,6 +460,32 @@ TEST(DemoProgramTest, BadInputsGiveOneLineAndTheirExitStatus) {
       {"activations with commands", {"--interactive", "--activate", "1:1"}, 2,
        "compass-demo: --interactive reads its commands; --activate, --summary and --format json "
        "are for a run without it"},
+      {"results from a device", {"--results", "/dev/zero"}, 1,
+       "/dev/zero: is a device, not a results file (only a regular file is read)"},
+      {"results from a FIFO", {"--results", fifo}, 1,
+       fifo + ": is a FIFO, not a results file (only a regular file is read)"},
+      {"results over the size limit", {"--results", large, "--max-results-mib", "1"}, 1,
+       large + ": " + std::to_string(fs::file_size(large)) +
+           " bytes is over the limit of 1 MiB for a results file (--max-results-mib)"},
+      {"size limit of 0", {"--max-results-mib", "0"}, 2,
+       "compass-demo: --max-results-mib 0: give a number from 1 to 65536"},
+      {"an option with a control character", {"--colour\x1B[2J"}, 2,
+       "compass-demo: unknown option --colour\\x1B[2J (try --help)"},
+      {"an option that is not UTF-8", {"--langu\xE9"}, 2,
+       "compass-demo: unknown option --langu\xEF\xBF\xBD (try --help)"},
+      {"a language that is not UTF-8", {"--language", "fr\xFF"}, 2,
+       "compass-demo: --language fr\xEF\xBF\xBD: a language is a short name such as en or fr"},
+      {"a custom key of a built-in attribute", {"--results", Input("custom-builtin-key.json")}, 1,
+       Input("custom-builtin-key.json") +
+           ": custom_attributes[0].key: \"LOCKUSER\" is a built-in attribute; a custom attribute "
+           "needs a key of its own"},
+      {"a date past 64 bits", {"--results", Input("date-past-64-bits.json")}, 1,
+       Input("date-past-64-bits.json") +
+           ": objects[1].C_modified (object \"Nut-1002\"): a date must be from "
+           "-9223372036854775808 to 9223372036854775807"},
+      {"a name with an escape sequence", {"--results", Input("escape-in-name.json")}, 1,
+       Input("escape-in-name.json") +
+           ": objects[0].PLM_ExternalID: the text holds a control character"},
       {"summary of JSON", {"--summary", "--format", "json"}, 2,
        "compass-demo: --summary shortens the text; --format json always gives the objects shown"},
   };
@@ -456,12 +497,71 @@ TEST(DemoProgramTest, BadInputsGiveOneLineAndTheirExitStatus) {
     EXPECT_EQ(run.out, "");
     ASSERT_FALSE(run.err.empty());
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(PrintableLines(run.err)) << run.err;
     if (c.wholeLine) {
       EXPECT_EQ(run.err, c.error + "\n");
     } else {
       EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
     }
   }
+  fs::remove_all(fifoDir);
+}
+
+TEST(DemoProgramTest, HostileCommandsAreRefusedOneLineEachAndTheSessionGoesOn) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string error;
+    bool goesOn;  // the "bubble" after it still runs
+  };
+  const Case cases[] = {
+      {"a line over the limit", std::string(5000, 'x') + "\n",
+       "<stdin>:1: a command line holds at most 4096 bytes\n", true},
+      {"a NUL inside a command", std::string("frob\0nicate\n", 12),
+       "<stdin>:1: unknown command \"frob\\x00nicate\" (commands: mode, legend, activate, "
+       "bubble, select, help, quit)\n",
+       true},
+      {"an escape sequence", "\x1B[2J\n",
+       "<stdin>:1: unknown command \"\\x1B[2J\" (commands: mode, legend, activate, bubble, "
+       "select, help, quit)\n",
+       true},
+      {"a label that is not UTF-8", "activate Lo\xFFk\n",
+       "<stdin>:1: no entry \"Lo\xEF\xBF\xBDk\" in the legend of mode 1 (entries: Lock, User, "
+       "Organization)\n",
+       true},
+      {"a selection with a bell", "select Nut-2889 \"Bell\x07\"\n",
+       "<stdin>:1: no object is named \"Bell\\x07\"\n", true},
+      {"a line that never ends", "legend\n" + std::string((1 << 20) + 10, 'y'),
+       "<stdin>:2: standard input holds a line of more than 1048576 bytes\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome run = RunProgram(kDemo, {"--interactive"}, c.input + "bubble\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_TRUE(PrintableLines(run.out));
+    EXPECT_EQ(run.out.find("\n> bubble\n") != std::string::npos, c.goesOn);
+  }
+  // Standard input that is all NULs, without a line end: refused once, with
+  // exit status 1, rather than read until memory runs out.
+  Outcome zeros = RunProgram(kDemo, {"--interactive"}, "", "/dev/zero");
+  EXPECT_EQ(zeros.status, 1);
+  EXPECT_EQ(zeros.err, "<stdin>:1: standard input holds a line of more than 1048576 bytes\n");
+}
+
+TEST(DemoProgramTest, ControlCharactersFromACatalogDoNotReachTheTerminal) {
+  lumotest::TempCatalog catalogs;
+  catalogs.CopyBundled("XALOrvexSearchCompassLegendBubble");
+  catalogs.CopyBundled("LUMCompassDemo");
+  catalogs.CopyBundled("XALLUMBubbleCompassLegendBubble");
+  const fs::path file = fs::path(catalogs.Folder()) / "en" / "XALLUMBubbleCompassLegendBubble.msg";
+  std::ofstream(file, std::ios::app) << "North_Lock = \x1B[2JLock\x07\n"
+                                     << "North_Lock_No = Not \x1B]0;title\x07locked\n";
+  Outcome run = RunProgram(kDemo, {"--catalogs", catalogs.Folder(), "--activate", "1:1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(PrintableLines(run.out));
+  EXPECT_NE(run.out.find("  1. [ ] \\x1B[2JLock\\x07\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("[Not \\x1B]0;title\\x07locked] (277 objects)"), std::string::npos);
 }
 
 TEST(DemoProgramTest, AMalformedCatalogLineIsAWarningAndTheTourGoesOn) {

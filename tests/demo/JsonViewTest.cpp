@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/demo/SchemaCheck.h"
+#include "reference/host/XALHostControl.h"
 #include "tools/compass-demo/JsonView.h"
 #include "tools/compass-demo/ResultsFile.h"
 #include "tools/compass-demo/Session.h"
@@ -264,6 +265,22 @@ TEST_F(JsonViewTest, RefusalsNameTheValidChoices) {
     EXPECT_EQ(ErrorOf(c.call), c.error);
   }
   EXPECT_EQ(ErrorJson("x"), (json{{"error", "x"}}));
+}
+
+TEST_F(JsonViewTest, TextsAreInTheSessionsLanguage) {
+  xalhost::SetLanguage("fr");
+  Open(40);
+  json legend = LegendJson(S(), 1);
+  ActivateJson(S(), 1, 1);
+  json reset = ActivateJson(S(), 1, 1);
+  std::string error = ErrorOf([&] { ActivateJson(S(), 1, 9); });
+  TearDown();
+  xalhost::ResetCatalogSettings();
+  EXPECT_EQ(legend.at("quadrant"), "Nord");
+  EXPECT_EQ(legend.at("entries")[0].at("label"), "Verrou");
+  EXPECT_EQ(reset.at("bubble").at("groups")[0].at("title"), "R\xC3\xA9sultats 16 \xC3\xA0 30 sur 40");
+  EXPECT_EQ(error, "pas d'entr\xC3\xA9" "e 9 dans la l\xC3\xA9gende du mode 1 (entr\xC3\xA9"
+                   "es 1 \xC3\xA0 3)");
 }
 
 TEST_F(JsonViewTest, TheSchemaCheckRefusesWhatTheSchemaForbids) {

@@ -365,11 +365,11 @@ int RunCommands(Session& session, const RunInfo& info, LineSource& lines, std::o
     out << std::flush;
     const LineSource::Result read = lines.Next(line);
     if (read == LineSource::Result::End) break;
+    ++lineNumber;
     if (read == LineSource::Result::Failed) {
       refuse(line);
       break;
     }
-    ++lineNumber;
     if (read == LineSource::Result::TooLong) {
       refuse(Text("Error.LongLine", {std::to_string(kMaxCommandLine)}));
       continue;

@@ -315,8 +315,14 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
     if (!_progress || (_objects.Count() & 4095) != 0) return;
     const auto now = std::chrono::steady_clock::now();
     if (_started == std::chrono::steady_clock::time_point()) _started = now;
-    if (now - _started < std::chrono::seconds(1)) return;
-    std::string line = "\r" + _shownName + ": " + std::to_string(_objects.Count()) + " objects";
+    // From one second on, a few times a second.
+    if (now - _started < std::chrono::seconds(1) ||
+        now - _lastShown < std::chrono::milliseconds(200)) {
+      return;
+    }
+    _lastShown = now;
+    std::string line =
+        "\r" + Printable(_shownName) + ": " + std::to_string(_objects.Count()) + " objects";
     if (_cursor && !_text.empty()) {
       const auto done = static_cast<std::size_t>(*_cursor - _text.data());
       line += ", " + std::to_string(done * 100 / _text.size()) + "%";
@@ -336,6 +342,7 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
   std::ostream* _progress;
   const char* const* _cursor;
   std::chrono::steady_clock::time_point _started{};
+  std::chrono::steady_clock::time_point _lastShown{};
   std::size_t _shownProgress = 0;
   json _root;
   json _scratch;
