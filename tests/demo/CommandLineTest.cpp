@@ -90,6 +90,21 @@ TEST(CommandLineTest, NumbersAtTheEndsOfTheirRanges) {
   EXPECT_EQ(ParseCommandLine({"--limit", "1000000"}, kDefaults).limit, 1000000);
 }
 
+TEST(CommandLineTest, ServesOnThisMachineOnlyUnlessToldOtherwise) {
+  Options o = ParseCommandLine({"--serve"}, kDefaults);
+  EXPECT_EQ(o.action, Options::Action::Serve);
+  EXPECT_EQ(o.bind, "127.0.0.1");
+  EXPECT_EQ(o.port, kDefaultPort);
+
+  o = ParseCommandLine({"--port=0", "--bind", "0.0.0.0", "--serve", "--language", "fr"},
+                       kDefaults);
+  EXPECT_EQ(o.action, Options::Action::Serve);
+  EXPECT_EQ(o.port, 0);
+  EXPECT_EQ(o.bind, "0.0.0.0");
+  EXPECT_EQ(o.language, "fr");
+  EXPECT_EQ(ParseCommandLine({"--serve", "--port", "65535"}, kDefaults).port, 65535);
+}
+
 TEST(CommandLineTest, RefusesWhatItCannotUse) {
   struct Case {
     std::vector<std::string> args;
@@ -129,6 +144,23 @@ TEST(CommandLineTest, RefusesWhatItCannotUse) {
       {{"--format", "json", "--interactive"},
        "compass-demo: --interactive reads its commands; --activate, --summary and --format json "
        "are for a run without it"},
+      // The web view's options.
+      {{"--serve", "--port", "65536"},
+       "compass-demo: --port 65536: give a port from 1 to 65535, or 0 for a free one"},
+      {{"--serve", "--port", "-1"},
+       "compass-demo: --port -1: give a port from 1 to 65535, or 0 for a free one"},
+      {{"--serve", "--port", "http"},
+       "compass-demo: --port http: give a port from 1 to 65535, or 0 for a free one"},
+      {{"--serve", "--port"}, "compass-demo: option --port needs a value"},
+      {{"--serve", "--bind="}, "compass-demo: option --bind needs a value"},
+      {{"--serve=yes"}, "compass-demo: option --serve takes no value"},
+      {{"--port", "8080"}, "compass-demo: --port goes with --serve"},
+      {{"--bind", "0.0.0.0", "--interactive"}, "compass-demo: --bind goes with --serve"},
+      {{"--serve", "--interactive"}, "compass-demo: --interactive and --serve exclude each other"},
+      {{"--interactive", "--serve"}, "compass-demo: --interactive and --serve exclude each other"},
+      {{"--serve", "--format", "json"},
+       "compass-demo: --serve answers the page's requests; --activate, --summary and --format "
+       "json are for a run without it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -1,6 +1,7 @@
 #include "tools/compass-demo/ServeApi.h"
 
 #include <charconv>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -121,6 +122,18 @@ const std::vector<Route>& Routes() {
        }},
   };
   return routes;
+}
+
+/// The page's files: installed beside the sample, else the source tree's.
+std::string WebFolder() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path program = fs::canonical("/proc/self/exe", error);
+  if (!error) {
+    const fs::path installed = (program.parent_path() / LUMO_INSTALLED_WEB).lexically_normal();
+    if (fs::is_regular_file(installed / "index.html", error)) return installed.string();
+  }
+  return std::string(LUMO_SOURCE_DIR) + "/tools/compass-demo/web";
 }
 
 /// Each legend entry that is active, as (mode, position).
@@ -260,7 +273,7 @@ int ServeWebView(ResultsData data, WebSetup setup, const Options& options, std::
   ServeOptions serve;
   serve.bind = options.bind;
   serve.port = options.port;
-  serve.webFolder = std::string(LUMO_SOURCE_DIR) + "/tools/compass-demo/web";
+  serve.webFolder = WebFolder();
   int status = Serve(
       serve, [&](const ApiRequest& request) { return HandleApi(web, request); }, out, err);
   const long alive = web.Close();
