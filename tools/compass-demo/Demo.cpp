@@ -136,7 +136,9 @@ int RunDemo(const std::vector<std::string>& args, std::istream& in, std::ostream
     int status = 0;
     long alive = 0;
     {
-      Session session(std::move(data), setup);
+      Session session(data, setup);
+      // The objects are the session's now; the file's copy is not needed.
+      data = ResultsData();
       std::vector<Step> steps;
       for (const auto& [mode, entry] : options.activations) steps.push_back({mode, entry, 0});
       // A step that names no entry is refused before anything is printed.

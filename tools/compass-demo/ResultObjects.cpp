@@ -170,6 +170,8 @@ ResultObjects::ResultObjects() : _store(std::make_shared<Store>()) {}
 ResultObjects::~ResultObjects() = default;
 ResultObjects::ResultObjects(ResultObjects&&) noexcept = default;
 ResultObjects& ResultObjects::operator=(ResultObjects&&) noexcept = default;
+ResultObjects::ResultObjects(const ResultObjects&) = default;
+ResultObjects& ResultObjects::operator=(const ResultObjects&) = default;
 
 ProductObject ResultObjects::operator[](std::size_t i) const {
   ProductObject object;

@@ -50,15 +50,16 @@ struct Attribute {
 
 }  // namespace results
 
-/// The objects of a results file, in its order.
+/// The objects of a results file, in its order. A copy shares the objects
+/// (each handle adds a reference) and what they store.
 class ResultObjects {
  public:
   ResultObjects();
   ~ResultObjects();
   ResultObjects(ResultObjects&&) noexcept;
   ResultObjects& operator=(ResultObjects&&) noexcept;
-  ResultObjects(const ResultObjects&) = delete;
-  ResultObjects& operator=(const ResultObjects&) = delete;
+  ResultObjects(const ResultObjects&);
+  ResultObjects& operator=(const ResultObjects&);
 
   std::size_t size() const { return static_cast<std::size_t>(_handles.Size()); }
   bool empty() const { return size() == 0; }

@@ -49,7 +49,7 @@ CommandError NoEntryError(int position, int mode, int entries) {
                           : Text("Error.NoEntry", {asked, inMode, std::to_string(entries)}));
 }
 
-Session::Session(ResultsData data, const SessionSetup& setup) {
+Session::Session(const ResultsData& data, const SessionSetup& setup) {
   try {
     Open(data, setup);
   } catch (...) {
@@ -60,7 +60,7 @@ Session::Session(ResultsData data, const SessionSetup& setup) {
 
 Session::~Session() { Close(); }
 
-void Session::Open(ResultsData& data, const SessionSetup& setup) {
+void Session::Open(const ResultsData& data, const SessionSetup& setup) {
   std::string error;
   _plugin = xalhost::LoadPlugin(setup.pluginPath, error);
   if (!_plugin) throw InputError(error);
@@ -95,7 +95,7 @@ void Session::Open(ResultsData& data, const SessionSetup& setup) {
   // The result objects, in the order of the file, as they were read.
   _attributeNames = data.objects.AttributeNames();
   _objects = data.objects.Handles();
-  _results = std::move(data.objects);
+  _results = data.objects;
 
   // The bubble's current query decoration, showing the first results as the
   // bubble does after a search.

@@ -100,7 +100,7 @@ class Session {
   /// Loads the plug-in at setup.pluginPath, makes the compass and puts it on
   /// the window, and fills the bubble with `data`. Throws InputError when the
   /// plug-in or the data cannot be used; whatever was set up is undone.
-  Session(ResultsData data, const SessionSetup& setup);
+  Session(const ResultsData& data, const SessionSetup& setup);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -133,7 +133,7 @@ class Session {
   long Close();
 
  private:
-  void Open(ResultsData& data, const SessionSetup& setup);
+  void Open(const ResultsData& data, const SessionSetup& setup);
   XALPLMCompass* View() const;
   XALListValXALBaseUnknown_var FetchLegend();
 
