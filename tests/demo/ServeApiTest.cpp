@@ -20,15 +20,15 @@ class ServeApiTest : public testing::Test {
  protected:
   void SetUp() override {
     WebSetup setup;
-    setup.resultsPath = std::string(LUMO_SOURCE_DIR) + "/data/sample.json";
     setup.session.pluginPath = LUMO_PLUGIN_PATH;
     setup.session.resultsName = "sample.json";
     setup.info.resultsName = "sample.json";
     setup.info.clockSeconds = 1717243200;
     setup.info.language = "en";
     xalhost::SetClock(1717243200);
-    _web = std::make_unique<WebSession>(ReadResultsFile(setup.resultsPath, "sample.json"),
-                                        std::move(setup));
+    _web = std::make_unique<WebSession>(
+        ReadResultsFile(std::string(LUMO_SOURCE_DIR) + "/data/sample.json", "sample.json"),
+        std::move(setup));
   }
   void TearDown() override {
     if (_web) {

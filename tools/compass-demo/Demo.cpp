@@ -128,9 +128,7 @@ int RunDemo(const std::vector<std::string>& args, std::istream& in, std::ostream
     setup.shownLimit = options.limit;
 
     if (options.action == Options::Action::Serve) {
-      limits.progress = nullptr;
-      return ServeWebView(std::move(data), {options.resultsPath, limits, setup, info}, options,
-                          out, err);
+      return ServeWebView(std::move(data), {setup, info}, options, out, err);
     }
 
     int status = 0;

@@ -153,8 +153,9 @@ std::vector<std::pair<int, int>> ActiveEntries(Session& session) {
 
 }  // namespace
 
-WebSession::WebSession(ResultsData data, WebSetup setup) : _setup(std::move(setup)) {
-  _session = std::make_unique<Session>(std::move(data), _setup.session);
+WebSession::WebSession(ResultsData data, WebSetup setup)
+    : _data(std::move(data)), _setup(std::move(setup)) {
+  _session = std::make_unique<Session>(_data, _setup.session);
 }
 
 WebSession::~WebSession() { Close(); }
@@ -196,13 +197,6 @@ void WebSession::Change(const std::optional<std::string>& language,
       throw CommandError(e.what());
     }
   }
-  ResultsData data;
-  try {
-    data = ReadResultsFile(_setup.resultsPath, _setup.session.resultsName, _setup.limits);
-  } catch (...) {
-    xalhost::SetLanguage(previousLanguage);
-    throw;
-  }
   const int mode = _session->Mode();
   const std::vector<std::pair<int, int>> active = ActiveEntries(*_session);
   SessionSetup setup = _setup.session;
@@ -212,14 +206,12 @@ void WebSession::Change(const std::optional<std::string>& language,
   // frame's layout as the host's current ones until it closes.
   _session.reset();
   try {
-    _session = std::make_unique<Session>(std::move(data), setup);
+    _session = std::make_unique<Session>(_data, setup);
   } catch (...) {
     // The previous session again, as it was made.
     xalhost::SetLanguage(previousLanguage);
     try {
-      _session = std::make_unique<Session>(
-          ReadResultsFile(_setup.resultsPath, _setup.session.resultsName, _setup.limits),
-          _setup.session);
+      _session = std::make_unique<Session>(_data, _setup.session);
     } catch (...) {
     }
     throw;
@@ -238,11 +230,12 @@ void WebSession::Change(const std::optional<std::string>& language,
 
 long WebSession::Close() {
   _session.reset();
+  _data = ResultsData();
   return xalhost::LiveComponentCount();
 }
 
 ApiReply HandleApi(WebSession& web, const ApiRequest& request) {
-  if (!web.Open()) return {503, ErrorJson("no session: the results file could not be read again")};
+  if (!web.Open()) return {503, ErrorJson("no session: it could not be made again")};
   bool pathKnown = false;
   for (const Route& route : Routes()) {
     if (request.path != route.path) continue;

@@ -21,10 +21,8 @@ namespace compassdemo {
 /// The page size of GET /group when the call gives none.
 inline constexpr int kDefaultPageSize = 50;
 
-/// What a web session is made from, so that it can be made again.
+/// How a web session is made, so that it can be made again.
 struct WebSetup {
-  std::string resultsPath;  ///< read again for each new session
-  ReadLimits limits;
   SessionSetup session;
   RunInfo info;
 };
@@ -35,15 +33,15 @@ struct WebSetup {
 /// effect on a session made with it.
 class WebSession {
  public:
-  /// Opens the session on `data`, read from setup.resultsPath; throws
-  /// InputError as Session does.
+  /// Opens the session on `data`, which it keeps (sharing its result
+  /// objects) to make the next ones; throws InputError as Session does.
   WebSession(ResultsData data, WebSetup setup);
   ~WebSession();
   WebSession(const WebSession&) = delete;
   WebSession& operator=(const WebSession&) = delete;
 
   /// False only when a new session could not be opened, nor the previous
-  /// one again (the results file went away, say).
+  /// one again.
   bool Open() const { return _session != nullptr; }
   Session& Current() { return *_session; }
 
@@ -51,19 +49,20 @@ class WebSession {
   ///  "text"}, "results", "title", "objects", "mode"}.
   nlohmann::json Settings();
 
-  /// Makes the session again, from the results file read anew, with the
-  /// host's language set to `language` and the bubble showing `limit`
-  /// objects per group (each when given). The new session is on the same
-  /// quadrant, and each entry that was active is activated again, so the
-  /// bubble shows the same grouping in the new texts. Throws CommandError,
-  /// with nothing changed, for a language the catalog folder does not have,
-  /// and InputError when the results file can no longer be read.
+  /// Makes the session again, on the same results, with the host's language
+  /// set to `language` and the bubble showing `limit` objects per group
+  /// (each when given). The new session is on the same quadrant, and each
+  /// entry that was active is activated again, so the bubble shows the same
+  /// grouping in the new texts. Throws CommandError, with nothing changed,
+  /// for a language the catalog folder does not have.
   void Change(const std::optional<std::string>& language, const std::optional<int>& limit);
 
-  /// Releases the session; gives the number of components still alive.
+  /// Releases the session and the results; gives the number of components
+  /// still alive.
   long Close();
 
  private:
+  ResultsData _data;
   WebSetup _setup;
   std::unique_ptr<Session> _session;
 };
