@@ -23,4 +23,7 @@ endif()
 if(LUMO_HTTPLIB_VERSION MATCHES "^([0-9]+\\.[0-9]+)")
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libcpp-httplib${CMAKE_MATCH_1}")
 endif()
+# Its interactive mode edits lines with libedit, whose runtime package is
+# libedit2 on every Debian release that has libedit-dev.
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libedit2")
 include(CPack)

@@ -52,5 +52,7 @@ echo "$depends" | grep -qE '(^|, )libicu[0-9]+($|[ ,])' || fail "no ICU runtime 
 echo "$depends" | grep -qE '(^|, )libstdc\+\+6' || fail "no C++ runtime among the dependencies"
 echo "$depends" | grep -qE '(^|, )libcpp-httplib[0-9.]+($|[ ,])' ||
   fail "no cpp-httplib runtime among the dependencies (compass-demo --serve links it)"
+echo "$depends" | grep -qE '(^|, )libedit2($|[ ,])' ||
+  fail "no libedit runtime among the dependencies (compass-demo --interactive links it)"
 
 finish "the package holds the installed tree"
