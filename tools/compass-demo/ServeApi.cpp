@@ -12,6 +12,7 @@
 #include "reference/host/XALHostControl.h"
 #include "tools/compass-demo/Demo.h"
 #include "tools/compass-demo/JsonView.h"
+#include "tools/compass-demo/Messages.h"
 
 namespace compassdemo {
 
@@ -33,7 +34,7 @@ class Params {
     _read.insert(name);
     auto [first, last] = _params.equal_range(name);
     if (first == last) return std::nullopt;
-    if (std::next(first) != last) throw Refusal{400, name + " is given more than once"};
+    if (std::next(first) != last) throw Refusal{400, compassdemo::Text("Error.ParamTwice", {name})};
     return first->second;
   }
 
@@ -44,20 +45,20 @@ class Params {
     const char* end = text->data() + text->size();
     auto [stop, error] = std::from_chars(text->data(), end, value);
     if (text->empty() || error != std::errc() || stop != end) {
-      throw Refusal{400, name + " \"" + *text + "\" is not a whole number"};
+      throw Refusal{400, compassdemo::Text("Error.ParamNotNumber", {name, *text})};
     }
     return value;
   }
 
   int Required(const std::string& name) {
     std::optional<int> value = Number(name);
-    if (!value) throw Refusal{400, name + " is missing"};
+    if (!value) throw Refusal{400, compassdemo::Text("Error.ParamMissing", {name})};
     return *value;
   }
 
   void Done() const {
     for (const auto& [name, value] : _params) {
-      if (!_read.count(name)) throw Refusal{400, "unknown parameter " + name};
+      if (!_read.count(name)) throw Refusal{400, compassdemo::Text("Error.ParamUnknown", {name})};
     }
   }
 
@@ -65,6 +66,29 @@ class Params {
   const std::multimap<std::string, std::string>& _params;
   std::set<std::string> _read;
 };
+
+/// The catalog keys of the page's own wording: its headings, labels,
+/// buttons and hints, with the demo's counts and quadrant names.
+constexpr const char* kPageTextKeys[] = {
+    "Web.Title",        "Web.Settings",     "Web.Language",     "Web.Limit",
+    "Web.Apply",        "Web.Clock",        "Web.ClockFile",    "Web.Compass",
+    "Web.Quadrants",    "Web.Third",        "Web.ThirdQuadrant", "Web.KeyboardHint",
+    "Web.Legend",       "Web.LegendOf",     "Web.LegendOfMode", "Web.OneGroup",
+    "Web.Groups",       "Web.Ungrouped",    "Web.ResultsShown", "Web.NoTitle",
+    "Web.Range",        "Web.PageThrough",  "Web.PreviousPage", "Web.NextPage",
+    "Web.ClosePager",   "Web.PagePosition", "Web.Results",      "Web.ResultsTitled",
+    "Web.NotJson",      "Web.Status",       "Count.Object",     "Count.Objects",
+    "Quadrant.North",   "Quadrant.South",   "Quadrant.West",    "Legend.NoLabel",
+    "Legend.NoEntries", "Clock.System",     "Clock.Option",
+};
+
+/// {"language", "texts": {key: text}}: the page's wording in the session's
+/// language, each text with its {1}, {2}, ... left for the page to fill in.
+nlohmann::json PageTexts() {
+  nlohmann::json texts = nlohmann::json::object();
+  for (const char* key : kPageTextKeys) texts[key] = Text(key);
+  return {{"language", xalhost::GetLanguage()}, {"texts", std::move(texts)}};
+}
 
 struct Route {
   const char* path;
@@ -85,14 +109,19 @@ const std::vector<Route>& Routes() {
          std::optional<int> limit = params.Number("limit");
          params.Done();
          if (language && !IsLanguageName(*language)) {
-           throw Refusal{400, "language \"" + *language + "\" is not a language name"};
+           throw Refusal{400, Text("Error.LanguageName", {*language})};
          }
          if (limit && (*limit < 1 || *limit > kMaxShownLimit)) {
-           throw Refusal{400, "limit " + std::to_string(*limit) + " is not from 1 to " +
-                                  std::to_string(kMaxShownLimit)};
+           throw Refusal{400, Text("Error.Limit", {std::to_string(*limit),
+                                                   std::to_string(kMaxShownLimit)})};
          }
          web.Change(language, limit);
          return web.Settings();
+       }},
+      {"/texts", "GET",
+       [](WebSession&, Params& params) {
+         params.Done();
+         return PageTexts();
        }},
       {"/legend", "GET",
        [](WebSession& web, Params& params) {
@@ -235,7 +264,7 @@ long WebSession::Close() {
 }
 
 ApiReply HandleApi(WebSession& web, const ApiRequest& request) {
-  if (!web.Open()) return {503, ErrorJson("no session: it could not be made again")};
+  if (!web.Open()) return {503, ErrorJson(Text("Error.ApiNoSession"))};
   bool pathKnown = false;
   for (const Route& route : Routes()) {
     if (request.path != route.path) continue;
@@ -256,8 +285,8 @@ ApiReply HandleApi(WebSession& web, const ApiRequest& request) {
       return {500, ErrorJson(e.what())};
     }
   }
-  if (pathKnown) return {405, ErrorJson(request.method + " " + request.path + " is not taken")};
-  return {404, ErrorJson("no API call " + request.path)};
+  if (pathKnown) return {405, ErrorJson(Text("Error.ApiMethod", {request.method, request.path}))};
+  return {404, ErrorJson(Text("Error.ApiNoCall", {request.path}))};
 }
 
 int ServeWebView(ResultsData data, WebSetup setup, const Options& options, std::ostream& out,

@@ -1,6 +1,7 @@
 // The web view's JSON API over the demo's host session: the legend of a
 // mode, activation, the bubble, one group's objects by page, and the
-// session's settings (language, shown-object limit, clock).
+// session's settings (language, shown-object limit, clock), and the page's
+// wording in the session's language.
 #pragma once
 
 #include <iosfwd>
@@ -68,11 +69,12 @@ class WebSession {
 };
 
 /// Answers one API call: GET /settings, POST /settings?language=&limit=,
-/// GET /legend?mode=, POST /activate?mode=&position=, GET /bubble,
+/// GET /texts (the page's own wording), GET /legend?mode=, POST /activate?mode=&position=, GET /bubble,
 /// GET /group?group=&page=&pageSize=. A call that is refused (unknown path,
 /// another method, a parameter missing, unknown or not a number, a mode,
 /// entry, group or page that is not there) gets a 4xx status with
-/// {"error": "..."} and leaves the session as it was.
+/// {"error": "..."} in the session's language and leaves the session as it
+/// was.
 ApiReply HandleApi(WebSession& web, const ApiRequest& request);
 
 /// compass-demo --serve: opens the session, serves it until a signal, and

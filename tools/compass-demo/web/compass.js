@@ -9,13 +9,28 @@ const PAGE_SIZE = 50;
 
 // The four quadrants around the bubble: North on top, the third on the
 // right, South below, West on the left. Each arrow key goes to the quadrant
-// on its side.
+// on its side. `name` is drawn on the quadrant, `label` names it to a
+// screen reader (both are keys of the page's texts).
 const QUADRANTS = [
-  { mode: 1, name: "North", key: "ArrowUp", angle: -90 },
-  { mode: 3, name: "Third", key: "ArrowRight", angle: 0 },
-  { mode: 2, name: "South", key: "ArrowDown", angle: 90 },
-  { mode: 4, name: "West", key: "ArrowLeft", angle: 180 },
+  { mode: 1, name: "Quadrant.North", label: "Quadrant.North", key: "ArrowUp", angle: -90 },
+  { mode: 3, name: "Web.Third", label: "Web.ThirdQuadrant", key: "ArrowRight", angle: 0 },
+  { mode: 2, name: "Quadrant.South", label: "Quadrant.South", key: "ArrowDown", angle: 90 },
+  { mode: 4, name: "Quadrant.West", label: "Quadrant.West", key: "ArrowLeft", angle: 180 },
 ];
+
+// The page's own wording in the session's language, as GET /api/texts gives
+// it: key -> text with {1}, {2}, ... to fill in.
+let texts = {};
+
+// The text of `key` with each {n} replaced once by the n-th parameter: a
+// parameter that itself looks like {2} stays as it is. A key the server did
+// not send shows as "<key>", as the demo shows a missing text.
+function t(key, ...parameters) {
+  const text = texts[key];
+  if (text === undefined) return `<${key}>`;
+  return text.replace(/\{(\d+)\}/g, (whole, n) =>
+    n >= 1 && n <= parameters.length ? String(parameters[n - 1]) : whole);
+}
 
 const view = {
   mode: 1,
@@ -46,9 +61,9 @@ async function api(method, path, params = {}) {
   try {
     body = await response.json();
   } catch (e) {
-    throw new Error(`${method} ${path}: the server's answer is not JSON (status ${response.status})`);
+    throw new Error(t("Web.NotJson", method, path, response.status));
   }
-  if (!response.ok) throw new Error(body.error || `${method} ${path}: status ${response.status}`);
+  if (!response.ok) throw new Error(body.error || t("Web.Status", method, path, response.status));
   return body;
 }
 
@@ -89,7 +104,7 @@ function drawCompass() {
     g.setAttribute("class", "quadrant");
     g.setAttribute("role", "radio");
     g.setAttribute("data-mode", q.mode);
-    g.setAttribute("aria-label", q.mode === 3 ? "Third quadrant" : q.name);
+
     const path = document.createElementNS(SVG, "path");
     path.setAttribute("d", wedgePath(q.angle));
     const label = document.createElementNS(SVG, "text");
@@ -97,12 +112,30 @@ function drawCompass() {
     label.setAttribute("x", (160 + 107 * Math.cos(r)).toFixed(2));
     label.setAttribute("y", (165 + 107 * Math.sin(r)).toFixed(2));
     label.setAttribute("aria-hidden", "true");
-    label.textContent = q.name;
     g.append(path, label);
     g.addEventListener("click", () => chooseMode(q.mode));
     g.addEventListener("keydown", compassKey);
     group.append(g);
   }
+}
+
+// The wording of the page itself and of the quadrants, after the texts
+// arrive (at the start and in a new language).
+function showTexts() {
+  for (const node of document.querySelectorAll("[data-text]")) node.textContent = t(node.dataset.text);
+  for (const node of document.querySelectorAll("[data-label]")) {
+    node.setAttribute("aria-label", t(node.dataset.label));
+  }
+  for (const q of QUADRANTS) {
+    const g = document.querySelector(`#quadrants [data-mode="${q.mode}"]`);
+    g.setAttribute("aria-label", t(q.label));
+    g.querySelector("text").textContent = t(q.name);
+  }
+}
+
+async function loadTexts() {
+  texts = (await api("GET", "/texts")).texts;
+  showTexts();
 }
 
 function compassKey(event) {
@@ -126,7 +159,8 @@ function showCompass() {
   const bubble = view.bubble;
   document.getElementById("bubble-total").textContent = bubble ? String(bubble.total) : "";
   document.getElementById("bubble-kind").textContent =
-    bubble ? (bubble.grouped ? `${bubble.groups.length} groups` : "ungrouped") : "";
+    !bubble ? "" : !bubble.grouped ? t("Web.Ungrouped") :
+    bubble.groups.length === 1 ? t("Web.OneGroup") : t("Web.Groups", bubble.groups.length);
 }
 
 // ----------------------------------------------------------------- legend
@@ -134,7 +168,7 @@ function showCompass() {
 function showLegend() {
   const legend = view.legend;
   document.getElementById("legend-title").textContent =
-    `Legend of ${legend.quadrant || "mode " + legend.mode}`;
+    legend.quadrant ? t("Web.LegendOf", legend.quadrant) : t("Web.LegendOfMode", legend.mode);
   const list = document.getElementById("legend-entries");
   const focused = document.activeElement?.closest?.("#legend-entries") ?
     Number(document.activeElement.dataset.position) : 0;
@@ -148,14 +182,14 @@ function showLegend() {
       tabindex: "-1",
     });
     button.append(element("span", { class: "mark", "aria-hidden": "true" }, entry.active ? "●" : "○"),
-                  element("span", { class: "label" }, entry.label || "(no label)"));
+                  element("span", { class: "label" }, entry.label || t("Legend.NoLabel")));
     button.addEventListener("click", () => activate(entry.position));
     button.addEventListener("keydown", legendKey);
     const item = element("li");
     item.append(button);
     list.append(item);
   }
-  if (!legend.entries.length) list.append(element("li", { class: "muted" }, "(no entries)"));
+  if (!legend.entries.length) list.append(element("li", { class: "muted" }, t("Legend.NoEntries")));
   // One entry takes the Tab stop: the one focused before, else the active one.
   const buttons = [...list.querySelectorAll("button")];
   const stop = buttons.find((b) => Number(b.dataset.position) === focused) ||
@@ -213,7 +247,7 @@ function describeObject(object) {
 }
 
 function objectCount(count) {
-  return count === 1 ? "1 object" : `${count} objects`;
+  return count === 1 ? t("Count.Object", count) : t("Count.Objects", count);
 }
 
 function showBubble() {
@@ -222,7 +256,7 @@ function showBubble() {
   const container = document.getElementById("groups");
   container.replaceChildren();
   if (bubble.shown && bubble.shown.length) {
-    const shown = element("section", { class: "shown", "aria-label": "Results shown" });
+    const shown = element("section", { class: "shown", "aria-label": t("Web.ResultsShown") });
     const list = element("ul", { class: "objects" });
     for (const object of bubble.shown) list.append(describeObject(object));
     shown.append(list);
@@ -237,10 +271,10 @@ function showBubble() {
       "aria-labelledby": `group-${group.index}`,
     });
     const heading = element("h3", { id: `group-${group.index}` });
-    heading.append(element("span", { class: "group-title" }, group.title || "(no title)"),
+    heading.append(element("span", { class: "group-title" }, group.title || t("Web.NoTitle")),
                    " ", element("span", { class: "group-count" }, `(${objectCount(group.count)})`));
     if (group.first !== undefined && group.last !== undefined && !bubble.grouped) {
-      heading.append(" ", element("span", { class: "muted" }, `results ${group.first} to ${group.last}`));
+      heading.append(" ", element("span", { class: "muted" }, t("Web.Range", group.first, group.last)));
     }
     section.append(heading);
     const list = element("ul", { class: "objects" });
@@ -248,7 +282,7 @@ function showBubble() {
     section.append(list);
     if ((group.objects || []).length < group.count) {
       const open = element("button", { type: "button", class: "open-group", "aria-controls": "pager" },
-                           `Page through all ${objectCount(group.count)}`);
+                           t("Web.PageThrough", objectCount(group.count)));
       open.addEventListener("click", () => openGroup(group.index, 1));
       section.append(open);
     }
@@ -263,12 +297,12 @@ function showPage(page) {
   view.pager = { group: page.group, page: page.page, pages: page.pages };
   const pager = document.getElementById("pager");
   document.getElementById("pager-title").textContent =
-    `${page.title || "(no title)"} (${objectCount(page.count)})`;
+    `${page.title || t("Web.NoTitle")} (${objectCount(page.count)})`;
   const list = document.getElementById("pager-objects");
   list.replaceChildren();
   list.start = (page.page - 1) * page.pageSize + 1;
   for (const object of page.objects) list.append(describeObject(object));
-  document.getElementById("pager-position").textContent = `page ${page.page} of ${page.pages}`;
+  document.getElementById("pager-position").textContent = t("Web.PagePosition", page.page, page.pages);
   document.getElementById("pager-previous").disabled = page.page <= 1;
   document.getElementById("pager-next").disabled = page.page >= page.pages;
   pager.hidden = false;
@@ -325,11 +359,12 @@ function showSettings(settings) {
   }
   document.getElementById("limit").value = settings.limit;
   const clock = settings.clock;
-  document.getElementById("clock").textContent =
-    clock.source === "system" ? "the system clock" :
-    `${clock.text} (${clock.source === "option" ? "--now" : "the results file's"})`;
-  document.getElementById("results").textContent =
-    `${settings.results}: ${objectCount(settings.objects)}` + (settings.title ? ` (“${settings.title}”)` : "");
+  document.getElementById("clock").textContent = t("Web.Clock",
+    clock.source === "system" ? t("Clock.System") :
+    clock.source === "option" ? t("Clock.Option", clock.text) : t("Web.ClockFile", clock.text));
+  document.getElementById("results").textContent = settings.title ?
+    t("Web.ResultsTitled", settings.results, objectCount(settings.objects), settings.title) :
+    t("Web.Results", settings.results, objectCount(settings.objects));
   document.documentElement.lang = settings.language;
 }
 
@@ -349,6 +384,7 @@ function applySettings(event) {
   const limit = document.getElementById("limit").value;
   return enqueue(async () => {
     const settings = await api("POST", "/settings", { language, limit });
+    await loadTexts();
     showSettings(settings);
     await refreshAll(settings);
   });
@@ -364,7 +400,10 @@ function start() {
     if (view.pager) openGroup(view.pager.group, view.pager.page + 1);
   });
   document.getElementById("pager-close").addEventListener("click", closePager);
-  enqueue(async () => refreshAll(await loadSettings()));
+  enqueue(async () => {
+    await loadTexts();
+    await refreshAll(await loadSettings());
+  });
 }
 
 document.addEventListener("DOMContentLoaded", start);
