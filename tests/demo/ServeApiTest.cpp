@@ -4,11 +4,17 @@
 // shown-object limit while keeping the quadrant and the grouping.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "reference/host/XALHostControl.h"
+#include "tests/demo/SchemaCheck.h"
+#include "tools/compass-demo/Messages.h"
 #include "tools/compass-demo/ServeApi.h"
 
 namespace compassdemo {
@@ -187,6 +193,99 @@ TEST_F(ServeApiTest, AnUngroupedSessionStaysUngroupedInTheNewLanguage) {
   const json west = Ok("GET", "/legend", {{"mode", "4"}});
   for (const json& entry : west.at("entries")) {
     EXPECT_FALSE(entry.at("active")) << entry.dump();
+  }
+}
+
+/// The text keys the page's files use: t("Key", ...) in its script,
+/// data-text="Key" and data-label="Key" in its HTML, and the quadrants'
+/// name: and label: keys.
+std::set<std::string> KeysThePageUses() {
+  std::set<std::string> keys;
+  const std::regex use(R"re((?:\bt\(|data-text=|data-label=|name: |label: )"([A-Za-z]+\.[A-Za-z]+)")re");
+  for (const char* file : {"compass.js", "index.html"}) {
+    std::ifstream in(std::string(LUMO_SOURCE_DIR) + "/tools/compass-demo/web/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string source = text.str();
+    for (std::sregex_iterator it(source.begin(), source.end(), use), end; it != end; ++it) {
+      keys.insert((*it)[1]);
+    }
+  }
+  return keys;
+}
+
+TEST_F(ServeApiTest, ThePageGetsEveryTextItUsesInEachLanguage) {
+  const std::set<std::string> used = KeysThePageUses();
+  // The scan finds the page's wording: its title, buttons and quadrants.
+  for (const char* key : {"Web.Title", "Web.Apply", "Web.ThirdQuadrant", "Quadrant.North",
+                          "Web.PagePosition", "Count.Objects"}) {
+    EXPECT_EQ(used.count(key), 1u) << key;
+  }
+  const lumotest::Schema schema(std::string(LUMO_SOURCE_DIR) + "/data/demo-json.schema.json");
+  json english;
+  for (const char* language : {"en", "fr", "de"}) {
+    SCOPED_TRACE(language);
+    Ok("POST", "/settings", {{"language", language}});
+    const json reply = Ok("GET", "/texts");
+    EXPECT_EQ(schema.Check(reply, "texts"), "");
+    EXPECT_EQ(reply.at("language"), language);
+    const json& texts = reply.at("texts");
+    for (const std::string& key : used) {
+      SCOPED_TRACE(key);
+      ASSERT_TRUE(texts.contains(key));
+      // A missing text would come as "<key>".
+      EXPECT_NE(texts.at(key), "<" + key + ">");
+    }
+    if (english.is_null()) {
+      english = texts;
+    } else {
+      EXPECT_NE(texts.at("Web.Apply"), english.at("Web.Apply"));
+      EXPECT_NE(texts.at("Web.KeyboardHint"), english.at("Web.KeyboardHint"));
+    }
+  }
+  EXPECT_EQ(Call("GET", "/texts", {{"language", "fr"}}).status, 400);
+}
+
+TEST_F(ServeApiTest, RefusalsAreWordedInTheSessionsLanguage) {
+  struct Case {
+    const char* method;
+    const char* path;
+    std::multimap<std::string, std::string> params;
+    int status;
+    const char* key;
+    std::vector<std::string> parameters;
+  };
+  const Case cases[] = {
+      {"GET", "/nope", {}, 404, "Error.ApiNoCall", {"/nope"}},
+      {"DELETE", "/bubble", {}, 405, "Error.ApiMethod", {"DELETE", "/bubble"}},
+      {"GET", "/legend", {}, 400, "Error.ParamMissing", {"mode"}},
+      {"GET", "/legend", {{"mode", "north"}}, 400, "Error.ParamNotNumber", {"mode", "north"}},
+      {"GET", "/legend", {{"mode", "1"}, {"mode", "2"}}, 400, "Error.ParamTwice", {"mode"}},
+      {"GET", "/bubble", {{"full", "1"}}, 400, "Error.ParamUnknown", {"full"}},
+      {"GET", "/legend", {{"mode", "5"}}, 400, "Error.NoMode", {"5"}},
+      {"POST", "/settings", {{"language", "../en"}}, 400, "Error.LanguageName", {"../en"}},
+      {"POST", "/settings", {{"limit", "0"}}, 400, "Error.Limit", {"0", "1000000"}},
+  };
+  // The English wording of each, to tell that the others are not it.
+  std::vector<std::string> english;
+  for (const Case& c : cases) {
+    english.push_back(Call(c.method, c.path, c.params).body.value("error", ""));
+  }
+  for (const char* language : {"fr", "de"}) {
+    SCOPED_TRACE(language);
+    Ok("POST", "/settings", {{"language", language}});
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + testing::PrintToString(c.params));
+      ApiReply reply = Call(c.method, c.path, c.params);
+      EXPECT_EQ(reply.status, c.status);
+      const std::string error = reply.body.value("error", "");
+      EXPECT_NE(error, english[i]);
+      const std::vector<std::string>& p = c.parameters;
+      EXPECT_EQ(error, p.size() == 1 ? Text(c.key, {p[0]}) : Text(c.key, {p[0], p[1]}));
+      for (const std::string& p : c.parameters) EXPECT_NE(error.find(p), std::string::npos) << p;
+    }
+    EXPECT_EQ(Ok("GET", "/settings").at("language"), language);
   }
 }
 
