@@ -2,8 +2,8 @@
 Selenium, on `compass-demo --serve`. It picks North then "Lock" and checks
 the groups against `compass-demo --format json` for the same activation,
 pages through a group, activates the entry again for the ungrouped view,
-switches to French, works the page with the keyboard alone, and writes a
-screenshot.
+switches to French (the plug-in's labels and the page's own wording), works
+the page with the keyboard alone, and writes a screenshot.
 
 The browser is found on PATH (chromium, then chromium-browser) or in
 LUMO_CHROMIUM; its driver likewise (chromedriver, LUMO_CHROMEDRIVER). When
@@ -93,6 +93,20 @@ def json_run(*args):
     if run.returncode != 0:
         raise AssertionError(f"compass-demo --format json {args}: {run.stderr}")
     return json.loads(run.stdout)
+
+
+def catalog_text(language, key):
+    """The text of `key` in the bundled demo catalog of `language`, read the
+    simple way: the key's line, the text after '=' without its quotes."""
+    folder = os.environ.get("XAL_CATALOG_PATH") or os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "..", "catalogs")
+    with open(os.path.join(folder, language, "LUMCompassDemo.msg"), encoding="utf-8") as file:
+        for line in file:
+            name, equals, text = line.partition("=")
+            if equals and name.strip() == key:
+                text = text.strip()
+                return text[1:-1] if len(text) >= 2 and text[0] == text[-1] == '"' else text
+    raise AssertionError(f"no {key} in the {language} demo catalog")
 
 
 def groups_of(bubble):
@@ -233,6 +247,23 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(labels, [e["label"] for e in french["entries"]])
         self.assertNotEqual(labels[0], "Lock")
         self.assertEqual(self.server.api("GET", "/settings")["language"], "fr")
+
+        # The page's own wording is French too: its button, heading, hint and
+        # the quadrants' names, as the French demo catalog gives them.
+        apply = self.css('#settings button[type="submit"]')[0].text
+        self.assertEqual(apply, catalog_text("fr", "Web.Apply"))
+        self.assertNotEqual(apply, catalog_text("en", "Web.Apply"))
+        self.assertEqual(self.browser.find_element(By.TAG_NAME, "h1").text,
+                         catalog_text("fr", "Web.Title"))
+        self.assertEqual(self.browser.find_element(By.ID, "compass-help").text,
+                         catalog_text("fr", "Web.KeyboardHint"))
+        self.assertEqual(self.browser.find_element(By.ID, "legend-title").text,
+                         catalog_text("fr", "Web.LegendOf").replace("{1}", french["quadrant"]))
+        radios = self.css('#compass[role="radiogroup"] [role="radio"]')
+        names = [catalog_text("fr", key) for key in
+                 ["Quadrant.North", "Web.ThirdQuadrant", "Quadrant.South", "Quadrant.West"]]
+        self.assertEqual([r.get_attribute("aria-label") for r in radios], names)
+        self.assertEqual(self.quadrant(1).find_element(By.TAG_NAME, "text").text, names[0])
 
     def test_the_keyboard_alone_chooses_quadrants_and_activates_entries(self):
         self.browser.execute_script("arguments[0].focus()", self.quadrant(1))
