@@ -282,8 +282,8 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   }
 }
 
-void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName,
-                 short kind, ResultKeys* keys, bool keepValues) {
+void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
+                 ResultKeys* keys, bool keepValues) {
   ResultKeys local;
   ResultKeys& k = keys ? *keys : local;
   k = ResultKeys();

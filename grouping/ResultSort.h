@@ -147,7 +147,7 @@ class ResultKeys {
 /// kind. For a value kind other than 1 and 2 the list stays as it is. When
 /// `keys` is given it receives the keys in the new order (Kind() 0 when none
 /// were read), with the values themselves when `keepValues` is set.
-void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName,
-                 short kind, ResultKeys* keys = nullptr, bool keepValues = false);
+void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
+                 ResultKeys* keys = nullptr, bool keepValues = false);
 
 }  // namespace lumgroup

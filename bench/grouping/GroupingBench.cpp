@@ -303,8 +303,8 @@ DataSet& Data(Shape shape, int n) {
 }
 
 XALVar<XALLUMBubbleCompassLegendBubble> Entry(const char* attr, short kind, int code = 0) {
-  auto entry = XALVar<XALLUMBubbleCompassLegendBubble>::Adopt(new XALLUMBubbleCompassLegendBubble(
-      nullptr, XALUnicodeString("bench"), code, 0, XALString(attr)));
+  auto entry = Make<XALLUMBubbleCompassLegendBubble>(nullptr, XALUnicodeString("bench"), code, 0,
+                                                     XALString(attr));
   entry->SetAttributeName(attr);
   entry->SetValueKind(kind);
   return entry;
@@ -324,8 +324,8 @@ const SubjectInfo kSubjects[] = {
     {Subject::Value, "value", "floor-text"},     {Subject::Chunks, "chunks", "floor-text"},
     {Subject::Lock, "lock", "floor-text"},       {Subject::Date, "date", "floor-date"},
     {Subject::Name, "name", "floor-text"},       {Subject::Custom, "custom", "floor-text"},
-    {Subject::Sort, "sort", nullptr},
-    {Subject::FloorText, "floor-text", nullptr}, {Subject::FloorDate, "floor-date", nullptr},
+    {Subject::Sort, "sort", nullptr},            {Subject::FloorText, "floor-text", nullptr},
+    {Subject::FloorDate, "floor-date", nullptr},
 };
 
 HRESULT RunGrouping(Subject subject, XALLUMBubbleCompassLegendBubble& entry) {
