@@ -146,7 +146,7 @@ class LUM_BUBBLE_API XALLUMBubbleView {
   static HRESULT BringToFront(XALILUMBubbleQueryDeco* deco);
 
  private:
-  XALILUMBubbleQueryDeco* _current = nullptr;
+  XALVar<XALILUMBubbleQueryDeco> _current;
 };
 
 /// The one bubble view, or null when there is none.

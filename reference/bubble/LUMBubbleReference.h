@@ -252,6 +252,20 @@ class LUM_BUBBLE_API LegendExtension : public XALILUMBubbleLegendExtension {
   ~LegendExtension() override;
 };
 
+/// Makes `view` (null for none) the global bubble view for its lifetime and
+/// puts the previous one back when it ends. The view is borrowed and must
+/// outlive the scope.
+class LUM_BUBBLE_API BubbleViewScope {
+ public:
+  explicit BubbleViewScope(XALLUMBubbleView* view);
+  ~BubbleViewScope();
+  BubbleViewScope(const BubbleViewScope&) = delete;
+  BubbleViewScope& operator=(const BubbleViewScope&) = delete;
+
+ private:
+  XALLUMBubbleView* _previous;
+};
+
 /// The text rendering of a decoration: its caption, then each group's title
 /// with its object count and shown objects, or the shown objects when it is
 /// not grouped.
