@@ -28,8 +28,8 @@ HRESULT XALLUMBubbleCompassModel::GetSelectedObjects(XALRawCollPV& objects) {
   for (int i = 1; i <= size; ++i) {
     XALBaseUnknown* element = _currentSet->GetElement(i);
     if (!element) continue;
-    element->AddRef();  // handed to the caller with the collection
-    objects.Append(element);
+    // The collection hands its pointers to the caller, one reference each.
+    objects.Append(XALBaseUnknown_var(element).Detach());
   }
   return S_OK;
 }

@@ -50,6 +50,9 @@ class LUM_BUBBLE_API OpaqueObject : public XALBaseUnknown {
   static OpaqueObject* Create();
   static const XALMetaClass* MetaObject();
   const XALMetaClass* GetMetaObject() const override;
+
+ protected:
+  ~OpaqueObject() override = default;
 };
 
 class QueryDeco;
