@@ -197,6 +197,14 @@ bool ReadResultValue(const XALBaseUnknown_var& object, const XALString& attribut
   return true;
 }
 
+std::uint16_t TextKeyRank(char16_t unit) { return static_cast<std::uint16_t>(OrderUnit(unit)); }
+
+char16_t TextKeyUnitOfRank(std::uint16_t rank) {
+  std::uint32_t u = rank;
+  if (u >= 0xD800u) u = u >= 0xF800u ? u - 0x2000u : u + 0x800u;
+  return static_cast<char16_t>(u);
+}
+
 int CompareTextKeys(std::u16string_view a, std::u16string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   const auto [ia, ib] =

@@ -53,6 +53,11 @@ bool ReadResultValue(const XALBaseUnknown_var& object, const XALString& attribut
 /// that surrogates sort above U+FFFF's neighbours); shorter sorts first when
 /// one is a prefix of the other. Gives -1, 0 or 1.
 int CompareTextKeys(std::u16string_view a, std::u16string_view b);
+/// The rank of a text key unit in the order CompareTextKeys gives units.
+std::uint16_t TextKeyRank(char16_t unit);
+/// The unit of rank `rank` (the inverse of TextKeyRank): keys written as
+/// sequences of ranks compare, by CompareTextKeys, as the sequences do.
+char16_t TextKeyUnitOfRank(std::uint16_t rank);
 /// Date keys: newest first. Gives 1 when a is earlier than b, 0 when equal,
 /// -1 otherwise.
 inline int CompareDateKeys(std::int64_t a, std::int64_t b) { return a < b ? 1 : (a == b ? 0 : -1); }

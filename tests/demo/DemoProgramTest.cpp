@@ -303,9 +303,9 @@ TEST(DemoProgramTest, BadInputsGiveOneLineAndTheirExitStatus) {
        "/nonexistent/catalogs: catalog folder not found"},
       {"catalog folder is a file", {"--catalogs", Input("malformed.json")}, 1,
        Input("malformed.json") + ": is not a catalog folder"},
-      {"language without catalogs", {"--language", "de"}, 1,
-       std::string(LUMO_SOURCE_DIR) + "/catalogs: no catalogs in language \"de\" (languages "
-                                      "there: en, fr)"},
+      {"language without catalogs", {"--language", "it"}, 1,
+       std::string(LUMO_SOURCE_DIR) + "/catalogs: no catalogs in language \"it\" (languages "
+                                      "there: de, en, fr)"},
       {"not a plug-in", {"--plugin", bad}, 1, bad, false},
       {"a library that is no plug-in", {"--plugin", std::string(LUMO_BINARY_DIR) + "/libXALHost.so"},
        1, std::string(LUMO_BINARY_DIR) + "/libXALHost.so", false},
