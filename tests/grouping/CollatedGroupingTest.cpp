@@ -1,0 +1,288 @@
+// The groupings when the catalog names a collation locale: names in their
+// letters' ranges and values in the language's order; without the key, with
+// an empty text or an unknown locale, the order of upper-cased code points.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "grouping/Collation.h"
+#include "grouping/Groupings.h"
+#include "grouping/ResultSort.h"
+#include "tests/grouping/GroupingFixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using Members = std::vector<Strings>;
+
+constexpr const char* kName = "PLM_ExternalID";
+constexpr const char* kValue = "V_version";
+constexpr const char* kLock = "LOCKUSER";
+
+// How the catalog states the collation.
+struct Locale {
+  const char* label;
+  const char* line;  // the catalog line, or null for no key
+  bool reported;     // whether the grouping reports it as unknown
+};
+const Locale kNoKey = {"no key", nullptr, false};
+const Locale kEmpty = {"empty text", "GroupByName.Collation =\n", false};
+const Locale kUnknown = {"unknown locale", "GroupByName.Collation = xx\n", true};
+const Locale kFrench = {"fr", "GroupByName.Collation = fr\n", false};
+const Locale kGerman = {"de", "GroupByName.Collation = de\n", false};
+
+// The grouping catalog with four ranges, A-C, D-F, M-O and S-U, and the
+// collation line of `locale`.
+std::string Catalog(const Locale& locale) {
+  const std::string ranges =
+      "GroupByName.Size = 4\n"
+      "GroupByName.Limit_Start_1 = A\nGroupByName.Limit_End_1 = C\n"
+      "GroupByName.Limit_Start_2 = D\nGroupByName.Limit_End_2 = F\n"
+      "GroupByName.Limit_Start_3 = M\nGroupByName.Limit_End_3 = O\n"
+      "GroupByName.Limit_Start_4 = S\nGroupByName.Limit_End_4 = U\n";
+  return lumotest::EditedCatalogText(
+      {"GroupByName.Size", "GroupByName.Limit_Start_1", "GroupByName.Limit_End_1",
+       "GroupByName.Limit_Start_2", "GroupByName.Limit_End_2"},
+      ranges + (locale.line ? locale.line : ""));
+}
+
+class CollatedGroupingTest : public lumotest::GroupingTest {
+ protected:
+  void Use(const Locale& locale) {
+    catalogs.Write(lumotest::kGroupingCatalogName, Catalog(locale));
+  }
+  // Runs `grouping` on a fresh bubble holding `values` of `attr` (each
+  // result named after its value, or P<i> for the lock grouping) and gives
+  // the titles and members; checks the diagnostics the locale calls for.
+  template <class Grouping>
+  void Run(const Locale& locale, const char* attr, const Strings& values, Grouping grouping,
+           Strings& titles, Members& members) {
+    lumotest::ErrorCapture errors;
+    lumotest::BubbleScope scope;
+    int i = 0;
+    for (const std::string& v : values) {
+      const std::string name = attr == std::string(kName) ? v : "P" + std::to_string(++i);
+      if (attr == std::string(kName))
+        scope.AddResult({{kName, v.c_str()}});
+      else
+        scope.AddResult({{attr, v.c_str()}, {kName, name.c_str()}});
+    }
+    scope.Commit();
+    auto entry = lumotest::MakeEntry(attr, XALLUMValueText);
+    ASSERT_EQ(grouping(*entry), S_OK);
+    EXPECT_EQ(lumgroup::SortContext(), nullptr);
+    titles = scope.GroupTitles();
+    members = scope.GroupMembers(attr);
+    EXPECT_EQ(errors.Lines().size(), locale.reported ? 1u : 0u);
+  }
+};
+
+HRESULT ByName(XALLUMBubbleCompassLegendBubble& entry) {
+  return GroupByNameRange(entry, kName, "All_NameMs", "All_Name");
+}
+HRESULT ByValue(XALLUMBubbleCompassLegendBubble& entry) {
+  return GroupByValue(entry, kValue, "South_VersionMs", "South_Version", 1, 1);
+}
+HRESULT InChunks(XALLUMBubbleCompassLegendBubble& entry) {
+  return GroupByValue(entry, kValue, "South_VersionMs", "South_Version", 0, 1);
+}
+HRESULT ByLock(XALLUMBubbleCompassLegendBubble& entry) {
+  return GroupByLockStatus(entry, kLock, "North_LockMes", "North_LockStatus");
+}
+
+// Spelled out once: É, é, Ö, Ä, Ü, ß, Ç.
+const std::string kE = "\xc3\x89";
+const std::string kLowE = "\xc3\xa9";
+const std::string kO = "\xc3\x96";
+const std::string kA = "\xc3\x84";
+const std::string kU = "\xc3\x9c";
+const std::string kSharpS = "\xc3\x9f";
+const std::string kC = "\xc3\x87";
+
+TEST_F(CollatedGroupingTest, NamesAcrossRangeBordersPerLocale) {
+  const Strings sample = {"Zeta",   kE + "trier", "delta",       kO + "senblech",
+                          "alpha",  kE + "crou",  "Fz",          "Gamma",
+                          "Cz",     kC + "a",     kA + "pfel",   "Omega",
+                          "stra" + kSharpS + "e", kU + "ber",    "Vau"};
+  // Today: accented capitals after Z, in the other group.
+  const Strings today = {"Name (A - C)", "Name (D - F)", "Name (M - O)", "Name (S - U)", "Other"};
+  const Members todayMembers = {
+      {"alpha", "Cz"},
+      {"delta", "Fz"},
+      {"Omega"},
+      {"stra" + kSharpS + "e"},
+      {"Gamma", "Vau", "Zeta", kA + "pfel", kC + "a", kE + "crou", kE + "trier", kO + "senblech",
+       kU + "ber"}};
+  // With a collation: each name in its letter's range.
+  const Members collated = {{"alpha", kA + "pfel", kC + "a", "Cz"},
+                            {"delta", kE + "crou", kE + "trier", "Fz"},
+                            {"Omega", kO + "senblech"},
+                            {"stra" + kSharpS + "e", kU + "ber"},
+                            {"Gamma", "Vau", "Zeta"}};
+  struct Case {
+    Locale locale;
+    Members members;
+  };
+  const Case cases[] = {{kNoKey, todayMembers},
+                        {kEmpty, todayMembers},
+                        {kUnknown, todayMembers},
+                        {kFrench, collated},
+                        {kGerman, collated}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale.label);
+    Use(c.locale);
+    Strings titles;
+    Members members;
+    Run(c.locale, kName, sample, ByName, titles, members);
+    EXPECT_EQ(titles, today);
+    EXPECT_EQ(members, c.members);
+  }
+}
+
+TEST_F(CollatedGroupingTest, BordersByPrimaryStrengthPerLocale) {
+  // Each name alone with a neighbour: where its range border puts it.
+  struct Case {
+    Locale locale;
+    std::string name;
+    const char* title;  // of the name's group
+  };
+  const Case cases[] = {
+      {kFrench, kE + "crou", "Name (D - F)"},
+      {kFrench, "f" + kLowE + "e", "Name (D - F)"},  // only the end's letters count
+      {kFrench, "\xc5\x92uvre", "Name (M - O)"},       // Œ as OE
+      {kFrench, kC + "edille", "Name (A - C)"},
+      {kFrench, "Czz", "Name (A - C)"},
+      {kFrench, "G" + kLowE + "ant", "Other"},
+      {kGerman, kO + "senblech", "Name (M - O)"},
+      {kGerman, kSharpS + "x", "Name (S - U)"},  // ß like SS
+      {kGerman, kU + "bel", "Name (S - U)"},
+      {kGerman, "Pa" + kSharpS, "Other"},
+      {kNoKey, kE + "crou", "Other"},
+      {kNoKey, kO + "senblech", "Other"},
+      {kNoKey, kSharpS + "x", "Name (S - U)"},  // upper-cased to SSX already
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale.label) + ": " + c.name);
+    Use(c.locale);
+    Strings titles;
+    Members members;
+    Run(c.locale, kName, {c.name, "alpha"}, ByName, titles, members);
+    bool found = false;
+    for (std::size_t g = 0; g < members.size(); ++g) {
+      for (const std::string& m : members[g]) {
+        if (m != c.name) continue;
+        found = true;
+        EXPECT_EQ(titles[g], c.title);
+      }
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+TEST_F(CollatedGroupingTest, EachValueGroupingFollowsTheLocaleOrder) {
+  const Strings values = {"Zinc", kE + "tude", "abc", "ABC", kLowE + "tude", "Abc", "Bor"};
+  struct Case {
+    const char* grouping;
+    Locale locale;
+    Strings titles;
+  };
+  // Today ties abc, ABC, Abc (input order) and sorts É after Z; a collation
+  // puts lower case first and É with E.
+  const Strings todayValues = {"Version: abc", "Version: ABC", "Version: Abc", "Version: Bor",
+                               "Version: Zinc", "Version: " + kE + "tude",
+                               "Version: " + kLowE + "tude"};
+  const Strings frenchValues = {"Version: abc",  "Version: Abc", "Version: ABC",
+                                "Version: Bor",  "Version: " + kLowE + "tude",
+                                "Version: " + kE + "tude", "Version: Zinc"};
+  // Seven results, two per chunk: the chunks' first and last values.
+  const Strings todayChunks = {"Versions abc to ABC", "Versions Abc to Bor",
+                               "Versions Zinc to " + kE + "tude",
+                               "Versions " + kLowE + "tude to " + kLowE + "tude"};
+  const Strings frenchChunks = {"Versions abc to Abc", "Versions ABC to Bor",
+                                "Versions " + kLowE + "tude to " + kE + "tude",
+                                "Versions Zinc to Zinc"};
+  const Case cases[] = {
+      {"value", kNoKey, todayValues},    {"value", kEmpty, todayValues},
+      {"value", kUnknown, todayValues},  {"value", kFrench, frenchValues},
+      {"value", kGerman, frenchValues},  {"chunks", kNoKey, todayChunks},
+      {"chunks", kFrench, frenchChunks}, {"chunks", kUnknown, todayChunks},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.grouping) + ", " + c.locale.label);
+    Use(c.locale);
+    Strings titles;
+    Members members;
+    Run(c.locale, kValue, values, c.grouping == std::string("value") ? ByValue : InChunks, titles,
+        members);
+    EXPECT_EQ(titles, c.titles);
+  }
+}
+
+TEST_F(CollatedGroupingTest, LockHoldersInTheLocaleOrderAfterTheUnlocked) {
+  const Strings users = {"zoe", "", kE + "mile", "bob", "", "Bob"};
+  struct Case {
+    Locale locale;
+    Strings titles;
+    Members members;
+  };
+  const Case cases[] = {
+      {kNoKey,
+       {"Not locked", "Lock: bob", "Lock: Bob", "Lock: zoe", "Lock: " + kE + "mile"},
+       {{"", ""}, {"bob"}, {"Bob"}, {"zoe"}, {kE + "mile"}}},
+      {kFrench,
+       {"Not locked", "Lock: bob", "Lock: Bob", "Lock: " + kE + "mile", "Lock: zoe"},
+       {{"", ""}, {"bob"}, {"Bob"}, {kE + "mile"}, {"zoe"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale.label);
+    Use(c.locale);
+    Strings titles;
+    Members members;
+    Run(c.locale, kLock, users, ByLock, titles, members);
+    EXPECT_EQ(titles, c.titles);
+    EXPECT_EQ(members, c.members);
+  }
+}
+
+TEST_F(CollatedGroupingTest, ValuesEqualToTheCollatorStayDistinctPastTheTwelfth) {
+  // é written precomposed and as e + combining accent: one sort key, two
+  // values. The twelfth record is é; its run goes on past the start of the
+  // merge, so the later é must still find its record, and the decomposed one
+  // starts the merged group.
+  const std::string decomposed = "e\xcc\x81";
+  Strings values;
+  for (const char* v : {"a", "b", "c", "d", "da", "db", "dc", "dd", "de", "df", "dg"})
+    values.push_back(v);
+  for (const std::string& v : {kLowE, decomposed, kLowE, std::string("zz")}) values.push_back(v);
+  Use(kFrench);
+  Strings titles;
+  Members members;
+  Run(kFrench, kValue, values, ByValue, titles, members);
+  ASSERT_EQ(titles.size(), 13u);
+  EXPECT_EQ(titles[11], "Version: " + kLowE);
+  EXPECT_EQ(members[11], (Strings{kLowE, kLowE}));
+  EXPECT_EQ(titles[12], "Versions " + decomposed + " to zz");
+  EXPECT_EQ(members[12], (Strings{decomposed, "zz"}));
+}
+
+TEST_F(CollatedGroupingTest, BundledFrenchAndGermanCatalogsNameTheirCollation) {
+  struct Case {
+    const char* language;
+    const char* locale;
+  };
+  const Case cases[] = {{"fr", "fr"}, {"de", "de"}, {"en", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    lumotest::TempCatalog bundled;
+    bundled.CopyBundled(lumotest::kGroupingCatalogName, c.language);
+    bundled.SetLanguage(c.language);
+    lumotest::ErrorCapture errors;
+    const lumgroup::Collation collation = lumgroup::Collation::FromCatalog();
+    EXPECT_EQ(collation.Locale(), c.locale);
+    EXPECT_EQ(collation.Active(), c.locale[0] != '\0');
+    EXPECT_TRUE(errors.Lines().empty());
+  }
+}
+
+}  // namespace
