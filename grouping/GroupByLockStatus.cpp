@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "grouping/BubbleGroupMaking.h"
+#include "grouping/Collation.h"
 #include "grouping/Groupings.h"
 #include "grouping/LegendGroup.h"
 #include "grouping/ResultSort.h"
@@ -16,9 +17,11 @@ HRESULT GroupByLockStatus(XALLUMBubbleCompassLegendBubble& entry, const XALStrin
   XALListValXALBaseUnknown_var& results = current.results;
   int& groupCount = current.groupCount;
 
+  // Text in the order of the catalog's collation, when it names one.
+  const lumgroup::Collation collation = lumgroup::Collation::FromCatalog();
   lumgroup::ResultKeys keys;
   {
-    lumgroup::SortContextScope context(entry);
+    lumgroup::SortContextScope context(entry, &collation);
     lumgroup::SortResults(results, &keys, true);
   }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "grouping/BubbleGroupMaking.h"
+#include "grouping/Collation.h"
 #include "grouping/Groupings.h"
 #include "grouping/NameRanges.h"
 #include "grouping/ResultSort.h"
@@ -26,18 +27,65 @@ bool ParentGroupedByNameRange(XALILUMBubbleQueryDeco* deco) {
   return false;
 }
 
-// The first position in [from, to] whose key does not sort before `start`,
-// for keys in ascending order; to + 1 when there is none.
-int FirstNotBefore(const lumgroup::ResultKeys& keys, int from, int to, std::u16string_view start) {
-  while (from <= to) {
-    const int mid = from + (to - from) / 2;
-    if (lumgroup::CompareTextKeys(keys.TextKey(mid), start) < 0)
-      from = mid + 1;
-    else
-      to = mid - 1;
+// Where the names of `keys` lie against one range's limits. Without a
+// collation the upper-cased name is compared with the upper-cased limits, as
+// many of its characters as the end has against the end; with one, the
+// name's primary weights against the limits' (accents and case ignored), as
+// many as the end has against the end.
+class RangeLimits {
+ public:
+  RangeLimits(const lumgroup::ResultKeys& keys, const XALUnicodeString& start,
+              const XALUnicodeString& end)
+      : _keys(keys), _collation(keys.TextCollation()) {
+    if (_collation) {
+      _startWeights = _collation->Primary(start.Std());
+      _endWeights = _collation->Primary(end.Std());
+    } else {
+      XALUnicodeString upperStart = start;
+      XALUnicodeString upperEnd = end;
+      upperStart.ToUpper();
+      upperEnd.ToUpper();
+      _start = upperStart.Std();
+      _end = upperEnd.Std();
+    }
   }
-  return from;
-}
+
+  // Whether the name at `position` sorts before the start.
+  bool Before(int position) const {
+    if (_collation)
+      return lumgroup::PrimaryBefore(lumgroup::Collation::PrimaryOfTextKey(_keys.TextKey(position)),
+                                     _startWeights);
+    return lumgroup::CompareTextKeys(_keys.TextKey(position), _start) < 0;
+  }
+  // Whether the name at `position` does not sort after the end.
+  bool WithinEnd(int position) const {
+    if (_collation)
+      return lumgroup::PrimaryWithinEnd(
+          lumgroup::Collation::PrimaryOfTextKey(_keys.TextKey(position)), _endWeights);
+    return lumgroup::CompareTextKeys(_end, _keys.TextKey(position).substr(0, _end.size())) >= 0;
+  }
+
+  // The first position in [from, to] that does not sort before the start,
+  // for keys in ascending order; to + 1 when there is none.
+  int FirstNotBefore(int from, int to) const {
+    while (from <= to) {
+      const int mid = from + (to - from) / 2;
+      if (Before(mid))
+        from = mid + 1;
+      else
+        to = mid - 1;
+    }
+    return from;
+  }
+
+ private:
+  const lumgroup::ResultKeys& _keys;
+  const lumgroup::Collation* _collation;
+  std::u16string _start;
+  std::u16string _end;
+  lumgroup::PrimaryWeights _startWeights;
+  lumgroup::PrimaryWeights _endWeights;
+};
 
 }  // namespace
 
@@ -63,15 +111,18 @@ HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry, const XALString
   const int ranges = starts.Size();
   if (ranges == 0 || ends.Size() != ranges) return E_FAIL;
 
+  // Names in the order of the catalog's collation, when it names one, and
+  // within the ranges of their letters.
+  const lumgroup::Collation collation = lumgroup::Collation::FromCatalog();
   lumgroup::ResultKeys keys;
   {
-    lumgroup::SortContextScope context(entry);
+    lumgroup::SortContextScope context(entry, &collation);
     lumgroup::SortResults(results, &keys);
   }
   // The sort's keys serve when it sorted by these names; otherwise the names
   // are read now, in whatever order the list is.
   const bool sorted = keys.Kind() == XALLUMValueText && keys.AttributeName() == attributeName;
-  if (!sorted) keys.Read(results, attributeName, XALLUMValueText);
+  if (!sorted) keys.Read(results, attributeName, XALLUMValueText, false, &collation);
 
   const XALUnicodeString namePrefix = lumgroup::CatalogText("GroupByName_NameMs");
   const int m = results.Size();
@@ -81,19 +132,13 @@ HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry, const XALString
   std::vector<int> members;
   int scanStart = 1;
   for (int i = 1; i <= ranges; ++i) {
-    XALUnicodeString start = starts[i];
-    XALUnicodeString end = ends[i];
-    start.ToUpper();
-    end.ToUpper();
-    // Only as many characters of a name as the end text has are compared.
-    const std::size_t compared = end.Std().size();
+    const RangeLimits limits(keys, starts[i], ends[i]);
     members.clear();
-    int j = sorted ? FirstNotBefore(keys, scanStart, m, start.Std()) : scanStart;
+    int j = sorted ? limits.FirstNotBefore(scanStart, m) : scanStart;
     for (; j <= m; ++j) {
       if (!keys.HasAttributes(j)) continue;
-      const std::u16string_view name = keys.TextKey(j);
-      if (lumgroup::CompareTextKeys(name, start.Std()) < 0) continue;
-      if (lumgroup::CompareTextKeys(end.Std(), name.substr(0, compared)) >= 0)
+      if (limits.Before(j)) continue;
+      if (limits.WithinEnd(j))
         members.push_back(j);
       else if (!members.empty() || sorted)
         break;  // in sorted order no later name can fall in the range

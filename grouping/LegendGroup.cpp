@@ -123,11 +123,8 @@ class ValueFiler {
   // a record in the table can still find values there.
   void StartTail() {
     _tailing = true;
-    for (int p = 0; p < _table.Size(); ++p) {
-      XALUnicodeString key = static_cast<LegendGroup*>(_table.Get(p))->Label();
-      key.ToUpper();
-      _tableKeys.push_back(key.Std());
-    }
+    for (int p = 0; p < _table.Size(); ++p)
+      _tableKeys.push_back(_runs->TextKeyOf(static_cast<LegendGroup*>(_table.Get(p))->Label().Std()));
     std::sort(_tableKeys.begin(), _tableKeys.end());
   }
 

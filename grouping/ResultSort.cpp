@@ -4,13 +4,16 @@
 #include <numeric>
 #include <utility>
 
+#include "grouping/Collation.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 
 namespace lumgroup {
 namespace {
 
-// The one module-wide value: the entry whose results are being sorted.
+// The one module-wide value: the entry whose results are being sorted, with
+// the collation of its text.
 XALLUMBubbleCompassLegendBubble* g_sortContext = nullptr;
+const Collation* g_sortCollation = nullptr;
 
 // Maps a UTF-16 unit so that comparing mapped units in sequence compares the
 // code points they write: surrogates (D800-DFFF) move above E000-FFFF.
@@ -184,10 +187,18 @@ void ArrangePool(std::vector<char16_t>& pool, std::vector<std::uint64_t>& ends,
 
 XALLUMBubbleCompassLegendBubble* SortContext() { return g_sortContext; }
 
-SortContextScope::SortContextScope(XALLUMBubbleCompassLegendBubble& entry)
-    : _previous(std::exchange(g_sortContext, &entry)) {}
+const Collation* SortCollation() { return g_sortCollation; }
 
-SortContextScope::~SortContextScope() { g_sortContext = _previous; }
+SortContextScope::SortContextScope(XALLUMBubbleCompassLegendBubble& entry,
+                                   const Collation* collation)
+    : _previous(std::exchange(g_sortContext, &entry)),
+      _previousCollation(
+          std::exchange(g_sortCollation, collation && collation->Active() ? collation : nullptr)) {}
+
+SortContextScope::~SortContextScope() {
+  g_sortContext = _previous;
+  g_sortCollation = _previousCollation;
+}
 
 bool ReadResultValue(const XALBaseUnknown_var& object, const XALString& attributeName,
                      XALUnicodeString& value) {
@@ -233,12 +244,20 @@ std::int64_t ReadDateKey(const XALBaseUnknown_var& object, const XALString& attr
   return ParseDate(text);
 }
 
+std::u16string ResultKeys::TextKeyOf(std::u16string_view value) const {
+  if (_collation) return _collation->TextKey(value);
+  XALUnicodeString key(value.data(), static_cast<int>(value.size()));
+  key.ToUpper();
+  return key.Std();
+}
+
 void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
-                      short kind, bool keepValues) {
+                      short kind, bool keepValues, const Collation* collation) {
   const std::size_t count = static_cast<std::size_t>(results.Size());
   *this = ResultKeys();
   _kind = kind;
   _keepValues = keepValues && kind == XALLUMValueText;
+  _collation = kind == XALLUMValueText && collation && collation->Active() ? collation : nullptr;
   _attributeName = attributeName;
   _entries.resize(count);
   if (kind == XALLUMValueText) {
@@ -274,12 +293,20 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
         _valuePool.insert(_valuePool.end(), value.Std().begin(), value.Std().end());
         _valueEnds.push_back(_valuePool.size());
       }
-      value.ToUpper();
-      const std::u16string& text = value.Std();
-      _pool.insert(_pool.end(), text.begin(), text.end());
-      _ends.push_back(_pool.size());
-      entry.info |= static_cast<std::uint32_t>(text.size()) & ~KeyEntry::kHasAttributes;
-      entry.key = TextPrefix(text, 0);
+      if (_collation) {
+        const std::size_t length = _collation->AppendTextKey(value.Std(), _pool);
+        _ends.push_back(_pool.size());
+        entry.info |= static_cast<std::uint32_t>(length) & ~KeyEntry::kHasAttributes;
+        entry.key = TextPrefix(
+            std::u16string_view(_pool.data() + (_pool.size() - length), length), 0);
+      } else {
+        value.ToUpper();
+        const std::u16string& text = value.Std();
+        _pool.insert(_pool.end(), text.begin(), text.end());
+        _ends.push_back(_pool.size());
+        entry.info |= static_cast<std::uint32_t>(text.size()) & ~KeyEntry::kHasAttributes;
+        entry.key = TextPrefix(text, 0);
+      }
     } else {
       entry.key = DateSortKey(ParseDate(value));
     }
@@ -296,7 +323,7 @@ void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys, bool k
   const short kind = context->GetValueKind();
   if (kind != XALLUMValueText && kind != XALLUMValueDate) return;
 
-  k.Read(results, context->GetAttributeName(), kind, keepValues);
+  k.Read(results, context->GetAttributeName(), kind, keepValues, SortCollation());
   const std::size_t count = k._entries.size();
 
   // Sort by key, ties by position: the order of a stable sort.
@@ -334,6 +361,13 @@ int CompareResultsByAttribute(XALBaseUnknown_var* a, XALBaseUnknown_var* b) {
   const XALString& name = context->GetAttributeName();
   switch (context->GetValueKind()) {
     case XALLUMValueText: {
+      if (const lumgroup::Collation* collation = lumgroup::SortCollation()) {
+        XALUnicodeString va;
+        XALUnicodeString vb;
+        lumgroup::ReadResultValue(first, name, va);
+        lumgroup::ReadResultValue(second, name, vb);
+        return lumgroup::CompareTextKeys(collation->TextKey(va.Std()), collation->TextKey(vb.Std()));
+      }
       const XALUnicodeString ka = lumgroup::ReadTextKey(first, name);
       const XALUnicodeString kb = lumgroup::ReadTextKey(second, name);
       return lumgroup::CompareTextKeys(ka.Std(), kb.Std());

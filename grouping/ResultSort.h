@@ -16,11 +16,16 @@
 
 class XALLUMBubbleCompassLegendBubble;
 
+namespace lumgroup {
+class Collation;
+}
+
 /// The comparator of the list's QuickSort. With the sort context set, a goes
 /// before b when it is negative: by ascending upper-cased text for value
-/// kind 1, newest date first for kind 2, all equal for any other kind. A null
-/// handle (or a null pointer) compares as an object whose value is empty.
-/// Without a sort context it gives 0.
+/// kind 1 (in the collation's order when the context has one), newest date
+/// first for kind 2, all equal for any other kind. A null handle (or a null
+/// pointer) compares as an object whose value is empty. Without a sort
+/// context it gives 0.
 int CompareResultsByAttribute(XALBaseUnknown_var* a, XALBaseUnknown_var* b);
 
 namespace lumgroup {
@@ -29,17 +34,24 @@ namespace lumgroup {
 /// null except while a grouping sorts its results. Not owned.
 XALLUMBubbleCompassLegendBubble* SortContext();
 
-/// Sets the sort context for its lifetime and puts the previous one back when
-/// it ends, on every path.
+/// The collation that orders text while the sort context is set; null for
+/// the order of upper-cased code points. Not owned.
+const Collation* SortCollation();
+
+/// Sets the sort context (and the collation of text, when one is given and
+/// open) for its lifetime and puts the previous ones back when it ends, on
+/// every path. The collation must outlive the scope.
 class SortContextScope {
  public:
-  explicit SortContextScope(XALLUMBubbleCompassLegendBubble& entry);
+  explicit SortContextScope(XALLUMBubbleCompassLegendBubble& entry,
+                            const Collation* collation = nullptr);
   ~SortContextScope();
   SortContextScope(const SortContextScope&) = delete;
   SortContextScope& operator=(const SortContextScope&) = delete;
 
  private:
   XALLUMBubbleCompassLegendBubble* _previous;
+  const Collation* _previousCollation;
 };
 
 /// Reads the display text of `attributeName` from `object` into `value`.
@@ -97,9 +109,14 @@ class ResultKeys {
   bool HasAttributes(int position) const {
     return (At(position).info & KeyEntry::kHasAttributes) != 0;
   }
-  /// Text key at `position` (kind 1): the value upper-cased; valid while the
+  /// Text key at `position` (kind 1): the value upper-cased, or its
+  /// collation key when the keys were read with a collation; valid while the
   /// keys live.
   std::u16string_view TextKey(int position) const { return View(_pool, _ends, Slot(position)); }
+  /// The collation the text keys were read with; null for upper-cased text.
+  const Collation* TextCollation() const { return _collation; }
+  /// The text key that `value` would have among these keys.
+  std::u16string TextKeyOf(std::u16string_view value) const;
   /// Date key at `position` (kind 2).
   std::int64_t DateKey(int position) const {
     return static_cast<std::int64_t>(~At(position).key ^ (std::uint64_t{1} << 63));
@@ -113,9 +130,10 @@ class ResultKeys {
   }
 
   /// Reads the key of every result of `results`, in list order; with
-  /// `keepValues` (text only) the values are kept as well.
+  /// `keepValues` (text only) the values are kept as well. Text keys are the
+  /// collation's when `collation` is given and open.
   void Read(const XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
-            bool keepValues = false);
+            bool keepValues = false, const Collation* collation = nullptr);
 
  private:
   friend void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys, bool keepValues);
@@ -131,6 +149,7 @@ class ResultKeys {
 
   short _kind = 0;
   bool _keepValues = false;
+  const Collation* _collation = nullptr;
   XALString _attributeName;
   // In the current order; the pools too, once a sort has put them in it, so
   // that walking the positions walks the pools from start to end.
@@ -141,9 +160,9 @@ class ResultKeys {
   std::vector<std::uint64_t> _valueEnds;
 };
 
-/// Sorts `results` in place by the sort context's attribute and value kind,
-/// reading each result's key once; the order is the one a stable sort with
-/// CompareResultsByAttribute gives. Without a sort context, or for a value
+/// Sorts `results` in place by the sort context's attribute and value kind
+/// (and its collation), reading each result's key once; the order is the one
+/// a stable sort with CompareResultsByAttribute gives. Without a sort context, or for a value
 /// kind other than 1 and 2, the list stays as it is. When `keys` is given it
 /// receives the keys in the new order (Kind() 0 when none were read), with
 /// the values themselves when `keepValues` is set.
