@@ -56,8 +56,9 @@ void ReportUnknown(const std::string& locale, const char* why) {
 }
 
 // Two sort-key bytes per text unit, written so that CompareTextKeys orders
-// the units as the bytes. A sort key holds no zero byte before its end, so
-// the zero that pads a last odd byte sorts below any byte that could follow.
+// the units as the bytes. A sort key holds no zero byte before its closing
+// one, so the key's units decide between two different keys before either
+// ends, whatever follows them.
 void AppendAsUnits(const std::uint8_t* bytes, std::size_t length, std::vector<char16_t>& pool) {
   for (std::size_t i = 0; i < length; i += 2) {
     const std::uint16_t high = bytes[i];
@@ -138,7 +139,14 @@ std::size_t Collation::AppendTextKey(std::u16string_view text, std::vector<char1
     upper.ToUpper();
     pool.insert(pool.end(), upper.Std().begin(), upper.Std().end());
   } else {
-    AppendAsUnits(_scratch.data(), SortKey(text), pool);
+    // The sort key with its closing zero, then the text itself: texts that
+    // the collator finds equal (a decomposed é and é, a name and the same
+    // name with an ignorable character) keep apart in code-point order, so
+    // two keys are equal exactly when the texts are. The key first: it may
+    // move the scratch buffer.
+    const std::size_t length = SortKey(text) + 1;
+    AppendAsUnits(_scratch.data(), length, pool);
+    pool.insert(pool.end(), text.begin(), text.end());
   }
   return pool.size() - before;
 }

@@ -245,25 +245,44 @@ TEST_F(CollatedGroupingTest, LockHoldersInTheLocaleOrderAfterTheUnlocked) {
   }
 }
 
-TEST_F(CollatedGroupingTest, ValuesEqualToTheCollatorStayDistinctPastTheTwelfth) {
-  // é written precomposed and as e + combining accent: one sort key, two
-  // values. The twelfth record is é; its run goes on past the start of the
-  // merge, so the later é must still find its record, and the decomposed one
-  // starts the merged group.
+TEST_F(CollatedGroupingTest, ValuesTheCollatorTiesStayDistinct) {
+  // A decomposed é between two é, a lock user whose name is only an
+  // ignorable control character between two unlocked objects: equal to the
+  // collator, yet other values. With 25 results a chunk holds three, so the
+  // three would make one chunk with equal ends; each value gets its own group.
   const std::string decomposed = "e\xcc\x81";
-  Strings values;
-  for (const char* v : {"a", "b", "c", "d", "da", "db", "dc", "dd", "de", "df", "dg"})
-    values.push_back(v);
-  for (const std::string& v : {kLowE, decomposed, kLowE, std::string("zz")}) values.push_back(v);
-  Use(kFrench);
-  Strings titles;
-  Members members;
-  Run(kFrench, kValue, values, ByValue, titles, members);
-  ASSERT_EQ(titles.size(), 13u);
-  EXPECT_EQ(titles[11], "Version: " + kLowE);
-  EXPECT_EQ(members[11], (Strings{kLowE, kLowE}));
-  EXPECT_EQ(titles[12], "Versions " + decomposed + " to zz");
-  EXPECT_EQ(members[12], (Strings{decomposed, "zz"}));
+  struct Case {
+    const char* grouping;
+    const char* attr;
+    Strings first;   // the values that come first, in this order
+    Strings titles;  // of their groups
+    Members members;
+  };
+  const Case cases[] = {
+      {"value",
+       kValue,
+       {kLowE, decomposed, kLowE},
+       {"Version: " + decomposed, "Version: " + kLowE},
+       {{decomposed}, {kLowE, kLowE}}},
+      {"lock",
+       kLock,
+       {"", "\x01", ""},
+       {"Not locked", "Lock: \x01"},
+       {{"", ""}, {"\x01"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grouping);
+    Use(kFrench);
+    Strings values = c.first;
+    for (int i = 10; i < 32; ++i) values.push_back("z" + std::to_string(i));
+    Strings titles;
+    Members members;
+    Run(kFrench, c.attr, values, c.attr == std::string(kLock) ? ByLock : ByValue, titles,
+        members);
+    ASSERT_GE(titles.size(), c.titles.size());
+    EXPECT_EQ(Strings(titles.begin(), titles.begin() + 2), c.titles);
+    EXPECT_EQ(Members(members.begin(), members.begin() + 2), c.members);
+  }
 }
 
 TEST_F(CollatedGroupingTest, BundledFrenchAndGermanCatalogsNameTheirCollation) {
