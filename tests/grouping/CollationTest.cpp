@@ -131,7 +131,9 @@ TEST(CollationTest, TextsTheCollatorTiesKeepApartInCodePointOrder) {
 TEST(CollationTest, KeysAppendToAPoolOneAfterTheOther) {
   const Collation collation = Collation::Open("de");
   std::vector<char16_t> pool;
-  const char* const texts[] = {"Ma\xc3\x9f" "e", "", "Zaun", "\xc3\x84pfel"};
+  // A long name's key outgrows the collator's first buffer.
+  const std::string longName(150, 'Q');
+  const char* const texts[] = {"Ma\xc3\x9f" "e", "", longName.c_str(), "Zaun", "\xc3\x84pfel"};
   std::vector<std::size_t> lengths;
   for (const char* t : texts) lengths.push_back(collation.AppendTextKey(U(t), pool));
   std::size_t at = 0;
