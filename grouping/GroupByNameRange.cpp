@@ -1,15 +1,20 @@
+// Grouping by name range: the catalog's alphabetical ranges, one group each,
+// and one group of the names outside them.
+#include "grouping/Groupings.h"
+
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "grouping/BubbleGroupMaking.h"
 #include "grouping/Collation.h"
-#include "grouping/Groupings.h"
+#include "grouping/GroupingRun.h"
 #include "grouping/NameRanges.h"
 #include "grouping/ResultSort.h"
 #include "legend/BubbleResults.h"
-#include "legend/XALLUMBubbleCompassLegendBubble.h"
 
+namespace lumgroup {
 namespace {
 
 // Whether a decoration above `deco` was itself grouped by name ranges. The
@@ -27,15 +32,15 @@ bool ParentGroupedByNameRange(XALILUMBubbleQueryDeco* deco) {
   return false;
 }
 
-// Where the names of `keys` lie against one range's limits. Without a
+// Where the sorted names of `keys` lie against one range's limits. Without a
 // collation the upper-cased name is compared with the upper-cased limits, as
 // many of its characters as the end has against the end; with one, the
 // name's primary weights against the limits' (accents and case ignored), as
-// many as the end has against the end.
+// many as the end has against the end. Either way the comparisons are
+// monotone along the sorted names.
 class RangeLimits {
  public:
-  RangeLimits(const lumgroup::ResultKeys& keys, const XALUnicodeString& start,
-              const XALUnicodeString& end)
+  RangeLimits(const ResultKeys& keys, const XALUnicodeString& start, const XALUnicodeString& end)
       : _keys(keys), _collation(keys.TextCollation()) {
     if (_collation) {
       _startWeights = _collation->Primary(start.Std());
@@ -53,20 +58,18 @@ class RangeLimits {
   // Whether the name at `position` sorts before the start.
   bool Before(int position) const {
     if (_collation)
-      return lumgroup::PrimaryBefore(lumgroup::Collation::PrimaryOfTextKey(_keys.TextKey(position)),
-                                     _startWeights);
-    return lumgroup::CompareTextKeys(_keys.TextKey(position), _start) < 0;
+      return PrimaryBefore(Collation::PrimaryOfTextKey(_keys.TextKey(position)), _startWeights);
+    return CompareTextKeys(_keys.TextKey(position), _start) < 0;
   }
   // Whether the name at `position` does not sort after the end.
   bool WithinEnd(int position) const {
     if (_collation)
-      return lumgroup::PrimaryWithinEnd(
-          lumgroup::Collation::PrimaryOfTextKey(_keys.TextKey(position)), _endWeights);
-    return lumgroup::CompareTextKeys(_end, _keys.TextKey(position).substr(0, _end.size())) >= 0;
+      return PrimaryWithinEnd(Collation::PrimaryOfTextKey(_keys.TextKey(position)), _endWeights);
+    return CompareTextKeys(_end, _keys.TextKey(position).substr(0, _end.size())) >= 0;
   }
 
-  // The first position in [from, to] that does not sort before the start,
-  // for keys in ascending order; to + 1 when there is none.
+  // The first position in [from, to] that does not sort before the start;
+  // to + 1 when there is none.
   int FirstNotBefore(int from, int to) const {
     while (from <= to) {
       const int mid = from + (to - from) / 2;
@@ -79,68 +82,68 @@ class RangeLimits {
   }
 
  private:
-  const lumgroup::ResultKeys& _keys;
-  const lumgroup::Collation* _collation;
+  const ResultKeys& _keys;
+  const Collation* _collation;
   std::u16string _start;
   std::u16string _end;
-  lumgroup::PrimaryWeights _startWeights;
-  lumgroup::PrimaryWeights _endWeights;
+  PrimaryWeights _startWeights;
+  PrimaryWeights _endWeights;
 };
 
-}  // namespace
+// Cuts the results, sorted by their names (upper-cased, or in the
+// collation's order), into the ranges.
+class NameRangeCollector final : public GroupCollector {
+ public:
+  // The ranges as LoadNameRanges gives them; `labels` has one more entry, the
+  // label of the other group. `attributeKey` names the attribute in the
+  // decoration's caption.
+  NameRangeCollector(XALListValXALUnicodeString starts, XALListValXALUnicodeString ends,
+                     XALListValXALUnicodeString labels, XALString attributeKey)
+      : _starts(std::move(starts)),
+        _ends(std::move(ends)),
+        _labels(std::move(labels)),
+        _attributeKey(std::move(attributeKey)) {}
 
-HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
-                         const XALString& spanKey, const XALString& attributeKey) {
-  CurrentResults current = FetchCurrentResults(entry);
-  // No decoration, or fewer than two results: the bubble stays as it is.
-  if (!current.Groupable()) return E_FAIL;
-  const auto& deco = current.deco;
-  XALListValXALBaseUnknown_var& results = current.results;
+  HRESULT Collect(GroupingInput& input, ResultKeys& keys,
+                  XALListValXALBaseUnknown_var& groups) override;
 
-  // Below a decoration grouped by name ranges, cut consecutive chunks instead.
-  if (ParentGroupedByNameRange(deco.get())) {
-    const byte chunks = 0;
-    const byte merge = 1;
-    return GroupByValue(entry, attributeName, spanKey, attributeKey, chunks, merge);
+  // The caption names the attribute, and the decoration is flagged, so that a
+  // grouping below it cuts chunks instead.
+  void BeforeHandOver(XALILUMBubbleQueryDeco& deco,
+                      const XALListValXALBaseUnknown_var& /*groups*/) override {
+    const XALUnicodeString attributeText = CatalogText(_attributeKey);
+    deco.SetTitle(CatalogText("Group", &attributeText, 1));
+    const byte grouped = 1;
+    deco.SetGroupedByNameRange(grouped);
   }
 
-  XALListValXALUnicodeString starts;
-  XALListValXALUnicodeString ends;
-  XALListValXALUnicodeString labels;
-  LoadNameRanges(starts, ends, labels);
-  const int ranges = starts.Size();
-  if (ranges == 0 || ends.Size() != ranges) return E_FAIL;
+ private:
+  XALListValXALUnicodeString _starts;
+  XALListValXALUnicodeString _ends;
+  XALListValXALUnicodeString _labels;
+  const XALString _attributeKey;
+};
 
-  // Names in the order of the catalog's collation, when it names one, and
-  // within the ranges of their letters.
-  const lumgroup::Collation collation = lumgroup::Collation::FromCatalog();
-  lumgroup::ResultKeys keys;
-  {
-    lumgroup::SortContextScope context(entry, &collation);
-    lumgroup::SortResults(results, &keys);
-  }
-  // The sort's keys serve when it sorted by these names; otherwise the names
-  // are read now, in whatever order the list is.
-  const bool sorted = keys.Kind() == XALLUMValueText && keys.AttributeName() == attributeName;
-  if (!sorted) keys.Read(results, attributeName, XALLUMValueText, false, &collation);
-
-  const XALUnicodeString namePrefix = lumgroup::CatalogText("GroupByName_NameMs");
+HRESULT NameRangeCollector::Collect(GroupingInput& input, ResultKeys& keys,
+                                    XALListValXALBaseUnknown_var& groups) {
+  if (keys.Kind() != XALLUMValueText) return E_FAIL;  // names are text
+  XALListValXALBaseUnknown_var& results = input.results;
+  const int ranges = _starts.Size();
+  const XALUnicodeString namePrefix = CatalogText("GroupByName_NameMs");
   const int m = results.Size();
   std::vector<bool> taken(static_cast<std::size_t>(m) + 1, false);
-  XALListValXALBaseUnknown_var groups;
   bool complete = true;
   std::vector<int> members;
   int scanStart = 1;
   for (int i = 1; i <= ranges; ++i) {
-    const RangeLimits limits(keys, starts[i], ends[i]);
+    const RangeLimits limits(keys, _starts[i], _ends[i]);
     members.clear();
-    int j = sorted ? limits.FirstNotBefore(scanStart, m) : scanStart;
-    for (; j <= m; ++j) {
+    for (int j = limits.FirstNotBefore(scanStart, m); j <= m; ++j) {
       if (!keys.HasAttributes(j)) continue;
       if (limits.Before(j)) continue;
       if (limits.WithinEnd(j))
         members.push_back(j);
-      else if (!members.empty() || sorted)
+      else
         break;  // in sorted order no later name can fall in the range
     }
     if (members.empty()) continue;
@@ -152,8 +155,8 @@ HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry, const XALString
       objects.Append(std::move(results[p]));
       taken[static_cast<std::size_t>(p)] = true;
     }
-    complete = lumgroup::MakeRetitledGroup(spanKey, attributeKey, deco.get(), groups, objects,
-                                           namePrefix + labels[i]) &&
+    complete = MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, objects,
+                                 namePrefix + _labels[i]) &&
                complete;
     scanStart = members.back() + 1;
   }
@@ -164,17 +167,36 @@ HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry, const XALString
   for (int j = 1; j <= m; ++j)
     if (!taken[static_cast<std::size_t>(j)]) others.Append(std::move(results[j]));
   if (others.Size() != 0) {
-    complete = lumgroup::MakeRetitledGroup(spanKey, attributeKey, deco.get(), groups, others,
-                                           labels[ranges + 1]) &&
+    complete = MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, others,
+                                 _labels[ranges + 1]) &&
                complete;
   }
+  return complete ? S_OK : E_FAIL;
+}
 
-  // Not every group made, or none: the bubble stays as it was.
-  if (!complete || groups.Size() == 0) return E_FAIL;
-  const XALUnicodeString attributeText = lumgroup::CatalogText(attributeKey);
-  deco->SetTitle(lumgroup::CatalogText("Group", &attributeText, 1));
-  const byte grouped = 1;
-  deco->SetGroupedByNameRange(grouped);
-  lumgroup::HandGroupsToBubble(deco.get(), groups);
-  return S_OK;
+}  // namespace
+
+HRESULT GroupNameRanges(GroupingInput input) {
+  // No decoration, or fewer than two results: the bubble stays as it is.
+  if (!input.Groupable()) return E_FAIL;
+  // Below a decoration grouped by name ranges, cut consecutive chunks instead.
+  if (ParentGroupedByNameRange(input.deco.get()))
+    return GroupValues(std::move(input), false, true);
+
+  XALListValXALUnicodeString starts;
+  XALListValXALUnicodeString ends;
+  XALListValXALUnicodeString labels;
+  LoadNameRanges(starts, ends, labels);
+  if (starts.Size() == 0 || ends.Size() != starts.Size()) return E_FAIL;
+  NameRangeCollector ranges(std::move(starts), std::move(ends), std::move(labels),
+                            input.titleKeys.attributeKey);
+  return RunGrouping(std::move(input), ranges);
+}
+
+}  // namespace lumgroup
+
+HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& /*entry*/, const XALString& attributeName,
+                         const XALString& spanKey, const XALString& attributeKey) {
+  return lumgroup::GroupNameRanges(
+      FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}));
 }

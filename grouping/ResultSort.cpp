@@ -1,3 +1,6 @@
+// The one order of the bubble's results: reading a value, the sort keys, the
+// sort every grouping orders its results with, and the comparator with its
+// sort context.
 #include "grouping/ResultSort.h"
 
 #include <algorithm>
@@ -297,8 +300,8 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
         const std::size_t length = _collation->AppendTextKey(value.Std(), _pool);
         _ends.push_back(_pool.size());
         entry.info |= static_cast<std::uint32_t>(length) & ~KeyEntry::kHasAttributes;
-        entry.key = TextPrefix(
-            std::u16string_view(_pool.data() + (_pool.size() - length), length), 0);
+        entry.key =
+            TextPrefix(std::u16string_view(_pool.data() + (_pool.size() - length), length), 0);
       } else {
         value.ToUpper();
         const std::u16string& text = value.Std();
@@ -314,16 +317,14 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   }
 }
 
-void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys, bool keepValues) {
+void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
+                 ResultKeys* keys, bool keepValues, const Collation* collation) {
   ResultKeys local;
   ResultKeys& k = keys ? *keys : local;
   k = ResultKeys();
-  XALLUMBubbleCompassLegendBubble* context = SortContext();
-  if (!context) return;
-  const short kind = context->GetValueKind();
   if (kind != XALLUMValueText && kind != XALLUMValueDate) return;
 
-  k.Read(results, context->GetAttributeName(), kind, keepValues, SortCollation());
+  k.Read(results, attributeName, kind, keepValues, collation);
   const std::size_t count = k._entries.size();
 
   // Sort by key, ties by position: the order of a stable sort.
@@ -366,7 +367,8 @@ int CompareResultsByAttribute(XALBaseUnknown_var* a, XALBaseUnknown_var* b) {
         XALUnicodeString vb;
         lumgroup::ReadResultValue(first, name, va);
         lumgroup::ReadResultValue(second, name, vb);
-        return lumgroup::CompareTextKeys(collation->TextKey(va.Std()), collation->TextKey(vb.Std()));
+        return lumgroup::CompareTextKeys(collation->TextKey(va.Std()),
+                                         collation->TextKey(vb.Std()));
       }
       const XALUnicodeString ka = lumgroup::ReadTextKey(first, name);
       const XALUnicodeString kb = lumgroup::ReadTextKey(second, name);

@@ -101,19 +101,29 @@ const std::string kSharpS = "\xc3\x9f";
 const std::string kC = "\xc3\x87";
 
 TEST_F(CollatedGroupingTest, NamesAcrossRangeBordersPerLocale) {
-  const Strings sample = {"Zeta",   kE + "trier", "delta",       kO + "senblech",
-                          "alpha",  kE + "crou",  "Fz",          "Gamma",
-                          "Cz",     kC + "a",     kA + "pfel",   "Omega",
-                          "stra" + kSharpS + "e", kU + "ber",    "Vau"};
+  const Strings sample = {"Zeta",
+                          kE + "trier",
+                          "delta",
+                          kO + "senblech",
+                          "alpha",
+                          kE + "crou",
+                          "Fz",
+                          "Gamma",
+                          "Cz",
+                          kC + "a",
+                          kA + "pfel",
+                          "Omega",
+                          "stra" + kSharpS + "e",
+                          kU + "ber",
+                          "Vau"};
   // Today: accented capitals after Z, in the other group.
   const Strings today = {"Name (A - C)", "Name (D - F)", "Name (M - O)", "Name (S - U)", "Other"};
-  const Members todayMembers = {
-      {"alpha", "Cz"},
-      {"delta", "Fz"},
-      {"Omega"},
-      {"stra" + kSharpS + "e"},
-      {"Gamma", "Vau", "Zeta", kA + "pfel", kC + "a", kE + "crou", kE + "trier", kO + "senblech",
-       kU + "ber"}};
+  const Members todayMembers = {{"alpha", "Cz"},
+                                {"delta", "Fz"},
+                                {"Omega"},
+                                {"stra" + kSharpS + "e"},
+                                {"Gamma", "Vau", "Zeta", kA + "pfel", kC + "a", kE + "crou",
+                                 kE + "trier", kO + "senblech", kU + "ber"}};
   // With a collation: each name in its letter's range.
   const Members collated = {{"alpha", kA + "pfel", kC + "a", "Cz"},
                             {"delta", kE + "crou", kE + "trier", "Fz"},
@@ -150,7 +160,7 @@ TEST_F(CollatedGroupingTest, BordersByPrimaryStrengthPerLocale) {
   const Case cases[] = {
       {kFrench, kE + "crou", "Name (D - F)"},
       {kFrench, "f" + kLowE + "e", "Name (D - F)"},  // only the end's letters count
-      {kFrench, "\xc5\x92uvre", "Name (M - O)"},       // Œ as OE
+      {kFrench, "\xc5\x92uvre", "Name (M - O)"},     // Œ as OE
       {kFrench, kC + "edille", "Name (A - C)"},
       {kFrench, "Czz", "Name (A - C)"},
       {kFrench, "G" + kLowE + "ant", "Other"},
@@ -189,12 +199,20 @@ TEST_F(CollatedGroupingTest, EachValueGroupingFollowsTheLocaleOrder) {
   };
   // Today ties abc, ABC, Abc (input order) and sorts É after Z; a collation
   // puts lower case first and É with E.
-  const Strings todayValues = {"Version: abc", "Version: ABC", "Version: Abc", "Version: Bor",
-                               "Version: Zinc", "Version: " + kE + "tude",
+  const Strings todayValues = {"Version: abc",
+                               "Version: ABC",
+                               "Version: Abc",
+                               "Version: Bor",
+                               "Version: Zinc",
+                               "Version: " + kE + "tude",
                                "Version: " + kLowE + "tude"};
-  const Strings frenchValues = {"Version: abc",  "Version: Abc", "Version: ABC",
-                                "Version: Bor",  "Version: " + kLowE + "tude",
-                                "Version: " + kE + "tude", "Version: Zinc"};
+  const Strings frenchValues = {"Version: abc",
+                                "Version: Abc",
+                                "Version: ABC",
+                                "Version: Bor",
+                                "Version: " + kLowE + "tude",
+                                "Version: " + kE + "tude",
+                                "Version: Zinc"};
   // Seven results, two per chunk: the chunks' first and last values.
   const Strings todayChunks = {"Versions abc to ABC", "Versions Abc to Bor",
                                "Versions Zinc to " + kE + "tude",
@@ -264,11 +282,7 @@ TEST_F(CollatedGroupingTest, ValuesTheCollatorTiesStayDistinct) {
        {kLowE, decomposed, kLowE},
        {"Version: " + decomposed, "Version: " + kLowE},
        {{decomposed}, {kLowE, kLowE}}},
-      {"lock",
-       kLock,
-       {"", "\x01", ""},
-       {"Not locked", "Lock: \x01"},
-       {{"", ""}, {"\x01"}}},
+      {"lock", kLock, {"", "\x01", ""}, {"Not locked", "Lock: \x01"}, {{"", ""}, {"\x01"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.grouping);
@@ -277,8 +291,7 @@ TEST_F(CollatedGroupingTest, ValuesTheCollatorTiesStayDistinct) {
     for (int i = 10; i < 32; ++i) values.push_back("z" + std::to_string(i));
     Strings titles;
     Members members;
-    Run(kFrench, c.attr, values, c.attr == std::string(kLock) ? ByLock : ByValue, titles,
-        members);
+    Run(kFrench, c.attr, values, c.attr == std::string(kLock) ? ByLock : ByValue, titles, members);
     ASSERT_GE(titles.size(), c.titles.size());
     EXPECT_EQ(Strings(titles.begin(), titles.begin() + 2), c.titles);
     EXPECT_EQ(Members(members.begin(), members.begin() + 2), c.members);

@@ -1,13 +1,12 @@
 // The collation of names: opening a collator for a locale, its text keys in
 // the order CompareTextKeys gives keys, and name-range bounds by primary
 // strength.
-#include "grouping/Collation.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "grouping/Collation.h"
 #include "grouping/ResultSort.h"
 #include "tests/grouping/GroupingFixture.h"
 
@@ -39,10 +38,10 @@ TEST(CollationTest, OpensKnownLocalesAndReportsUnknownOnes) {
     bool reported;
   };
   const Case cases[] = {
-      {"", false, false},        {"fr", true, false},     {"de", true, false},
-      {"de_AT", true, false},    {"fr-CA", true, false},  {"de-u-co-phonebk", true, false},
-      {"root", true, false},     {"xx", false, true},     {"qq_QQ", false, true},
-      {"!!!", false, true},      {"12", false, true},     {"de-!", false, true},
+      {"", false, false},     {"fr", true, false},    {"de", true, false},
+      {"de_AT", true, false}, {"fr-CA", true, false}, {"de-u-co-phonebk", true, false},
+      {"root", true, false},  {"xx", false, true},    {"qq_QQ", false, true},
+      {"!!!", false, true},   {"12", false, true},    {"de-!", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
@@ -70,12 +69,18 @@ TEST(CollationTest, TextKeysOrderAsTheLocaleDoesAndWithoutOneAsToday) {
       // Today: upper-cased code points, accented capitals after Z, case ignored.
       {"", "\xc3\x89tude", "Zinc", 1},
       {"", "abc", "ABC", 0},
-      {"", "stra\xc3\x9f" "e", "STRASSE", 0},
+      {"",
+       "stra\xc3\x9f"
+       "e",
+       "STRASSE", 0},
       {"", "a", "B", -1},
       // French: accents after the letters, case last, lower case first.
       {"fr", "\xc3\x89tude", "Zinc", -1},
       {"fr", "\xc3\x89trier", "Ecrou", 1},
-      {"fr", "Ecrou", "\xc3\x89" "crou", -1},
+      {"fr", "Ecrou",
+       "\xc3\x89"
+       "crou",
+       -1},
       {"fr", "cote", "cot\xc3\xa9", -1},
       {"fr", "cot\xc3\xa9", "c\xc3\xb4te", -1},
       {"fr", "abc", "ABC", -1},
@@ -86,9 +91,18 @@ TEST(CollationTest, TextKeysOrderAsTheLocaleDoesAndWithoutOneAsToday) {
       {"de", "\xc3\x84pfel", "Bar", -1},
       {"de", "\xc3\x96senblech", "Pumpe", -1},
       {"de", "\xc3\x96senblech", "Oese", 1},
-      {"de", "Masse", "Ma\xc3\x9f" "e", -1},
-      {"de", "Ma\xc3\x9f" "e", "Mast", -1},
-      {"de", "\xc3\xbc" "ber", "Zaun", -1},
+      {"de", "Masse",
+       "Ma\xc3\x9f"
+       "e",
+       -1},
+      {"de",
+       "Ma\xc3\x9f"
+       "e",
+       "Mast", -1},
+      {"de",
+       "\xc3\xbc"
+       "ber",
+       "Zaun", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + ": " + c.a + " vs " + c.b);
@@ -111,7 +125,9 @@ TEST(CollationTest, TextsTheCollatorTiesKeepApartInCodePointOrder) {
   const Case cases[] = {{"e\xcc\x81t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
                         {"", "\x01"},
                         {"a", "a\xe2\x80\x8b"},
-                        {"Zoe", "Zo\x01" "e"}};
+                        {"Zoe",
+                         "Zo\x01"
+                         "e"}};
   const Collation collation = Collation::Open("fr");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -133,7 +149,10 @@ TEST(CollationTest, KeysAppendToAPoolOneAfterTheOther) {
   std::vector<char16_t> pool;
   // A long name's key outgrows the collator's first buffer.
   const std::string longName(150, 'Q');
-  const char* const texts[] = {"Ma\xc3\x9f" "e", "", longName.c_str(), "Zaun", "\xc3\x84pfel"};
+  const char* const texts[] = {
+      "Ma\xc3\x9f"
+      "e",
+      "", longName.c_str(), "Zaun", "\xc3\x84pfel"};
   std::vector<std::size_t> lengths;
   for (const char* t : texts) lengths.push_back(collation.AppendTextKey(U(t), pool));
   std::size_t at = 0;
@@ -148,9 +167,22 @@ TEST(CollationTest, KeysAppendToAPoolOneAfterTheOther) {
 }
 
 TEST(CollationTest, PrimaryWeightsOfAKeyAreThoseOfItsText) {
-  const char* const texts[] = {
-      "", "a", "A", "\xc3\x89", "e\xcc\x81", "Stra\xc3\x9f" "e", "STRASSE", "\xc3\x96senblech",
-      "x\x01y", "\xf0\x9d\x94\xb8", "\xef\xbf\xbf", "a b", "-", "\xe2\x80\x8b", "Zz9"};
+  const char* const texts[] = {"",
+                               "a",
+                               "A",
+                               "\xc3\x89",
+                               "e\xcc\x81",
+                               "Stra\xc3\x9f"
+                               "e",
+                               "STRASSE",
+                               "\xc3\x96senblech",
+                               "x\x01y",
+                               "\xf0\x9d\x94\xb8",
+                               "\xef\xbf\xbf",
+                               "a b",
+                               "-",
+                               "\xe2\x80\x8b",
+                               "Zz9"};
   for (const char* locale : {"fr", "de"}) {
     const Collation collation = Collation::Open(locale);
     for (const char* t : texts) {
@@ -170,15 +202,24 @@ TEST(CollationTest, NamesAcrossRangeBordersByPrimaryStrength) {
     Place place;
   };
   const Case cases[] = {
-      {"fr", "\xc3\x89" "crou", "D", "F", kIn},
+      {"fr",
+       "\xc3\x89"
+       "crou",
+       "D", "F", kIn},
       {"fr", "\xc3\x89trier", "D", "F", kIn},
       {"fr", "\xc3\xa9tude", "D", "F", kIn},
       {"fr", "Fz", "D", "F", kIn},  // only as much of a name as the end has
       {"fr", "F\xc3\xa9", "D", "F", kIn},
       {"fr", "G", "D", "F", kAfter},
       {"fr", "Czar", "D", "F", kBefore},
-      {"fr", "\xc3\x87" "a", "A", "C", kIn},  // Ç with C
-      {"fr", "\xc3\x80" "la", "A", "C", kIn},
+      {"fr",
+       "\xc3\x87"
+       "a",
+       "A", "C", kIn},  // Ç with C
+      {"fr",
+       "\xc3\x80"
+       "la",
+       "A", "C", kIn},
       {"fr", "d", "D", "F", kIn},
       {"fr", "\xc5\x92uvre", "M", "O", kIn},  // Œ as OE
       {"fr", "\xc3\xbf", "V", "Z", kIn},      // ÿ with y
@@ -187,11 +228,20 @@ TEST(CollationTest, NamesAcrossRangeBordersByPrimaryStrength) {
       {"fr", "Anything", "A", "", kIn},  // an empty end takes every name
       {"de", "\xc3\x96senblech", "M", "O", kIn},
       {"de", "\xc3\x84pfel", "A", "C", kIn},
-      {"de", "\xc3\x9c" "ber", "S", "U", kIn},
-      {"de", "\xc3\x9f" "a", "SS", "SS", kIn},  // ß like SS
+      {"de",
+       "\xc3\x9c"
+       "ber",
+       "S", "U", kIn},
+      {"de",
+       "\xc3\x9f"
+       "a",
+       "SS", "SS", kIn},  // ß like SS
       {"de", "\xc3\x9f", "S", "S", kIn},
       {"de", "\xc3\x9f", "ST", "Z", kBefore},
-      {"de", "Stra\xc3\x9f" "e", "STRASSE", "STRASSE", kIn},
+      {"de",
+       "Stra\xc3\x9f"
+       "e",
+       "STRASSE", "STRASSE", kIn},
       {"de", "Zyste", "V", "Z", kIn},
       {"de", "Z\xc3\xbcrich", "V", "Z", kIn},
       {"de", "Oe", "\xc3\x96", "\xc3\x96", kIn},  // the bounds ignore accents too

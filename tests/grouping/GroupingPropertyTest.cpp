@@ -104,10 +104,21 @@ class RandomResults {
         "Dora", "e",   "E", "F",     "Fz", "G", "h",    "H",    "HZ",
         "hzz",  "HZZ", "I", "L",     "m",  "M", "Zulu", "0",    "\xc3\x89mile",
         "~"};
-    static const Strings accented = {
-        "\xc3\x89mile", "\xc3\xa9t\xc3\xa9", "e\xcc\x81t\xc3\xa9", "\xc3\x96se", "\xc3\x84pfel",
-        "\xc3\x9f",     "\xc3\x87" "a",        "h\xc3\xa9",           "HZ\xc3\x89", "\xc5\x92uvre",
-        "\xce\xb1",     "\xe2\x80\x8b" "a",   "\xc3\xbf"};
+    static const Strings accented = {"\xc3\x89mile",
+                                     "\xc3\xa9t\xc3\xa9",
+                                     "e\xcc\x81t\xc3\xa9",
+                                     "\xc3\x96se",
+                                     "\xc3\x84pfel",
+                                     "\xc3\x9f",
+                                     "\xc3\x87"
+                                     "a",
+                                     "h\xc3\xa9",
+                                     "HZ\xc3\x89",
+                                     "\xc5\x92uvre",
+                                     "\xce\xb1",
+                                     "\xe2\x80\x8b"
+                                     "a",
+                                     "\xc3\xbf"};
     if (_accented && kind != Kind::Date && Pick(3) == 0)
       return accented[static_cast<std::size_t>(Pick(static_cast<int>(accented.size())))];
     if (kind == Kind::Name)
