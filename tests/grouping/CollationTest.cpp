@@ -172,8 +172,7 @@ TEST(CollationTest, PrimaryWeightsOfAKeyAreThoseOfItsText) {
                                "A",
                                "\xc3\x89",
                                "e\xcc\x81",
-                               "Stra\xc3\x9f"
-                               "e",
+                               "Stra\xc3\x9f\x65",  // Straße
                                "STRASSE",
                                "\xc3\x96senblech",
                                "x\x01y",
