@@ -56,9 +56,8 @@ void ReportUnknown(const std::string& locale, const char* why) {
 }
 
 // Two sort-key bytes per text unit, written so that CompareTextKeys orders
-// the units as the bytes. A sort key holds no zero byte before its closing
-// one, so the key's units decide between two different keys before either
-// ends, whatever follows them.
+// the units as the bytes. A sort key holds no zero byte before its end, so
+// the zero that pads a last odd byte sorts below any byte that could follow.
 void AppendAsUnits(const std::uint8_t* bytes, std::size_t length, std::vector<char16_t>& pool) {
   for (std::size_t i = 0; i < length; i += 2) {
     const std::uint16_t high = bytes[i];
@@ -128,8 +127,13 @@ std::size_t Collation::SortKey(std::u16string_view text) const {
     needed = ucol_getSortKey(_collator, units, length, _scratch.data(),
                              static_cast<int32_t>(_scratch.size()));
   }
-  // The length counts the closing zero.
-  return needed > 0 ? static_cast<std::size_t>(needed) - 1 : 0;
+  // The length counts the closing zero. A key the collator cannot make is
+  // empty.
+  if (needed <= 0) {
+    _scratch[0] = 0;
+    return 0;
+  }
+  return static_cast<std::size_t>(needed) - 1;
 }
 
 std::size_t Collation::AppendTextKey(std::u16string_view text, std::vector<char16_t>& pool) const {
@@ -139,14 +143,9 @@ std::size_t Collation::AppendTextKey(std::u16string_view text, std::vector<char1
     upper.ToUpper();
     pool.insert(pool.end(), upper.Std().begin(), upper.Std().end());
   } else {
-    // The sort key with its closing zero, then the text itself: texts that
-    // the collator finds equal (a decomposed é and é, a name and the same
-    // name with an ignorable character) keep apart in code-point order, so
-    // two keys are equal exactly when the texts are. The key first: it may
-    // move the scratch buffer.
-    const std::size_t length = SortKey(text) + 1;
+    // The key first: it may move the scratch buffer.
+    const std::size_t length = SortKey(text);
     AppendAsUnits(_scratch.data(), length, pool);
-    pool.insert(pool.end(), text.begin(), text.end());
   }
   return pool.size() - before;
 }

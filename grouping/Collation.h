@@ -5,9 +5,11 @@
 // Without a locale (the key missing or its text empty) nothing here is used
 // and text keeps the order of its upper-cased code points. With one, a value's
 // text key is the collator's sort key written as text units whose code-point
-// order (CompareTextKeys) is the order of the sort keys' bytes, followed by
-// the value itself, so the key pool, the radix passes and every comparison of
-// keys stay as they are, and two keys are equal exactly when the values are.
+// order (CompareTextKeys) is the order of the sort keys' bytes, so the key
+// pool, the radix passes and every comparison of keys stay as they are. As
+// with upper-cased text, two different values can have one key: here when
+// the collator finds them equal (a decomposed é and é, a name and the same
+// name with an ignorable control character).
 #pragma once
 
 #include <cstdint>
@@ -53,11 +55,10 @@ class Collation {
   const std::string& Locale() const { return _locale; }
 
   /// Appends the text key of `text` to `pool`: with a collator its sort key as
-  /// text units followed by the text, otherwise the upper-cased text. Gives
-  /// how many units it appended. Keys of two texts compare by CompareTextKeys
-  /// as the collator orders the texts (at tertiary strength: accents, then
-  /// case, count after the letters); texts it finds equal but that differ
-  /// compare by code point.
+  /// text units, otherwise the upper-cased text. Gives how many units it
+  /// appended. Keys of two texts compare by CompareTextKeys as the collator
+  /// orders the texts (at tertiary strength: accents, then case, count after
+  /// the letters).
   std::size_t AppendTextKey(std::u16string_view text, std::vector<char16_t>& pool) const;
   /// The text key of `text`, as AppendTextKey writes it.
   std::u16string TextKey(std::u16string_view text) const;

@@ -266,8 +266,9 @@ TEST_F(CollatedGroupingTest, LockHoldersInTheLocaleOrderAfterTheUnlocked) {
 TEST_F(CollatedGroupingTest, ValuesTheCollatorTiesStayDistinct) {
   // A decomposed é between two é, a lock user whose name is only an
   // ignorable control character between two unlocked objects: equal to the
-  // collator, yet other values. With 25 results a chunk holds three, so the
-  // three would make one chunk with equal ends; each value gets its own group.
+  // collator (so they keep their order), yet other values. With 25 results a
+  // chunk holds three, so the three make one chunk with equal ends; each
+  // value still gets its own group.
   const std::string decomposed = "e\xcc\x81";
   struct Case {
     const char* grouping;
@@ -280,8 +281,8 @@ TEST_F(CollatedGroupingTest, ValuesTheCollatorTiesStayDistinct) {
       {"value",
        kValue,
        {kLowE, decomposed, kLowE},
-       {"Version: " + decomposed, "Version: " + kLowE},
-       {{decomposed}, {kLowE, kLowE}}},
+       {"Version: " + kLowE, "Version: " + decomposed},
+       {{kLowE, kLowE}, {decomposed}}},
       {"lock", kLock, {"", "\x01", ""}, {"Not locked", "Lock: \x01"}, {{"", ""}, {"\x01"}}},
   };
   for (const Case& c : cases) {

@@ -114,10 +114,10 @@ TEST(CollationTest, TextKeysOrderAsTheLocaleDoesAndWithoutOneAsToday) {
   }
 }
 
-TEST(CollationTest, TextsTheCollatorTiesKeepApartInCodePointOrder) {
-  // Equal to the collator (a decomposed é, an ignorable control character or
-  // zero-width space), yet different values: their keys share the collation
-  // part and differ after it.
+TEST(CollationTest, TextsTheCollatorFindsEqualShareTheirKey) {
+  // A decomposed é, an ignorable control character or a zero-width space
+  // change the value but not its place: one key, as letter case does without
+  // a collation.
   struct Case {
     const char* a;
     const char* b;
@@ -125,22 +125,11 @@ TEST(CollationTest, TextsTheCollatorTiesKeepApartInCodePointOrder) {
   const Case cases[] = {{"e\xcc\x81t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
                         {"", "\x01"},
                         {"a", "a\xe2\x80\x8b"},
-                        {"Zoe",
-                         "Zo\x01"
-                         "e"}};
+                        {"Zoe", "Zo\x01\x65"}};
   const Collation collation = Collation::Open("fr");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
-    const std::u16string a = U(c.a);
-    const std::u16string b = U(c.b);
-    const std::u16string ka = collation.TextKey(a);
-    const std::u16string kb = collation.TextKey(b);
-    ASSERT_GE(ka.size(), a.size());
-    const std::size_t shared = ka.size() - a.size();
-    ASSERT_EQ(kb.size() - b.size(), shared);
-    EXPECT_EQ(ka.substr(0, shared), kb.substr(0, shared));
-    EXPECT_EQ(Sign(lumgroup::CompareTextKeys(ka, kb)), Sign(a.compare(b)));
-    EXPECT_NE(ka, kb);
+    EXPECT_EQ(collation.TextKey(U(c.a)), collation.TextKey(U(c.b)));
   }
 }
 
