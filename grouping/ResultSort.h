@@ -4,11 +4,12 @@
 //
 // The comparator is split into its two halves: a key read from one object
 // (the upper-cased text, or a collation's key for it, or the date in seconds)
-// and a comparison of two keys. CompareResultsByAttribute is exactly compare(key(a), key(b)); the
-// groupings sort with SortResults, which reads each result's key once and
-// orders the list as a stable sort by that same comparison would. The
-// comparator's fixed signature leaves it only the sort context to learn the
-// attribute and the value kind from; SortResults is given both.
+// and a comparison of two keys. CompareResultsByAttribute is exactly
+// compare(key(a), key(b)); the groupings sort with SortResults, which reads
+// each result's key once and orders the list as a stable sort by that same
+// comparison would. The comparator's fixed signature leaves it only the sort
+// context to learn the attribute, the value kind and the collation from;
+// SortResults is given them.
 #pragma once
 
 #include <cstdint>
