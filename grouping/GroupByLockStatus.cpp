@@ -25,8 +25,8 @@ class LockCollector final : public GroupCollector {
     RecordTable table;
     if (!table.Insert(LegendGroup::Make(XALUnicodeString()))) return E_FAIL;
     return CollectSortedValueGroups(std::move(input.results), std::move(keys), input.groupCount,
-                                    input.attributeName, input.titleKeys, input.deco.get(),
-                                    groups, table, true, &_unlockedGroup);
+                                    input.attributeName, input.titleKeys, input.deco.get(), groups,
+                                    table, true, &_unlockedGroup);
   }
 
   // The group of unlocked objects says so in its own title; the decoration's

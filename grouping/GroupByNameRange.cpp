@@ -167,9 +167,9 @@ HRESULT NameRangeCollector::Collect(GroupingInput& input, ResultKeys& keys,
   for (int j = 1; j <= m; ++j)
     if (!taken[static_cast<std::size_t>(j)]) others.Append(std::move(results[j]));
   if (others.Size() != 0) {
-    complete = MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, others,
-                                 _labels[ranges + 1]) &&
-               complete;
+    complete =
+        MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, others, _labels[ranges + 1]) &&
+        complete;
   }
   return complete ? S_OK : E_FAIL;
 }
@@ -180,8 +180,7 @@ HRESULT GroupNameRanges(GroupingInput input) {
   // No decoration, or fewer than two results: the bubble stays as it is.
   if (!input.Groupable()) return E_FAIL;
   // Below a decoration grouped by name ranges, cut consecutive chunks instead.
-  if (ParentGroupedByNameRange(input.deco.get()))
-    return GroupValues(std::move(input), false, true);
+  if (ParentGroupedByNameRange(input.deco.get())) return GroupValues(std::move(input), false, true);
 
   XALListValXALUnicodeString starts;
   XALListValXALUnicodeString ends;

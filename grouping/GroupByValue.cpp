@@ -23,8 +23,8 @@ class RecordCollector final : public GroupCollector {
                   XALListValXALBaseUnknown_var& groups) override {
     RecordTable table;
     return CollectSortedValueGroups(std::move(input.results), std::move(keys), input.groupCount,
-                                    input.attributeName, input.titleKeys, input.deco.get(),
-                                    groups, table, _mergePastTwelve);
+                                    input.attributeName, input.titleKeys, input.deco.get(), groups,
+                                    table, _mergePastTwelve);
   }
 
  private:
@@ -58,6 +58,6 @@ HRESULT GroupByValue(XALLUMBubbleCompassLegendBubble& /*entry*/, const XALString
                      const XALString& spanKey, const XALString& attributeKey,
                      const byte& tableSwitch, const byte& mergeSwitch) {
   return lumgroup::GroupValues(
-      FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}),
-      tableSwitch != 0, mergeSwitch == 1);
+      FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}), tableSwitch != 0,
+      mergeSwitch == 1);
 }

@@ -119,8 +119,7 @@ HRESULT CollectValues(List& results, ResultKeys* keys, int groupCount,
     XALListValXALBaseUnknown_var merged;
     if (records > 12) {
       int total = filer.Tail().Size();
-      for (int p = 12; p < records; ++p)
-        total += table.Get(p)->Objects().Size();
+      for (int p = 12; p < records; ++p) total += table.Get(p)->Objects().Size();
       merged.Reserve(total);
       for (int p = 12; p < records; ++p) {
         XALListValXALBaseUnknown_var& objects = table.Get(p)->Objects();
@@ -133,8 +132,7 @@ HRESULT CollectValues(List& results, ResultKeys* keys, int groupCount,
     } else {
       merged = std::move(filer.Tail());
     }
-    const XALUnicodeString& value =
-        records > 12 ? table.Get(12)->Label() : firstTail;
+    const XALUnicodeString& value = records > 12 ? table.Get(12)->Label() : firstTail;
     const XALUnicodeString& secondValue =
         tailRecords > 0 ? lastTail : table.Get(records - 1)->Label();
     const int before = groups.Size();
