@@ -47,17 +47,21 @@ std::string Catalog(const Locale& locale) {
       ranges + (locale.line ? locale.line : ""));
 }
 
+// The groups a grouping made: their titles and the values of their members.
+struct Grouped {
+  Strings titles;
+  Members members;
+};
+
 class CollatedGroupingTest : public lumotest::GroupingTest {
  protected:
-  void Use(const Locale& locale) {
-    catalogs.Write(lumotest::kGroupingCatalogName, Catalog(locale));
-  }
-  // Runs `grouping` on a fresh bubble holding `values` of `attr` (each
-  // result named after its value, or P<i> for the lock grouping) and gives
-  // the titles and members; checks the diagnostics the locale calls for.
+  // Writes the catalog of `locale`, runs `grouping` on a fresh bubble holding
+  // `values` of `attr` (each result named after its value, or P<i> for the
+  // other attributes) and gives its groups; checks the diagnostics the
+  // locale calls for.
   template <class Grouping>
-  void Run(const Locale& locale, const char* attr, const Strings& values, Grouping grouping,
-           Strings& titles, Members& members) {
+  Grouped Run(const Locale& locale, const char* attr, const Strings& values, Grouping grouping) {
+    catalogs.Write(lumotest::kGroupingCatalogName, Catalog(locale));
     lumotest::ErrorCapture errors;
     lumotest::BubbleScope scope;
     int i = 0;
@@ -70,11 +74,10 @@ class CollatedGroupingTest : public lumotest::GroupingTest {
     }
     scope.Commit();
     auto entry = lumotest::MakeEntry(attr, XALLUMValueText);
-    ASSERT_EQ(grouping(*entry), S_OK);
+    EXPECT_EQ(grouping(*entry), S_OK);
     EXPECT_EQ(lumgroup::SortContext(), nullptr);
-    titles = scope.GroupTitles();
-    members = scope.GroupMembers(attr);
     EXPECT_EQ(errors.Lines().size(), locale.reported ? 1u : 0u);
+    return {scope.GroupTitles(), scope.GroupMembers(attr)};
   }
 };
 
@@ -141,12 +144,9 @@ TEST_F(CollatedGroupingTest, NamesAcrossRangeBordersPerLocale) {
                         {kGerman, collated}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale.label);
-    Use(c.locale);
-    Strings titles;
-    Members members;
-    Run(c.locale, kName, sample, ByName, titles, members);
-    EXPECT_EQ(titles, today);
-    EXPECT_EQ(members, c.members);
+    const Grouped g = Run(c.locale, kName, sample, ByName);
+    EXPECT_EQ(g.titles, today);
+    EXPECT_EQ(g.members, c.members);
   }
 }
 
@@ -174,16 +174,13 @@ TEST_F(CollatedGroupingTest, BordersByPrimaryStrengthPerLocale) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale.label) + ": " + c.name);
-    Use(c.locale);
-    Strings titles;
-    Members members;
-    Run(c.locale, kName, {c.name, "alpha"}, ByName, titles, members);
+    const Grouped g = Run(c.locale, kName, {c.name, "alpha"}, ByName);
     bool found = false;
-    for (std::size_t g = 0; g < members.size(); ++g) {
-      for (const std::string& m : members[g]) {
+    for (std::size_t i = 0; i < g.members.size(); ++i) {
+      for (const std::string& m : g.members[i]) {
         if (m != c.name) continue;
         found = true;
-        EXPECT_EQ(titles[g], c.title);
+        EXPECT_EQ(g.titles[i], c.title);
       }
     }
     EXPECT_TRUE(found);
@@ -228,12 +225,9 @@ TEST_F(CollatedGroupingTest, EachValueGroupingFollowsTheLocaleOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.grouping) + ", " + c.locale.label);
-    Use(c.locale);
-    Strings titles;
-    Members members;
-    Run(c.locale, kValue, values, c.grouping == std::string("value") ? ByValue : InChunks, titles,
-        members);
-    EXPECT_EQ(titles, c.titles);
+    const Grouped g =
+        Run(c.locale, kValue, values, c.grouping == std::string("value") ? ByValue : InChunks);
+    EXPECT_EQ(g.titles, c.titles);
   }
 }
 
@@ -254,12 +248,9 @@ TEST_F(CollatedGroupingTest, LockHoldersInTheLocaleOrderAfterTheUnlocked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale.label);
-    Use(c.locale);
-    Strings titles;
-    Members members;
-    Run(c.locale, kLock, users, ByLock, titles, members);
-    EXPECT_EQ(titles, c.titles);
-    EXPECT_EQ(members, c.members);
+    const Grouped g = Run(c.locale, kLock, users, ByLock);
+    EXPECT_EQ(g.titles, c.titles);
+    EXPECT_EQ(g.members, c.members);
   }
 }
 
@@ -287,15 +278,12 @@ TEST_F(CollatedGroupingTest, ValuesTheCollatorTiesStayDistinct) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.grouping);
-    Use(kFrench);
     Strings values = c.first;
     for (int i = 10; i < 32; ++i) values.push_back("z" + std::to_string(i));
-    Strings titles;
-    Members members;
-    Run(kFrench, c.attr, values, c.attr == std::string(kLock) ? ByLock : ByValue, titles, members);
-    ASSERT_GE(titles.size(), c.titles.size());
-    EXPECT_EQ(Strings(titles.begin(), titles.begin() + 2), c.titles);
-    EXPECT_EQ(Members(members.begin(), members.begin() + 2), c.members);
+    const Grouped g = Run(kFrench, c.attr, values, c.attr == std::string(kLock) ? ByLock : ByValue);
+    ASSERT_GE(g.titles.size(), c.titles.size());
+    EXPECT_EQ(Strings(g.titles.begin(), g.titles.begin() + 2), c.titles);
+    EXPECT_EQ(Members(g.members.begin(), g.members.begin() + 2), c.members);
   }
 }
 
