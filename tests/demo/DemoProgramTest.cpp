@@ -271,6 +271,62 @@ TEST(DemoProgramTest, JsonOutputFollowsItsSchema) {
   EXPECT_NE(text.find(done), std::string::npos) << done;
 }
 
+/// The members of the first group titled `title` in a tour's output (its
+/// lines from "[title] (N objects)" to the next line that is not a member);
+/// empty when no group has that title.
+std::vector<std::string> GroupBlock(const std::string& out, const std::string& title) {
+  std::vector<std::string> members;
+  const std::size_t at = out.find("\n[" + title + "] (");
+  if (at == std::string::npos) return members;
+  std::istringstream lines(out.substr(out.find('\n', at + 1) + 1));
+  std::string line;
+  while (std::getline(lines, line) && line.rfind("  ", 0) == 0) members.push_back(line.substr(2));
+  return members;
+}
+
+TEST(DemoProgramTest, ToursFileAccentedNamesWhereTheirLanguagePutsThem) {
+  struct Case {
+    const char* language;
+    const char* eRange;  // the group that holds Écrou and Étrier
+    const char* oRange;  // the group that holds Ösenblech
+    const char* others;  // the other group's title
+    bool othersShown;    // whether the name grouping makes the other group
+  };
+  const Case cases[] = {
+      {"en", "Others", "Others", "Others", true},
+      {"fr", "Noms (D - F)", "Noms (M - O)", "Autres", false},
+      {"de", "Namen (D - F)", "Namen (M - O)", "Andere", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    // Every member of a group shown, so that each name can be found.
+    Outcome run = RunProgram(kDemo, {"--language", c.language, "--limit", "1000"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    auto holds = [](const std::vector<std::string>& group, const std::string& stem) {
+      for (const std::string& name : group)
+        if (name.rfind(stem + "-", 0) == 0) return true;
+      return false;
+    };
+    const std::vector<std::string> e = GroupBlock(run.out, c.eRange);
+    const std::vector<std::string> o = GroupBlock(run.out, c.oRange);
+    EXPECT_TRUE(holds(e, "\xc3\x89" "crou")) << c.eRange;
+    EXPECT_TRUE(holds(e, "\xc3\x89trier")) << c.eRange;
+    EXPECT_TRUE(holds(o, "\xc3\x96senblech")) << c.oRange;
+    // The name grouping comes before the date groupings, whose undated
+    // objects may also go to a group of that title.
+    const std::size_t names = run.out.find("\n[" + std::string(c.eRange) + "] (");
+    const std::size_t other = run.out.find("\n[" + std::string(c.others) + "] (");
+    // The bubble ends at the first line after it that is neither a group's
+    // title nor one of its members (the legend line, in any language).
+    std::size_t next = names;
+    while (next != std::string::npos && next + 1 < run.out.size() &&
+           (run.out[next + 1] == '[' || run.out.compare(next + 1, 2, "  ") == 0))
+      next = run.out.find('\n', next + 1);
+    EXPECT_EQ(other != std::string::npos && other < next, c.othersShown);
+  }
+}
+
 TEST(DemoProgramTest, InteractiveCommandsFromStandardInput) {
   Outcome run = RunProgram(kDemo, {"--interactive", "--limit", "4"},
                        ReadFile(fs::path(kInputs) / "interactive.commands"));
@@ -436,7 +492,7 @@ TEST(DemoProgramTest, BadInputsGiveOneLineAndTheirExitStatus) {
        Input("malformed.json") + ": is not a catalog folder"},
       {"language without catalogs", {"--language", "it"}, 1,
        std::string(LUMO_SOURCE_DIR) + "/catalogs: no catalogs in language \"it\" (languages "
-                                      "there: en, fr)"},
+                                      "there: de, en, fr)"},
       {"not a plug-in", {"--plugin", bad}, 1, bad, false},
       {"a library that is no plug-in", {"--plugin", std::string(LUMO_BINARY_DIR) + "/libXALHost.so"},
        1, std::string(LUMO_BINARY_DIR) + "/libXALHost.so", false},

@@ -222,7 +222,7 @@ std::string HelpText(const Defaults& defaults) {
          "                    default: " + std::to_string(kDefaultMaxResultsMiB) + "\n"
          "  --catalogs DIR    the message catalog folder; default: XAL_CATALOG_PATH,\n"
          "                    else the bundled catalogs\n"
-         "  --language LANG   the catalog language: en, fr or de; default: XAL_LANGUAGE,\n"
+         "  --language LANG   the catalog language, en, fr or de; default: XAL_LANGUAGE,\n"
          "                    else en\n"
          "  --now SECONDS     the clock, in seconds since 1970 UTC; default: the file's\n"
          "                    \"now\", else the system clock\n"

@@ -5,6 +5,7 @@
 #include "compass/XALILUMBubbleCompass.h"
 #include "reference/host/XALHostControl.h"
 #include "tools/compass-demo/Messages.h"
+#include "tests/support/common/Text.h"
 
 namespace compassdemo {
 
@@ -12,7 +13,7 @@ namespace {
 
 constexpr const char* kCompassClass = "XALLUMBubbleCompass";
 
-std::string Utf8(const XALUnicodeString& text) { return text.ConvertToChar().Std(); }
+using lumosupport::Utf8;
 
 /// The legend extension classes this program registered: registering one
 /// again only replaces its attributes.
@@ -113,12 +114,10 @@ void Session::Open(const ResultsData& data, const SessionSetup& setup) {
 
   _bubbleView = std::make_unique<XALLUMBubbleView>();
   _bubbleView->SetCurrentQueryDeco(_deco.get());
-  _previousBubbleView = _pGlobalBubbleView;
-  _pGlobalBubbleView = _bubbleView.get();
-  _bubbleViewInstalled = true;
+  _showingBubbleView.emplace(_bubbleView.get());
 
   // The current set of objects.
-  _selection = XALVar<XALCSO>::Adopt(new XALCSO());
+  _selection = Make<XALCSO>();
   if (!_selection) OutOfMemory();
   Select(data.selection);
 
@@ -126,7 +125,7 @@ void Session::Open(const ResultsData& data, const SessionSetup& setup) {
   _viewer = std::make_unique<XALVizViewer>("Demo viewer");
   _window = std::make_unique<XALFrmWindow>();
   _layout = std::make_unique<XALFrmLayout>();
-  auto view = XALVar<XALPLMCompass>::Adopt(new XALPLMCompass(_viewer.get(), "Demo compass", 0));
+  auto view = Make<XALPLMCompass>(_viewer.get(), "Demo compass", 0);
   if (!view) OutOfMemory();
   _window->SetCompass(view.get());
   _layout->SetCurrentWindow(_window.get());
@@ -300,7 +299,7 @@ long Session::Close() {
   if (_selection) _selection->Empty();
   _selection = nullptr;
   if (_bubbleView) _bubbleView->SetCurrentQueryDeco(nullptr);
-  if (_bubbleViewInstalled) _pGlobalBubbleView = _previousBubbleView;
+  _showingBubbleView.reset();
   _bubbleView.reset();
   _deco = nullptr;
   _objects.RemoveAll();
