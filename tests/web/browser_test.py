@@ -2,7 +2,7 @@
 Selenium, on `compass-demo --serve`. It picks North then "Lock" and checks
 the groups against `compass-demo --format json` for the same activation,
 pages through a group, activates the entry again for the ungrouped view,
-switches to French (the plug-in's labels and the page's own wording), works
+switches to French (the plug-in's labels and the page's own wording) and German, works
 the page with the keyboard alone, and writes a screenshot.
 
 The browser is found on PATH (chromium, then chromium-browser) or in
@@ -264,6 +264,17 @@ class BrowserTest(unittest.TestCase):
                  ["Quadrant.North", "Web.ThirdQuadrant", "Quadrant.South", "Quadrant.West"]]
         self.assertEqual([r.get_attribute("aria-label") for r in radios], names)
         self.assertEqual(self.quadrant(1).find_element(By.TAG_NAME, "text").text, names[0])
+
+        # German, offered since the host has its legend catalog: the plug-in's
+        # labels and the page's own button.
+        german = json_run("--language", "de", "--activate", "1:1")["activations"][0]["legend"]
+        Select(self.browser.find_element(By.ID, "language")).select_by_value("de")
+        self.act(self.css('#settings button[type="submit"]')[0].click)
+        self.assertEqual(self.browser.find_element(By.TAG_NAME, "html").get_attribute("lang"), "de")
+        self.assertEqual([label for label, _ in self.entries()],
+                         [e["label"] for e in german["entries"]])
+        self.assertEqual(self.css('#settings button[type="submit"]')[0].text,
+                         catalog_text("de", "Web.Apply"))
 
     def test_the_keyboard_alone_chooses_quadrants_and_activates_entries(self):
         self.browser.execute_script("arguments[0].focus()", self.quadrant(1))
