@@ -2,8 +2,8 @@
 Selenium, on `compass-demo --serve`. It picks North then "Lock" and checks
 the groups against `compass-demo --format json` for the same activation,
 pages through a group, activates the entry again for the ungrouped view,
-switches to French (the plug-in's labels and the page's own wording) and German, works
-the page with the keyboard alone, and writes a screenshot.
+switches to French (the plug-in's labels and the page's own wording) and to
+German, works the page with the keyboard alone, and writes a screenshot.
 
 The browser is found on PATH (chromium, then chromium-browser) or in
 LUMO_CHROMIUM; its driver likewise (chromedriver, LUMO_CHROMEDRIVER). When
