@@ -29,6 +29,7 @@ struct CatalogState {
   bool initialised = false;
   std::string folder;
   std::string language;
+  xalhost::CatalogLimits limits;
   std::uint64_t generation = 1;
 
   // Caller holds the mutex.
@@ -36,6 +37,7 @@ struct CatalogState {
     if (initialised) return;
     folder = EnvironmentOr("XAL_CATALOG_PATH", XAL_DEFAULT_CATALOG_DIR);
     language = EnvironmentOr("XAL_LANGUAGE", "en");
+    limits = xalhost::CatalogLimits{};
     initialised = true;
   }
 };
@@ -71,7 +73,7 @@ CatalogSettings CurrentCatalogSettings() {
   CatalogState& state = Catalogs();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.EnsureInitialised();
-  return CatalogSettings{state.folder, state.language, state.generation};
+  return CatalogSettings{state.folder, state.language, state.limits, state.generation};
 }
 
 }  // namespace detail
@@ -98,6 +100,16 @@ void SetLanguage(const std::string& language) {
   state.language = language;
   ++state.generation;
 }
+
+void SetCatalogLimits(const CatalogLimits& limits) {
+  CatalogState& state = Catalogs();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.EnsureInitialised();
+  state.limits = limits;
+  ++state.generation;
+}
+
+CatalogLimits GetCatalogLimits() { return detail::CurrentCatalogSettings().limits; }
 
 std::string GetCatalogFolder() { return detail::CurrentCatalogSettings().folder; }
 
