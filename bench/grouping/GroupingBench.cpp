@@ -1,5 +1,7 @@
-// The four groupings and the result sort at 10^3 to 10^6 results, beside a
-// floor of the same kind: read each value once, turn it into its key (the
+// The four groupings, the activation of a legend extension's attribute (one
+// fetch of the results serves the extension's name and the grouping by
+// value) and the result sort at 10^3 to 10^6 results, beside a floor of the
+// same kind: read each value once, turn it into its key (the
 // upper-cased text, or the date), std::sort the keys and split the runs in
 // one pass. At the end the program prints the table of targets: each
 // grouping within 1.5x its floor at 10^5 and 10^6 results, time(10^6) /
@@ -36,6 +38,7 @@
 #include "grouping/Groupings.h"
 #include "grouping/ResultSort.h"
 #include "host/LUMOrvexBubble.h"
+#include "legend/LegendActivation.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 #include "reference/bubble/LUMBubbleReference.h"
 #include "reference/host/XALHostControl.h"
@@ -134,6 +137,8 @@ void MeasurePeak(benchmark::State& state, int n, Work&& work) {
 // Result sets.
 
 constexpr std::int64_t kNow = 2000000000;
+// The legend extension whose attribute the custom activation groups by.
+constexpr const char* kExtension = "BenchLegendExtension";
 constexpr std::int64_t kSixtyDays = 60 * 86400;
 
 enum class Shape { Names1000, Distinct20, AllEqual, AllDistinct, Sorted, Reversed };
@@ -266,6 +271,7 @@ class DataSet {
     }
     deco = XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
     deco->SetResults(results);
+    deco->SetExtensionClassName(kExtension);
     view = std::make_unique<XALLUMBubbleView>();
     view->SetCurrentQueryDeco(deco.get());
   }
@@ -296,9 +302,9 @@ DataSet& Data(Shape shape, int n) {
   return *g_data;
 }
 
-XALVar<XALLUMBubbleCompassLegendBubble> Entry(const char* attr, short kind) {
-  auto entry = XALVar<XALLUMBubbleCompassLegendBubble>::Adopt(
-      new XALLUMBubbleCompassLegendBubble(nullptr, XALUnicodeString("bench"), 0, 0, XALString()));
+XALVar<XALLUMBubbleCompassLegendBubble> Entry(const char* attr, short kind, int code = 0) {
+  auto entry = Make<XALLUMBubbleCompassLegendBubble>(nullptr, XALUnicodeString("bench"), code, 0,
+                                                     XALString(attr));
   entry->SetAttributeName(attr);
   entry->SetValueKind(kind);
   return entry;
@@ -307,7 +313,7 @@ XALVar<XALLUMBubbleCompassLegendBubble> Entry(const char* attr, short kind) {
 // ---------------------------------------------------------------------------
 // The benchmarks.
 
-enum class Subject { Value, Chunks, Lock, Date, Name, Sort, FloorText, FloorDate };
+enum class Subject { Value, Chunks, Lock, Date, Name, Custom, Sort, FloorText, FloorDate };
 
 struct SubjectInfo {
   Subject subject;
@@ -317,8 +323,9 @@ struct SubjectInfo {
 const SubjectInfo kSubjects[] = {
     {Subject::Value, "value", "floor-text"},     {Subject::Chunks, "chunks", "floor-text"},
     {Subject::Lock, "lock", "floor-text"},       {Subject::Date, "date", "floor-date"},
-    {Subject::Name, "name", "floor-text"},       {Subject::Sort, "sort", nullptr},
-    {Subject::FloorText, "floor-text", nullptr}, {Subject::FloorDate, "floor-date", nullptr},
+    {Subject::Name, "name", "floor-text"},       {Subject::Custom, "custom", "floor-text"},
+    {Subject::Sort, "sort", nullptr},            {Subject::FloorText, "floor-text", nullptr},
+    {Subject::FloorDate, "floor-date", nullptr},
 };
 
 HRESULT RunGrouping(Subject subject, XALLUMBubbleCompassLegendBubble& entry) {
@@ -333,6 +340,9 @@ HRESULT RunGrouping(Subject subject, XALLUMBubbleCompassLegendBubble& entry) {
       return GroupByDate(entry, "C_modified", "West_Modified", "West_DateModified");
     case Subject::Name:
       return GroupByNameRange(entry, "PLM_ExternalID", "All_NameMs", "All_Name");
+    case Subject::Custom:
+      // A legend extension's attribute of kind 28: by distinct values.
+      return ActivateCustomAttribute(entry);
     default:
       return E_FAIL;
   }
@@ -388,22 +398,18 @@ void Bench(benchmark::State& state, Subject subject, Shape shape, int n) {
   }
 
   if (subject == Subject::Sort) {
-    auto entry = Entry("V_version", XALLUMValueText);
+    const XALString attribute("V_version");
     std::int64_t reads = 0;
     MeasurePeak(state, n, [&] {
       XALListValXALBaseUnknown_var list = results;
-      lumgroup::SortContextScope context(*entry);
-      lumgroup::SortResults(list);
+      lumgroup::SortResults(list, attribute, XALLUMValueText);
     });
     for (auto _ : state) {
       state.PauseTiming();
       XALListValXALBaseUnknown_var list = results;
       const std::int64_t before = lumref::ResultObject::ReadCount();
       state.ResumeTiming();
-      {
-        lumgroup::SortContextScope context(*entry);
-        lumgroup::SortResults(list);
-      }
+      lumgroup::SortResults(list, attribute, XALLUMValueText);
       state.PauseTiming();
       reads += lumref::ResultObject::ReadCount() - before;
       list = XALListValXALBaseUnknown_var();
@@ -419,7 +425,8 @@ void Bench(benchmark::State& state, Subject subject, Shape shape, int n) {
                      : subject == Subject::Name ? "PLM_ExternalID"
                      : date                     ? "C_modified"
                                                 : "V_version";
-  auto entry = Entry(attr, date ? XALLUMValueDate : XALLUMValueText);
+  auto entry = Entry(attr, date ? XALLUMValueDate : XALLUMValueText,
+                     subject == Subject::Custom ? XALLUMCodeCustom : 0);
   data.deco->ClearGroups();
   HRESULT result = S_OK;
   MeasurePeak(state, n, [&] { result = RunGrouping(subject, *entry); });
@@ -527,6 +534,7 @@ class TargetReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  lumref::RegisterLegendExtension(kExtension, {{"V_version", XALUnicodeString("Version"), 28, 2}});
   for (Shape shape : kShapes) {
     for (int n : kSizes) {
       for (const SubjectInfo& s : kSubjects) {

@@ -81,7 +81,7 @@ HRESULT QueryDeco::CreateGroup(XALILUMBubbleGroup** group, int count, const byte
   if (!group) return E_FAIL;
   *group = nullptr;
   if (_refuseGroups || !flag || count < 0) return E_FAIL;
-  auto made = XALVar<BubbleGroup>::Adopt(new BubbleGroup(count, *flag));
+  auto made = Make<BubbleGroup>(count, *flag);
   if (!made) return E_FAIL;
   // Room is made now for everything the group and its hand-over will hold
   // (its objects, the ones it shows, its place among the groups), so that
