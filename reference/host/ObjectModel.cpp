@@ -320,7 +320,11 @@ HRESULT XALBaseUnknown::QueryInterface(const char* interfaceName, void** out) {
   if (!out) return E_FAIL;
   *out = nullptr;
   IID iid;
-  if (!xalhost::internal::InterfaceIdOfName(interfaceName, &iid)) return E_NOINTERFACE;
+  try {
+    if (!xalhost::internal::InterfaceIdOfName(interfaceName, &iid)) return E_NOINTERFACE;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;  // QueryInterface throws nothing
+  }
   return QueryInterface(iid, out);
 }
 
