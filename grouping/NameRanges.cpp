@@ -2,7 +2,7 @@
 #include "grouping/NameRanges.h"
 
 #include "grouping/BubbleGroupMaking.h"
-#include "host/XALMsgCatalog.h"
+#include "host/XALDiagnostic.h"
 
 HRESULT LoadNameRanges(XALListValXALUnicodeString& starts, XALListValXALUnicodeString& ends,
                        XALListValXALUnicodeString& labels) {
@@ -15,10 +15,10 @@ HRESULT LoadNameRanges(XALListValXALUnicodeString& starts, XALListValXALUnicodeS
     asked.BuildFromNum(count, "%d");
     XALString most;
     most.BuildFromNum(kMaxNameRanges, "%d");
-    XALMsgCatalog::ReportMessageProblem(
-        lumgroup::GroupingCatalog(), sizeKey,
-        asked + XALString(" name ranges, more than the ") + most +
-            XALString(" read; only the first ") + most + XALString(" are used"));
+    XALReportDiagnostic(XALString("LUMOrvexCompass: ") + sizeKey + XALString(" = ") + asked +
+                        XALString(": more than the ") + most +
+                        XALString(" name ranges read; only the first ") + most +
+                        XALString(" are used"));
     count = kMaxNameRanges;
   }
   const XALString startStem("GroupByName.Limit_Start_");

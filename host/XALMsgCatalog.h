@@ -49,12 +49,6 @@ class XAL_HOST_API XALMsgCatalog {
                                        const XALUnicodeString& defaultText,
                                        void* reserved = nullptr);
 
-  /// Reports to the host's diagnostics that the text of `key` in `catalog`
-  /// cannot be used as it stands; `problem` says why and what is done
-  /// instead. The diagnostic names the catalog's file and the key.
-  static void ReportMessageProblem(const XALString& catalog, const XALString& key,
-                                   const XALString& problem);
-
  private:
   std::shared_ptr<const XALMsgCatalogData> _data;
 };

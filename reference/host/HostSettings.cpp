@@ -1,5 +1,5 @@
 // The reference host's settings: clock, catalog folder and language, and the
-// sink of its diagnostics.
+// sink of its diagnostics (where a library's diagnostic lines go as well).
 #include "reference/host/HostSettings.h"
 
 #include <dlfcn.h>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "host/XALDiagnostic.h"
 #include "reference/host/XALHostControl.h"
 
 #ifndef XAL_DEFAULT_CATALOG_DIR
@@ -176,3 +177,5 @@ void ReportError(const std::string& line) {
 }
 
 }  // namespace xalhost
+
+void XALReportDiagnostic(const XALString& line) { xalhost::ReportError(line.ConvertToChar()); }

@@ -26,8 +26,6 @@
 #include "reference/host/XALHostControl.h"
 
 struct XALMsgCatalogData {
-  /// The file the messages were read from.
-  std::string path;
   std::unordered_map<std::string, XALUnicodeString> messages;
 };
 
@@ -258,7 +256,6 @@ Data ReadCatalogFile(const std::string& path, const xalhost::CatalogLimits& limi
   std::string contents;
   if (!ReadWholeFile(path, limits.fileBytes, contents)) return nullptr;
   auto data = std::make_shared<XALMsgCatalogData>();
-  data->path = path;
   std::map<std::string, int> firstLine;
   std::string line;
   std::string key;
@@ -449,11 +446,4 @@ XALUnicodeString XALMsgCatalog::BuildMessage(const XALString& catalog, const XAL
   auto found = data->messages.find(key.Std());
   if (found == data->messages.end()) return defaultText;
   return Fill(found->second, parameters, count);
-}
-
-void XALMsgCatalog::ReportMessageProblem(const XALString& catalog, const XALString& key,
-                                         const XALString& problem) {
-  Data data = Load(catalog.Std(), nullptr, nullptr);
-  const std::string where = data ? data->path : "catalog " + catalog.Std();
-  xalhost::ReportError(where + ": " + key.Std() + ": " + problem.Std());
 }

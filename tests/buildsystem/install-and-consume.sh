@@ -166,8 +166,8 @@ for case in "default|$prefix/share/LUMOrvexCompass/catalogs" "XAL_CATALOG_PATH|$
   env=()
   [ "$setting" = XAL_CATALOG_PATH ] && env=(XAL_CATALOG_PATH="$folder")
   status=0
-  env "${env[@]}" "$prefix/bin/compass-demo" --language de >/dev/null 2>"$work/demo.err" || status=$?
-  if [ "$status" -ne 1 ] || ! grep -qF "$folder: no catalogs in language \"de\"" "$work/demo.err"; then
+  env "${env[@]}" "$prefix/bin/compass-demo" --language it >/dev/null 2>"$work/demo.err" || status=$?
+  if [ "$status" -ne 1 ] || ! grep -qF "$folder: no catalogs in language \"it\"" "$work/demo.err"; then
     fail "$setting: the demo does not use $folder (status $status): $(cat "$work/demo.err")"
   else
     echo "$setting: the demo reads the catalogs of $folder"

@@ -224,7 +224,8 @@ TEST_F(GroupByNameRangeTest, AHugeSizeIsCappedAndTheGroupingStillCompletes) {
   EXPECT_EQ(bubble.GroupTitles(), (Strings{"Name (A - C)", "Name (D - F)", "Name ( - )"}));
   EXPECT_EQ(bubble.GroupMembers(), (Members{{"alpha"}, {"delta"}, {"Xylo", "Zeta"}}));
   ASSERT_EQ(errors.Lines().size(), 1u);
-  EXPECT_NE(errors.Lines()[0].find("GroupByName.Size: 2147483647 name ranges"), std::string::npos)
+  EXPECT_NE(errors.Lines()[0].find("GroupByName.Size = 2147483647: more than the 1000"),
+            std::string::npos)
       << errors.Lines()[0];
 }
 
@@ -248,8 +249,6 @@ TEST(LoadNameRanges, ReadsTheRangesAndTheirLabelsFromTheCatalog) {
 
 TEST(LoadNameRanges, ASizeOverTheMostReadsTheFirstRangesWithOneDiagnostic) {
   lumotest::TempCatalog catalogs;
-  const std::string file =
-      catalogs.Folder() + "/en/" + lumotest::kGroupingCatalogName + ".msg";
   struct Case {
     std::string size;
     int ranges;
@@ -281,8 +280,8 @@ TEST(LoadNameRanges, ASizeOverTheMostReadsTheFirstRangesWithOneDiagnostic) {
       continue;
     }
     ASSERT_EQ(errors.Lines().size(), 1u);
-    EXPECT_EQ(errors.Lines()[0], file + ": GroupByName.Size: " + c.size +
-                                     " name ranges, more than the 1000 read; only the first "
+    EXPECT_EQ(errors.Lines()[0], "LUMOrvexCompass: GroupByName.Size = " + c.size +
+                                     ": more than the 1000 name ranges read; only the first "
                                      "1000 are used");
   }
 }

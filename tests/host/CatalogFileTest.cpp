@@ -284,15 +284,4 @@ TEST_F(CatalogFileTest, AFileFullOfFaultsReportsAHundredAndStillLoads) {
   EXPECT_TRUE(Contains(errors.Lines()[99], "not reported")) << errors.Lines()[99];
 }
 
-TEST_F(CatalogFileTest, AProblemWithAMessageNamesTheFileAndTheKey) {
-  catalogs.Write(kCatalog, "Size = 12345\n");
-  XALMsgCatalog::ReportMessageProblem(XALString(kCatalog), XALString("Size"),
-                                      XALString("too large; 10 used"));
-  XALMsgCatalog::ReportMessageProblem(XALString("NoSuchCatalog"), XALString("Size"),
-                                      XALString("too large"));
-  ASSERT_EQ(errors.Lines().size(), 2u);
-  EXPECT_EQ(errors.Lines()[0], PathOf("en") + ": Size: too large; 10 used");
-  EXPECT_TRUE(StartsWith(errors.Lines()[1], "catalog NoSuchCatalog: Size: ")) << errors.Lines()[1];
-}
-
 }  // namespace
