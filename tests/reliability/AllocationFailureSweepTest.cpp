@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,33 @@ TEST_F(AllocationFailureSweep, GroupingsAndTheReset) {
           Direct("GroupByNameRange", XALLUMCodeName, XALLUMValueText, name, ByNameRange)),
       Resets(Direct("ResetGrouping", XALLUMCodeOrganization, XALLUMValueUnset, {}, 
                     [](auto& e, const GroupingArgs&) { return ResetGrouping(e); })),
+  };
+  for (const Operation& op : ops) Sweep(op);
+}
+
+// The same under a catalog that names a collation: the sort keys, the range
+// bounds and ICU's collator are made and freed in every run.
+TEST_F(AllocationFailureSweep, GroupingsUnderACollation) {
+  lumotest::TempCatalog catalogs;
+  for (const char* catalog : {"XALLUMBubbleCompassLegendBubble", "XALOrvexSearchCompassLegendBubble"}) {
+    std::ifstream bundled(lumotest::BundledCatalogFolder() + "/en/" + catalog + ".msg",
+                          std::ios::binary);
+    std::ostringstream text;
+    text << bundled.rdbuf();
+    catalogs.Write(catalog, text.str() + "\nGroupByName.Collation = fr\n");
+  }
+  WarmCatalogs();
+  const GroupingArgs version{"V_version", "South_VersionMs", "South_Version"};
+  const GroupingArgs name{"PLM_ExternalID", "All_NameMs", "All_Name"};
+  const Operation ops[] = {
+      Direct("GroupByValue under a collation", XALLUMCodeVersion, XALLUMValueText, version,
+             ByValue(1, 1)),
+      Direct("GroupByValue in chunks under a collation", XALLUMCodeCustom, XALLUMValueText,
+             {"V_code", "", "Code"}, ByValue(0, 0)),
+      Direct("GroupByLockStatus under a collation", XALLUMCodeLock, XALLUMValueText,
+             {"LOCKUSER", "North_LockMes", "North_LockStatus"}, ByLockStatus),
+      Direct("GroupByNameRange under a collation", XALLUMCodeName, XALLUMValueText, name,
+             ByNameRange),
   };
   for (const Operation& op : ops) Sweep(op);
 }
