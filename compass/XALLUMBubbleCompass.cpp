@@ -91,7 +91,8 @@ HRESULT XALLUMBubbleCompass::Refresh() noexcept {
   });
 }
 
-HRESULT XALLUMBubbleCompass::SetAnchor(const XALRepPath& path, const XALMathPointf& point) noexcept {
+HRESULT XALLUMBubbleCompass::SetAnchor(const XALRepPath& path,
+                                       const XALMathPointf& point) noexcept {
   return lumo::HostCall(E_FAIL, [&] {
     if (!_view) return E_FAIL;
     return _view->SetAnchor(path, point);

@@ -60,7 +60,7 @@ HRESULT GroupByValue(XALLUMBubbleCompassLegendBubble& /*entry*/, const XALString
                      const byte& tableSwitch, const byte& mergeSwitch) noexcept {
   return lumo::HostCall(E_FAIL, [&] {
     return lumgroup::GroupValues(
-        FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}), tableSwitch != 0,
-        mergeSwitch == 1);
+        FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}),
+        tableSwitch != 0, mergeSwitch == 1);
   });
 }

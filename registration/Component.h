@@ -33,9 +33,9 @@ class Component : public Base {
       return slot.Get([]() -> const XALMetaClass* {
         const XALMetaClass* base = Base::MetaObject();
         if (!base) return nullptr;
-        return vek::internal::fct_RetrieveMetaObject(Self::kClassName,
-                                                     XALTypeOfClassImplementation, base,
-                                                     LateTypeName(), kFrameworkName, sizeof(Self));
+        return vek::internal::fct_RetrieveMetaObject(Self::kClassName, XALTypeOfClassImplementation,
+                                                     base, LateTypeName(), kFrameworkName,
+                                                     sizeof(Self));
       });
     });
   }

@@ -20,9 +20,9 @@ namespace lumo {
 /// Runs `body` and gives its result, or `failure` when it throws.
 template <class Result, class Body>
 Result HostCall(Result failure, Body&& body) noexcept {
-  static_assert(std::is_nothrow_copy_constructible_v<Result> ||
-                    std::is_nothrow_move_constructible_v<Result>,
-                "the failure value is handed back without throwing");
+  static_assert(
+      std::is_nothrow_copy_constructible_v<Result> || std::is_nothrow_move_constructible_v<Result>,
+      "the failure value is handed back without throwing");
   try {
     return std::forward<Body>(body)();
   } catch (...) {

@@ -1,7 +1,7 @@
 // Tie adapters: small objects that implement one interface and forward each
-// of its methods to the implementation object, through the host boundary. Each interface's forwarding is
-// written once as a template; the named adapter classes only add their
-// meta-object.
+// of its methods to the implementation object, through the host boundary.
+// Each interface's forwarding is written once as a template; the named
+// adapter classes only add their meta-object.
 #pragma once
 
 #include <new>
@@ -17,6 +17,21 @@ namespace lumo {
 /// The creation function handed to the tie services where none applies.
 inline IUnknown* NoCreation(XALBaseUnknown*, XALBaseUnknown*) { return nullptr; }
 
+/// The two meta-objects a tie construction names: the implementation's and
+/// the adapter's. Null (false) when `implementation` is not an `Impl` or
+/// either could not be made.
+struct TieMetaObjects {
+  const XALMetaClass* implementation = nullptr;
+  const XALMetaClass* tie = nullptr;
+
+  template <class Impl, class Self>
+  static TieMetaObjects Of(XALBaseUnknown* object) {
+    if (!dynamic_cast<Impl*>(object)) return {};
+    return {Impl::MetaObject(), Self::MetaObject()};
+  }
+  explicit operator bool() const { return implementation && tie; }
+};
+
 /// Adapter of an IUnknown-based interface: a plain object of four fields
 /// (interface table, implementation, count, link), allocated with the global
 /// operator new. `Self` is the named adapter class (static `MetaObject()` and
@@ -29,17 +44,15 @@ class UnknownTie : public Interface {
   /// reference on the implementation; `second` is passed on unchanged.
   static IUnknown* Create(XALBaseUnknown* implementation, XALBaseUnknown* second) noexcept {
     return HostCall<IUnknown*>(nullptr, [&]() -> IUnknown* {
-      if (!dynamic_cast<Impl*>(implementation)) return nullptr;
-      const XALMetaClass* implementationMeta = Impl::MetaObject();
-      const XALMetaClass* tieMeta = Self::MetaObject();
-      if (!implementationMeta || !tieMeta) return nullptr;
+      const TieMetaObjects metas = TieMetaObjects::Of<Impl, Self>(implementation);
+      if (!metas) return nullptr;
       Self* adapter = new (std::nothrow) Self();
       if (!adapter) return nullptr;
-      vek::internal::Tie_Construct(static_cast<IUnknown*>(adapter), tieMeta,
+      vek::internal::Tie_Construct(static_cast<IUnknown*>(adapter), metas.tie,
                                    &adapter->_implementation, 0, implementation,
-                                   implementationMeta->GetClassId(),
-                                   implementationMeta->GetClassKind(), &Self::Slot(), &NoCreation,
-                                   second, &adapter->_link);
+                                   metas.implementation->GetClassId(),
+                                   metas.implementation->GetClassKind(), &Self::Slot(),
+                                   &NoCreation, second, &adapter->_link);
       return static_cast<IUnknown*>(adapter);
     });
   }
@@ -93,18 +106,16 @@ class ComponentTie : public Interface {
   /// construction adds one reference on the implementation.
   static IUnknown* Create(XALBaseUnknown* implementation, XALBaseUnknown* second) noexcept {
     return HostCall<IUnknown*>(nullptr, [&]() -> IUnknown* {
-      if (!dynamic_cast<Impl*>(implementation)) return nullptr;
-      const XALMetaClass* implementationMeta = Impl::MetaObject();
-      const XALMetaClass* tieMeta = Self::MetaObject();
-      if (!implementationMeta || !tieMeta) return nullptr;
+      const TieMetaObjects metas = TieMetaObjects::Of<Impl, Self>(implementation);
+      if (!metas) return nullptr;
       // In a handle until the tie construction is through: an adapter whose
       // construction fails is released with whatever it took.
       auto adapter = XALBaseUnknown_var::Adopt(new Self());
       if (!adapter) return nullptr;
-      vek::internal::Tie_Construct(adapter.get(), tieMeta,
-                                   implementation, implementationMeta->GetClassId(),
-                                   implementationMeta->GetClassKind(), &Self::Slot(), &NoCreation,
-                                   second);
+      vek::internal::Tie_Construct(adapter.get(), metas.tie, implementation,
+                                   metas.implementation->GetClassId(),
+                                   metas.implementation->GetClassKind(), &Self::Slot(),
+                                   &NoCreation, second);
       return static_cast<IUnknown*>(adapter.Detach());
     });
   }
@@ -141,7 +152,8 @@ template <class Impl, class Self>
 class TieXALILUMBubbleCompass : public UnknownTie<XALILUMBubbleCompass, Impl, Self> {
  public:
   HRESULT InitCompass(XALVizViewer* viewer, XALCSO* currentSet) noexcept override {
-    return HostCall(E_FAIL, [&] { return this->Implementation()->InitCompass(viewer, currentSet); });
+    return HostCall(E_FAIL,
+                    [&] { return this->Implementation()->InitCompass(viewer, currentSet); });
   }
   HRESULT SetMode(const int& mode) noexcept override {
     return HostCall(E_FAIL, [&] { return this->Implementation()->SetMode(mode); });

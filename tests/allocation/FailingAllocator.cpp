@@ -153,9 +153,7 @@ LUMALLOC_EXPORT void operator delete[](void* memory, const std::nothrow_t&) noex
   Release(memory);
 }
 LUMALLOC_EXPORT void operator delete(void* memory, std::align_val_t) noexcept { Release(memory); }
-LUMALLOC_EXPORT void operator delete[](void* memory, std::align_val_t) noexcept {
-  Release(memory);
-}
+LUMALLOC_EXPORT void operator delete[](void* memory, std::align_val_t) noexcept { Release(memory); }
 LUMALLOC_EXPORT void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
   Release(memory);
 }

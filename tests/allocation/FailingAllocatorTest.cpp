@@ -2,8 +2,6 @@
 // counted and fail when armed (the throwing forms throw std::bad_alloc, the
 // others give null), exactly once, at exactly the k-th attempt; blocks are
 // counted until they are freed. Holds under the sanitizers' allocator too.
-#include "tests/allocation/FailingAllocator.h"
-
 #include <gtest/gtest.h>
 #include <unicode/unistr.h>
 
@@ -17,6 +15,7 @@
 #include "host/XALBaseUnknown.h"
 #include "host/XALVar.h"
 #include "reference/host/XALHostControl.h"
+#include "tests/allocation/FailingAllocator.h"
 
 namespace {
 
@@ -41,12 +40,34 @@ bool Kept(T* p) {
 
 std::vector<Form> Forms() {
   return {
-      {"new", true, [] { auto* p = new int(7); bool ok = Kept(p); delete p; return ok; }},
-      {"new[]", true, [] { auto* p = new int[9]; bool ok = Kept(p); delete[] p; return ok; }},
+      {"new", true,
+       [] {
+         auto* p = new int(7);
+         bool ok = Kept(p);
+         delete p;
+         return ok;
+       }},
+      {"new[]", true,
+       [] {
+         auto* p = new int[9];
+         bool ok = Kept(p);
+         delete[] p;
+         return ok;
+       }},
       {"nothrow new", false,
-       [] { auto* p = new (std::nothrow) int(7); bool ok = Kept(p); delete p; return ok; }},
+       [] {
+         auto* p = new (std::nothrow) int(7);
+         bool ok = Kept(p);
+         delete p;
+         return ok;
+       }},
       {"nothrow new[]", false,
-       [] { auto* p = new (std::nothrow) int[9]; bool ok = Kept(p); delete[] p; return ok; }},
+       [] {
+         auto* p = new (std::nothrow) int[9];
+         bool ok = Kept(p);
+         delete[] p;
+         return ok;
+       }},
       {"aligned new", true,
        [] {
          auto* p = new Wide();
@@ -55,11 +76,26 @@ std::vector<Form> Forms() {
          return ok;
        }},
       {"aligned new[]", true,
-       [] { auto* p = new Wide[3]; bool ok = Kept(p); delete[] p; return ok; }},
+       [] {
+         auto* p = new Wide[3];
+         bool ok = Kept(p);
+         delete[] p;
+         return ok;
+       }},
       {"aligned nothrow new", false,
-       [] { auto* p = new (std::nothrow) Wide(); bool ok = Kept(p); delete p; return ok; }},
+       [] {
+         auto* p = new (std::nothrow) Wide();
+         bool ok = Kept(p);
+         delete p;
+         return ok;
+       }},
       {"aligned nothrow new[]", false,
-       [] { auto* p = new (std::nothrow) Wide[3]; bool ok = Kept(p); delete[] p; return ok; }},
+       [] {
+         auto* p = new (std::nothrow) Wide[3];
+         bool ok = Kept(p);
+         delete[] p;
+         return ok;
+       }},
       {"operator new called directly", true,
        [] {
          void* p = ::operator new(24);
@@ -73,20 +109,31 @@ std::vector<Form> Forms() {
        }},
       {"aligned operator new called directly", true,
        [] {
-         void* p = ::operator new(128, std::align_val_t{256});
+         void* p = ::operator new (128, std::align_val_t{256});
          bool ok = Kept(p) && reinterpret_cast<std::uintptr_t>(p) % 256 == 0;
 #if defined(__cpp_sized_deallocation)
-         ::operator delete(p, 128, std::align_val_t{256});
+         ::operator delete (p, 128, std::align_val_t{256});
 #else
-         ::operator delete(p, std::align_val_t{256});
+         ::operator delete (p, std::align_val_t{256});
 #endif
          return ok;
        }},
       {"a vector growing", true,
-       [] { std::vector<int> v; v.reserve(100); return Kept(v.data()); }},
+       [] {
+         std::vector<int> v;
+         v.reserve(100);
+         return Kept(v.data());
+       }},
       {"a UTF-16 string growing", true,
-       [] { std::u16string s(40, u'x'); return Kept(s.data()); }},
-      {"make_shared", true, [] { auto p = std::make_shared<long>(3); return Kept(p.get()); }},
+       [] {
+         std::u16string s(40, u'x');
+         return Kept(s.data());
+       }},
+      {"make_shared", true,
+       [] {
+         auto p = std::make_shared<long>(3);
+         return Kept(p.get());
+       }},
       {"a component", false,
        [] {
          auto p = XALVar<XALBaseUnknown>::Adopt(new XALBaseUnknown());

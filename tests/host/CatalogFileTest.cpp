@@ -3,12 +3,11 @@
 // line end style cuts lines; a file full of faults reports a bounded number
 // of them.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
@@ -172,7 +171,7 @@ TEST_F(CatalogFileTest, AMissingFileIsNotAFault) {
 TEST_F(CatalogFileTest, FilesAndLinesOverTheLimitsAreRefused) {
   const ScopedLimits limits({/*fileBytes=*/200, /*lineBytes=*/40});
   const std::string first = "First = a\n";  // 10 bytes
-  std::string comments;                      // 190 bytes in short lines
+  std::string comments;                     // 190 bytes in short lines
   for (int i = 0; i < 19; ++i) comments += "# comment\n";
   // A message line of exactly `length` bytes, without its line end.
   auto lineOf = [](std::size_t length) {
@@ -183,9 +182,9 @@ TEST_F(CatalogFileTest, FilesAndLinesOverTheLimitsAreRefused) {
     const char* name;
     std::string text;
     bool loads;
-    bool longLoads;        // "Long" present
-    const char* fault;     // a part of the one diagnostic, or null for none
-    const char* where;     // what follows the path in it
+    bool longLoads;     // "Long" present
+    const char* fault;  // a part of the one diagnostic, or null for none
+    const char* where;  // what follows the path in it
   };
   const Case cases[] = {
       {"a file at the limit", first + comments, true, false, nullptr, ""},
@@ -267,8 +266,8 @@ TEST_F(CatalogFileTest, EveryLineEndStyleEndsALine) {
     EXPECT_EQ(Build("A"), "1");
     EXPECT_EQ(Build("B"), "2");
     ASSERT_EQ(errors.Lines().size(), 1u);
-    EXPECT_TRUE(StartsWith(errors.Lines()[0], PathOf("en") + ":" + std::to_string(c.badLine) +
-                                                  ": "))
+    EXPECT_TRUE(
+        StartsWith(errors.Lines()[0], PathOf("en") + ":" + std::to_string(c.badLine) + ": "))
         << errors.Lines()[0];
   }
 }

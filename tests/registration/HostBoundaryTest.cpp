@@ -1,7 +1,5 @@
 // The host boundary helper: whatever a body throws becomes the function's
 // failure value; a body that returns gives its own result.
-#include "registration/HostBoundary.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "host/XALTypes.h"
+#include "registration/HostBoundary.h"
 
 namespace {
 

@@ -159,7 +159,8 @@ bool IsSubsequence(const std::vector<LegendLine>& part, const std::vector<Legend
 /// Loads the catalogs every operation reads, so that a run that loads them
 /// anew leaves as many blocks behind as were there before it.
 void WarmCatalogs() {
-  for (const char* catalog : {"XALLUMBubbleCompassLegendBubble", "XALOrvexSearchCompassLegendBubble"})
+  for (const char* catalog :
+       {"XALLUMBubbleCompassLegendBubble", "XALOrvexSearchCompassLegendBubble"})
     XALMsgCatalog::BuildMessage(XALString(catalog), XALString("EmptyString"), nullptr, 0,
                                 XALUnicodeString());
 }
@@ -274,8 +275,7 @@ struct GroupingArgs {
   XALString spanKey;
   XALString attributeKey;
 };
-using GroupingCall =
-    std::function<HRESULT(XALLUMBubbleCompassLegendBubble&, const GroupingArgs&)>;
+using GroupingCall = std::function<HRESULT(XALLUMBubbleCompassLegendBubble&, const GroupingArgs&)>;
 
 /// A grouping called directly on an entry of `code` made beforehand, with
 /// the attribute name and value kind its activation would store.
@@ -348,7 +348,7 @@ TEST_F(AllocationFailureSweep, GroupingsAndTheReset) {
              name, ByNameRange, /*flaggedParent=*/true),
       LoadingCatalogs(
           Direct("GroupByNameRange", XALLUMCodeName, XALLUMValueText, name, ByNameRange)),
-      Resets(Direct("ResetGrouping", XALLUMCodeOrganization, XALLUMValueUnset, {}, 
+      Resets(Direct("ResetGrouping", XALLUMCodeOrganization, XALLUMValueUnset, {},
                     [](auto& e, const GroupingArgs&) { return ResetGrouping(e); })),
   };
   for (const Operation& op : ops) Sweep(op);
@@ -358,7 +358,8 @@ TEST_F(AllocationFailureSweep, GroupingsAndTheReset) {
 // bounds and ICU's collator are made and freed in every run.
 TEST_F(AllocationFailureSweep, GroupingsUnderACollation) {
   lumotest::TempCatalog catalogs;
-  for (const char* catalog : {"XALLUMBubbleCompassLegendBubble", "XALOrvexSearchCompassLegendBubble"}) {
+  for (const char* catalog :
+       {"XALLUMBubbleCompassLegendBubble", "XALOrvexSearchCompassLegendBubble"}) {
     std::ifstream bundled(lumotest::BundledCatalogFolder() + "/en/" + catalog + ".msg",
                           std::ios::binary);
     std::ostringstream text;
@@ -543,8 +544,7 @@ TEST_F(AllocationFailureSweep, TheModelsSelection) {
     } else {
       if (!failed) EXPECT_EQ(result, S_OK);
       if (XALSucceeded(result)) EXPECT_EQ(objects.Size(), 5);
-      for (int i = 1; i <= objects.Size(); ++i)
-        static_cast<XALBaseUnknown*>(objects[i])->Release();
+      for (int i = 1; i <= objects.Size(); ++i) static_cast<XALBaseUnknown*>(objects[i])->Release();
     }
     // Only the set and this test hold the elements now.
     for (const auto& element : elements) {

@@ -46,20 +46,31 @@ TEST(HostUnderFailingMemory, StringOperationsThrowOrCompleteAndNeverGiveAWrongRe
   const std::string longText(200, 'x');
   const Case cases[] = {
       {"Unicode text from UTF-8",
-       [] { return XALUnicodeString("stra\xc3\x9f" "e \xc3\xa9t\xc3\xa9 and more").ConvertToChar().Std(); }},
+       [] {
+         return XALUnicodeString(
+                    "stra\xc3\x9f"
+                    "e \xc3\xa9t\xc3\xa9 and more")
+             .ConvertToChar()
+             .Std();
+       }},
       {"upper-casing Unicode text",
        [] {
-         XALUnicodeString text("stra\xc3\x9f" "e \xc3\xa9t\xc3\xa9 long enough to leave the small buffer");
+         XALUnicodeString text(
+             "stra\xc3\x9f"
+             "e \xc3\xa9t\xc3\xa9 long enough to leave the small buffer");
          text.ToUpper();
          return text.ConvertToChar().Std();
        }},
       {"upper-casing narrow text",
        [] {
-         XALString text("stra\xc3\x9f" "e \xc3\xa9t\xc3\xa9 long enough to leave the small buffer");
+         XALString text(
+             "stra\xc3\x9f"
+             "e \xc3\xa9t\xc3\xa9 long enough to leave the small buffer");
          text.ToUpper();
          return text.Std();
        }},
-      {"appending", [&longText] {
+      {"appending",
+       [&longText] {
          XALUnicodeString text(longText.c_str());
          text += XALUnicodeString(longText.c_str());
          return text.ConvertToChar().Std();
@@ -81,7 +92,9 @@ TEST(HostUnderFailingMemory, StringOperationsThrowOrCompleteAndNeverGiveAWrongRe
 }
 
 TEST(HostUnderFailingMemory, UpperCasingThatRunsOutLeavesTheTextAsItWas) {
-  const XALUnicodeString original("\xc3\xa9t\xc3\xa9 stra\xc3\x9f" "e, text past the small buffer");
+  const XALUnicodeString original(
+      "\xc3\xa9t\xc3\xa9 stra\xc3\x9f"
+      "e, text past the small buffer");
   XALUnicodeString upper = original;
   upper.ToUpper();
   XALUnicodeString text = original;
