@@ -542,8 +542,12 @@ TEST_F(AllocationFailureSweep, TheModelsSelection) {
     if (throughTheNotification) {
       EXPECT_EQ(model->GetSelectionChangeCount(), changes + 1);
     } else {
-      if (!failed) EXPECT_EQ(result, S_OK);
-      if (XALSucceeded(result)) EXPECT_EQ(objects.Size(), 5);
+      if (!failed) {
+        EXPECT_EQ(result, S_OK);
+      }
+      if (XALSucceeded(result)) {
+        EXPECT_EQ(objects.Size(), 5);
+      }
       for (int i = 1; i <= objects.Size(); ++i) static_cast<XALBaseUnknown*>(objects[i])->Release();
     }
     // Only the set and this test hold the elements now.
