@@ -165,12 +165,16 @@ HRESULT XALInstantiateComponent(const char* className, const IID& iid, void** ou
   *out = nullptr;
   if (!className) return E_FAIL;
   XALClassCreationFunction creation = nullptr;
-  {
+  // Throws nothing, as QueryInterface: without memory to look the name up,
+  // nothing is made.
+  try {
     Dictionary& dictionary = TheDictionary();
     std::lock_guard lock(dictionary.mutex);
     auto found = dictionary.classes.find(className);
     if (found != dictionary.classes.end() && !found->second.empty())
       creation = found->second.back().creation;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
   if (!creation) return E_FAIL;
   XALBaseUnknown* component = creation();

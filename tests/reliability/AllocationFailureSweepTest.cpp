@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "compass/XALILUMBubbleCompass.h"
 #include "compass/XALLUMBubbleCompass.h"
 #include "compass/XALLUMBubbleCompassModel.h"
 #include "filter/XALLUMBubbleCompassFilterBubble.h"
@@ -570,6 +571,59 @@ TEST_F(AllocationFailureSweep, TheModelsSelection) {
       EXPECT_EQ(lumalloc::LiveBlockCount() - blocks, 0) << "blocks left behind";
       if (!failed || testing::Test::HasFailure()) break;
     }
+  }
+}
+
+// The adapters the host asks for: the compass made by class name through its
+// interface, and the filter bubble's two tie interfaces. With any allocation
+// failing each request gives a working adapter or none, and nothing is left.
+TEST_F(AllocationFailureSweep, TheAdaptersTheHostAsksFor) {
+  const auto attempt = [](long k) {
+    auto filter = lumotest::MakeFilterBubble();
+    if (!filter) return false;
+    void* made = nullptr;
+    HRESULT instantiated = E_FAIL;
+    XALVar<XALIPLMCompassFilter> legends;
+    XALVar<XALIPLMCompassFetcher> fetcher;
+    {
+      lumalloc::ScopedFailure failure(k);
+      instantiated = XALInstantiateComponent("XALLUMBubbleCompass", IID_XALILUMBubbleCompass, &made);
+      legends = XALVar<XALIPLMCompassFilter>::Query(filter.get());
+      fetcher = XALVar<XALIPLMCompassFetcher>::Query(filter.get());
+    }
+    const bool failed = k > 0 && lumalloc::FailureHappened();
+    auto compass = XALVar<XALILUMBubbleCompass>::Adopt(static_cast<XALILUMBubbleCompass*>(made));
+    EXPECT_EQ(XALSucceeded(instantiated), static_cast<bool>(compass));
+    if (!failed) {
+      EXPECT_TRUE(compass && legends && fetcher);
+    }
+    // What was given works: the compass has no view yet, the legend is the
+    // North one, the fetcher answers.
+    if (compass) {
+      EXPECT_EQ(compass->SetMode(1), E_FAIL);
+    }
+    if (legends) {
+      XALListValXALBaseUnknown_var handles;
+      XALListValXALString names;
+      EXPECT_EQ(legends->GetLegend(XALPLMCompassMode(1, 0), XALBaseUnknown_var(), handles, names),
+                S_OK);
+    }
+    if (fetcher) {
+      EXPECT_EQ(fetcher->FetcherOperation8(), 0);
+    }
+    return failed;
+  };
+  attempt(0);
+  for (long k = 1;; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+    ASSERT_LT(k, kMaxAllocations);
+    const long blocks = lumalloc::LiveBlockCount();
+    const bool failed = attempt(k);
+    WarmCatalogs();
+    const long leaked = lumalloc::LiveBlockCount() - blocks;
+    EXPECT_EQ(xalhost::LiveComponentCount(), 0);
+    EXPECT_EQ(leaked, 0) << "blocks left behind";
+    if (!failed || testing::Test::HasFailure()) break;
   }
 }
 
