@@ -4,6 +4,7 @@
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 
+#include <new>
 #include <utility>
 
 #include "grouping/BubbleGroupMaking.h"
@@ -103,6 +104,12 @@ Collation Collation::Open(const std::string& locale) {
   }
   UErrorCode status = U_ZERO_ERROR;
   UCollator* collator = ucol_open(locale.c_str(), &status);
+  // Out of memory the grouping fails as a whole, rather than go on in
+  // another order.
+  if (status == U_MEMORY_ALLOCATION_ERROR) {
+    if (collator) ucol_close(collator);
+    throw std::bad_alloc();
+  }
   if (U_FAILURE(status) || !collator) {
     if (collator) ucol_close(collator);
     ReportUnknown(locale, u_errorName(status));

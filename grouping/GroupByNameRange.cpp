@@ -13,6 +13,7 @@
 #include "grouping/NameRanges.h"
 #include "grouping/ResultSort.h"
 #include "legend/BubbleResults.h"
+#include "registration/HostBoundary.h"
 
 namespace lumgroup {
 namespace {
@@ -195,7 +196,9 @@ HRESULT GroupNameRanges(GroupingInput input) {
 }  // namespace lumgroup
 
 HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& /*entry*/, const XALString& attributeName,
-                         const XALString& spanKey, const XALString& attributeKey) {
-  return lumgroup::GroupNameRanges(
-      FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}));
+                         const XALString& spanKey, const XALString& attributeKey) noexcept {
+  return lumo::HostCall(E_FAIL, [&] {
+    return lumgroup::GroupNameRanges(
+        FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}));
+  });
 }

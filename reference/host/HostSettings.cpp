@@ -55,6 +55,7 @@ struct CatalogState {
   bool initialised = false;
   std::string folder;
   std::string language;
+  xalhost::CatalogLimits limits;
   std::uint64_t generation = 1;
 
   // Caller holds the mutex.
@@ -62,6 +63,7 @@ struct CatalogState {
     if (initialised) return;
     folder = EnvironmentOr("XAL_CATALOG_PATH", BundledCatalogFolder().c_str());
     language = EnvironmentOr("XAL_LANGUAGE", "en");
+    limits = xalhost::CatalogLimits{};
     initialised = true;
   }
 };
@@ -97,7 +99,7 @@ CatalogSettings CurrentCatalogSettings() {
   CatalogState& state = Catalogs();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.EnsureInitialised();
-  return CatalogSettings{state.folder, state.language, state.generation};
+  return CatalogSettings{state.folder, state.language, state.limits, state.generation};
 }
 
 }  // namespace detail
@@ -124,6 +126,16 @@ void SetLanguage(const std::string& language) {
   state.language = language;
   ++state.generation;
 }
+
+void SetCatalogLimits(const CatalogLimits& limits) {
+  CatalogState& state = Catalogs();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.EnsureInitialised();
+  state.limits = limits;
+  ++state.generation;
+}
+
+CatalogLimits GetCatalogLimits() { return detail::CurrentCatalogSettings().limits; }
 
 std::string GetCatalogFolder() { return detail::CurrentCatalogSettings().folder; }
 
