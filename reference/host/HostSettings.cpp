@@ -5,10 +5,12 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 #include "host/XALDiagnostic.h"
@@ -26,6 +28,29 @@ std::atomic<std::int64_t> g_clockValue{0};
 std::string EnvironmentOr(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] != '\0' ? std::string(value) : std::string(fallback);
+}
+
+/// A size from the environment: a whole number of bytes from 1 up, else
+/// `fallback` (unset, empty, zero, negative, not a number, too large).
+std::size_t SizeFromEnvironment(const char* name, std::size_t fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text < '0' || *text > '9') return fallback;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value == 0 ||
+      value > std::numeric_limits<std::size_t>::max())
+    return fallback;
+  return static_cast<std::size_t>(value);
+}
+
+/// The catalog limits: the environment's where it sets them, else the
+/// defaults of CatalogLimits.
+xalhost::CatalogLimits CatalogLimitsFromEnvironment() {
+  const xalhost::CatalogLimits defaults;
+  return xalhost::CatalogLimits{
+      SizeFromEnvironment("XAL_CATALOG_MAX_FILE_BYTES", defaults.fileBytes),
+      SizeFromEnvironment("XAL_CATALOG_MAX_LINE_BYTES", defaults.lineBytes)};
 }
 
 /// The bundled catalogs: those an install laid out beside this library
@@ -63,7 +88,7 @@ struct CatalogState {
     if (initialised) return;
     folder = EnvironmentOr("XAL_CATALOG_PATH", BundledCatalogFolder().c_str());
     language = EnvironmentOr("XAL_LANGUAGE", "en");
-    limits = xalhost::CatalogLimits{};
+    limits = CatalogLimitsFromEnvironment();
     initialised = true;
   }
 };

@@ -24,7 +24,8 @@ if [ "$sanitize" = ON ]; then
 fi
 
 # Nothing of the caller's settings may point the host at other catalogs.
-unset XAL_CATALOG_PATH XAL_LANGUAGE LUM_SHOWN_OBJECT_LIMIT XAL_MAX_SELECTION_MOVE
+unset XAL_CATALOG_PATH XAL_LANGUAGE LUM_SHOWN_OBJECT_LIMIT XAL_MAX_SELECTION_MOVE \
+  XAL_CATALOG_MAX_FILE_BYTES XAL_CATALOG_MAX_LINE_BYTES
 
 cmake --install "$build" --prefix "$work/first" >"$work/install.log"
 # The installed tree does not depend on where it was installed.

@@ -53,7 +53,8 @@ TEST(CommandLineTest, HelpNamesEverySettingWithItsDefault) {
   for (const char* setting :
        {"--results", "--max-results-mib", "--catalogs", "--language", "--now", "--limit",
         "--plugin", "--activate", "--summary", "--format", "--interactive", "XAL_CATALOG_PATH",
-        "XAL_LANGUAGE", "LUM_SHOWN_OBJECT_LIMIT", "XAL_MAX_SELECTION_MOVE"}) {
+        "XAL_LANGUAGE", "LUM_SHOWN_OBJECT_LIMIT", "XAL_MAX_SELECTION_MOVE",
+        "XAL_CATALOG_MAX_FILE_BYTES", "XAL_CATALOG_MAX_LINE_BYTES"}) {
     SCOPED_TRACE(setting);
     // Options in their list, environment settings in theirs.
     const std::size_t from =

@@ -244,6 +244,54 @@ TEST_F(CatalogFileTest, DefaultLimitsAreFourMiBPerFileAndSixtyFourKiBPerLine) {
   EXPECT_TRUE(Contains(errors.Lines()[0], "larger than the limit")) << errors.Lines()[0];
 }
 
+TEST_F(CatalogFileTest, TheEnvironmentCanSetTheLimits) {
+  struct Case {
+    const char* file;  // XAL_CATALOG_MAX_FILE_BYTES, nullptr for unset
+    const char* line;  // XAL_CATALOG_MAX_LINE_BYTES
+    std::size_t fileBytes;
+    std::size_t lineBytes;
+  };
+  const Case cases[] = {
+      {"100", "10", 100, 10},
+      {"1", nullptr, 1, 64u << 10},
+      {nullptr, "200000", 4u << 20, 200000},
+      {"", "", 4u << 20, 64u << 10},
+      {"0", "-3", 4u << 20, 64u << 10},
+      {"12k", " 5", 4u << 20, 64u << 10},
+      {"99999999999999999999999", "+7", 4u << 20, 64u << 10},
+  };
+  auto put = [](const char* name, const char* value) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file ? c.file : "(unset)") + " / " + (c.line ? c.line : "(unset)"));
+    put("XAL_CATALOG_MAX_FILE_BYTES", c.file);
+    put("XAL_CATALOG_MAX_LINE_BYTES", c.line);
+    xalhost::ResetCatalogSettings();
+    const xalhost::CatalogLimits limits = xalhost::GetCatalogLimits();
+    EXPECT_EQ(limits.fileBytes, c.fileBytes);
+    EXPECT_EQ(limits.lineBytes, c.lineBytes);
+  }
+  unsetenv("XAL_CATALOG_MAX_FILE_BYTES");
+  unsetenv("XAL_CATALOG_MAX_LINE_BYTES");
+  xalhost::ResetCatalogSettings();
+
+  // A limit from the environment is the one reading obeys.
+  setenv("XAL_CATALOG_MAX_FILE_BYTES", "16", 1);
+  xalhost::ResetCatalogSettings();
+  unsetenv("XAL_CATALOG_MAX_FILE_BYTES");
+  xalhost::SetCatalogFolder(catalogs.Folder());
+  xalhost::SetLanguage("en");
+  catalogs.Write(kCatalog, "First = a\nSecond = b\n");
+  EXPECT_EQ(Build("First"), "<default>");
+  ASSERT_EQ(errors.Lines().size(), 1u);
+  EXPECT_TRUE(Contains(errors.Lines()[0], "larger than the limit")) << errors.Lines()[0];
+  xalhost::ResetCatalogSettings();
+}
+
 TEST_F(CatalogFileTest, EveryLineEndStyleEndsALine) {
   struct Case {
     const char* name;

@@ -266,6 +266,10 @@ std::string HelpText(const Defaults& defaults) {
          "                          default: 15\n"
          "  XAL_MAX_SELECTION_MOVE  the largest selection the compass model gives;\n"
          "                          default: 1000\n"
+         "  XAL_CATALOG_MAX_FILE_BYTES  the largest catalog file the host reads;\n"
+         "                          default: 4194304 (4 MiB)\n"
+         "  XAL_CATALOG_MAX_LINE_BYTES  the longest catalog line it takes;\n"
+         "                          default: 65536 (64 KiB)\n"
          "\n"
          "exit status: 0 done; 1 bad input (results file, catalogs, plug-in, an\n"
          "--activate entry) or a refused command; 2 bad usage.\n";
