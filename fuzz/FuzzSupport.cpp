@@ -2,12 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <system_error>
 
 #include "reference/host/XALHostControl.h"
+#include "tests/support/common/TempCatalogFolder.h"
 
 namespace lumfuzz {
 
@@ -16,8 +14,6 @@ void Fail(const char* file, int line, const std::string& what) {
   std::fflush(stderr);
   std::abort();
 }
-
-std::string Utf8(const XALUnicodeString& text) { return text.ConvertToChar().Std(); }
 
 XALUnicodeString FromUtf8(std::string_view bytes) {
   XALUnicodeString text;
@@ -33,12 +29,11 @@ XALUnicodeString FromUtf8(std::string_view bytes) {
 
 namespace {
 
-std::string* g_folder = nullptr;
+lumosupport::TempCatalogFolder* g_folder = nullptr;
 
 void RemoveFolder() {
-  if (!g_folder) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(*g_folder, ignored);
+  delete g_folder;
+  g_folder = nullptr;
 }
 
 /// The bytes last written for each catalog name.
@@ -52,40 +47,29 @@ std::vector<std::string>& CollectedLines() {
   return *lines;
 }
 
-}  // namespace
-
-const std::string& CatalogFolder() {
+lumosupport::TempCatalogFolder& Catalogs() {
   if (!g_folder) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "lumo-fuzz-catalogs-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) Fail(__FILE__, __LINE__, "cannot make a temporary folder");
-    g_folder = new std::string(pattern);
-    std::filesystem::create_directories(*g_folder + "/en");
+    g_folder = new lumosupport::TempCatalogFolder;
     std::atexit(RemoveFolder);
-    xalhost::SetCatalogFolder(*g_folder);
-    xalhost::SetLanguage("en");
   }
   return *g_folder;
 }
 
+}  // namespace
+
+const std::string& CatalogFolder() { return Catalogs().Folder(); }
+
 void WriteCatalog(const std::string& name, std::string_view bytes) {
-  const std::string path = CatalogFolder() + "/en/" + name + ".msg";
   auto written = WrittenCatalogs().find(name);
   if (written != WrittenCatalogs().end() && written->second == bytes) return;
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) Fail(__FILE__, __LINE__, "cannot write " + path);
-  }
+  if (!Catalogs().Write("en", name, bytes))
+    Fail(__FILE__, __LINE__, "cannot write " + Catalogs().FileOf("en", name));
   WrittenCatalogs()[name] = std::string(bytes);
-  xalhost::ClearCatalogCache();
 }
 
 void RemoveCatalog(const std::string& name) {
-  std::error_code ignored;
-  std::filesystem::remove(CatalogFolder() + "/en/" + name + ".msg", ignored);
+  Catalogs().Remove("en", name);
   WrittenCatalogs().erase(name);
-  xalhost::ClearCatalogCache();
 }
 
 std::string CatalogLine(const std::string& key, std::string_view text, bool placeholders) {
@@ -124,15 +108,13 @@ QuietDiagnostics::~QuietDiagnostics() { xalhost::SetErrorSink({}); }
 
 const std::vector<std::string>& QuietDiagnostics::Lines() const { return CollectedLines(); }
 
-Bubble::Bubble() : _previous(_pGlobalBubbleView) {
+Bubble::Bubble() {
   _deco = XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
   LUMFUZZ_CHECK(_deco, "the decoration could not be allocated");
   _view.SetCurrentQueryDeco(_deco.get());
-  _pGlobalBubbleView = &_view;
 }
 
 Bubble::~Bubble() {
-  _pGlobalBubbleView = _previous;
   _view.SetCurrentQueryDeco(nullptr);
   _deco = nullptr;
 }
@@ -159,6 +141,9 @@ class FuzzExtension : public XALILUMBubbleLegendExtension {
     for (int quadrant : given.quadrants) quadrants.Append(quadrant);
     return S_OK;
   }
+
+ protected:
+  ~FuzzExtension() override = default;
 };
 
 XALBaseUnknown* MakeFuzzExtension() { return new FuzzExtension; }

@@ -12,6 +12,7 @@
 #include "host/LUMOrvexBubble.h"
 #include "host/XALVar.h"
 #include "reference/bubble/LUMBubbleReference.h"
+#include "tests/support/common/Text.h"
 
 namespace lumfuzz {
 
@@ -23,8 +24,8 @@ namespace lumfuzz {
     if (!(condition)) ::lumfuzz::Fail(__FILE__, __LINE__, (what)); \
   } while (0)
 
-/// The text as UTF-8.
-std::string Utf8(const XALUnicodeString& text);
+using lumosupport::Utf8;
+
 /// UTF-8 bytes as a Unicode string; a zero byte gives U+0000 and does not
 /// end the text.
 XALUnicodeString FromUtf8(std::string_view bytes);
@@ -71,8 +72,8 @@ class Bubble {
   XALLUMBubbleView& View() { return _view; }
 
  private:
-  XALLUMBubbleView* _previous;
   XALLUMBubbleView _view;
+  lumref::BubbleViewScope _showing{&_view};
   XALVar<lumref::QueryDeco> _deco;
 };
 

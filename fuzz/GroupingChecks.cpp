@@ -4,7 +4,11 @@
 #include <map>
 #include <numeric>
 #include <unordered_map>
+#include <utility>
 
+#include <unicode/ucol.h>
+
+#include "fuzz/FuzzSupport.h"
 #include "host/LUMOrvexBubble.h"
 #include "host/XALMsgCatalog.h"
 
@@ -106,6 +110,53 @@ int CompareCodePoints(std::u16string_view a, std::u16string_view b) {
   return 0;
 }
 
+TextOrder::TextOrder(const std::string& locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* tertiary = ucol_open(locale.c_str(), &status);
+  LUMFUZZ_CHECK(U_SUCCESS(status) && tertiary, "no collator for '" + locale + "'");
+  UCollator* primary = ucol_open(locale.c_str(), &status);
+  LUMFUZZ_CHECK(U_SUCCESS(status) && primary, "no collator for '" + locale + "'");
+  ucol_setStrength(primary, UCOL_PRIMARY);
+  _tertiary = tertiary;
+  _primary = primary;
+}
+
+TextOrder::~TextOrder() {
+  if (_tertiary) ucol_close(static_cast<UCollator*>(_tertiary));
+  if (_primary) ucol_close(static_cast<UCollator*>(_primary));
+}
+
+TextOrder::TextOrder(TextOrder&& other) noexcept
+    : _tertiary(std::exchange(other._tertiary, nullptr)),
+      _primary(std::exchange(other._primary, nullptr)) {}
+
+TextOrder& TextOrder::operator=(TextOrder&& other) noexcept {
+  std::swap(_tertiary, other._tertiary);
+  std::swap(_primary, other._primary);
+  return *this;
+}
+
+std::u16string TextOrder::SortKey(void* collator, std::u16string_view text) const {
+  auto* c = static_cast<UCollator*>(collator);
+  const auto* units = reinterpret_cast<const UChar*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(ucol_getSortKey(c, units, length, nullptr, 0)));
+  ucol_getSortKey(c, units, length, bytes.data(), static_cast<int32_t>(bytes.size()));
+  // One unit per byte, without the closing zero: code-point order is byte order.
+  std::u16string key;
+  for (std::uint8_t b : bytes)
+    if (b != 0) key.push_back(static_cast<char16_t>(b));
+  return key;
+}
+
+std::u16string TextOrder::Key(std::u16string_view text) const {
+  return _tertiary ? SortKey(_tertiary, text) : Upper(text);
+}
+
+std::u16string TextOrder::BoundKey(std::u16string_view text) const {
+  return _primary ? SortKey(_primary, text) : Upper(text);
+}
+
 std::int64_t DateOf(XALBaseUnknown* object, std::string_view attribute) {
   std::int64_t seconds = 0;
   XALUnicodeString(AttributeText(object, attribute)).ConvertToNum(&seconds, "%ld");
@@ -151,7 +202,7 @@ std::string ValueTitle(const TitleTexts& texts, const std::string& value,
 std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
                              const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                              ValueFiling filing, const TitleTexts& titles, int skipTitles,
-                             std::size_t mergedCount) {
+                             std::size_t mergedCount, const TextOrder& order) {
   if (std::string fault = CheckPartition(groups, results); !fault.empty()) return fault;
   // Each result's text and upper-cased key, read once.
   std::unordered_map<XALBaseUnknown*, std::size_t> index;
@@ -160,7 +211,7 @@ std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
   for (XALBaseUnknown* r : results) {
     if (!index.emplace(r, texts.size()).second) continue;
     texts.push_back(AttributeText(r, attribute));
-    keys.push_back(Upper(texts.back()));
+    keys.push_back(order.Key(texts.back()));
   }
   auto textOf = [&](XALBaseUnknown* object) -> const std::u16string& {
     return texts[index.at(object)];
@@ -173,7 +224,7 @@ std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
     // Exactly the sorted results cut into runs of the chunk size.
     std::vector<std::u16string> resultKeys;
     for (XALBaseUnknown* r : results) resultKeys.push_back(keyOf(r));
-    const std::vector<std::size_t> order = StableOrder(
+    const std::vector<std::size_t> sorted = StableOrder(
         resultKeys, [](const std::u16string& a, const std::u16string& b) {
           return CompareCodePoints(a, b) < 0;
         });
@@ -183,7 +234,7 @@ std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
     for (std::size_t first = 0; first < n; first += chunk) {
       SeenGroup group;
       for (std::size_t i = first; i < std::min(n, first + chunk); ++i)
-        group.members.push_back(results[order[i]]);
+        group.members.push_back(results[sorted[i]]);
       group.title = ValueTitle(titles, Utf8(textOf(group.members.front())),
                                Utf8(textOf(group.members.back())));
       expected.push_back(std::move(group));
@@ -220,7 +271,7 @@ std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
           (titles.spanTakesValue ? textOf(group.members.front()) : std::u16string()) +
           XALUnicodeString(titles.spanAfter.c_str()).Std();
       if (!titles.span || group.title16.compare(0, start.size(), start) != 0 ||
-          Upper(std::u16string_view(group.title16).substr(start.size())) != lastKey)
+          order.Key(std::u16string_view(group.title16).substr(start.size())) != lastKey)
         return Where(g) + "merged group titled '" + group.title + "', its last object '" +
                Utf8(textOf(group.members.back())) + "'";
       continue;
@@ -293,10 +344,15 @@ std::string CheckNameGroups(const std::vector<SeenGroup>& groups,
                             const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                             const std::vector<std::string>& starts,
                             const std::vector<std::string>& ends, const std::string& prefix,
-                            const std::string& otherTitle) {
+                            const std::string& otherTitle, const TextOrder& textOrder) {
   const std::size_t n = results.size();
   std::vector<std::u16string> keys;
-  for (XALBaseUnknown* r : results) keys.push_back(Upper(AttributeText(r, attribute)));
+  std::vector<std::u16string> bounds;
+  for (XALBaseUnknown* r : results) {
+    const std::u16string name = AttributeText(r, attribute);
+    keys.push_back(textOrder.Key(name));
+    bounds.push_back(textOrder.BoundKey(name));
+  }
   const std::vector<std::size_t> order = StableOrder(
       keys, [](const std::u16string& a, const std::u16string& b) {
         return CompareCodePoints(a, b) < 0;
@@ -305,14 +361,14 @@ std::string CheckNameGroups(const std::vector<SeenGroup>& groups,
   std::vector<SeenGroup> expected;
   std::size_t scanStart = 0;  // in `order`
   for (std::size_t i = 0; i < starts.size(); ++i) {
-    const std::u16string start = Upper(XALUnicodeString(starts[i].c_str()).Std());
-    const std::u16string end = Upper(XALUnicodeString(ends[i].c_str()).Std());
+    const std::u16string start = textOrder.BoundKey(XALUnicodeString(starts[i].c_str()).Std());
+    const std::u16string end = textOrder.BoundKey(XALUnicodeString(ends[i].c_str()).Std());
     SeenGroup group{prefix + "(" + starts[i] + " - " + ends[i] + ")", {}};
     std::size_t last = 0;
     for (std::size_t s = scanStart; s < n; ++s) {
       const std::size_t p = order[s];
       if (!HasAttributes(results[p])) continue;
-      const std::u16string_view name = keys[p];
+      const std::u16string_view name = bounds[p];
       if (CompareCodePoints(name, start) < 0) continue;
       if (CompareCodePoints(end, name.substr(0, end.size())) < 0) continue;
       group.members.push_back(results[p]);

@@ -30,6 +30,36 @@ int CompareCodePoints(std::u16string_view a, std::u16string_view b);
 std::int64_t DateOf(XALBaseUnknown* object, std::string_view attribute);
 std::string Utf8(std::u16string_view text);
 
+/// How the checks order text: by the code points of the upper-cased text, or,
+/// for a collation locale, by ICU's collator of that locale (its sort keys
+/// for the order, its primary weights for the bounds of the name ranges).
+/// Move-only; the collator is closed with the last owner.
+class TextOrder {
+ public:
+  /// Upper-cased code points.
+  TextOrder() = default;
+  /// The collator of `locale`; ends the run when ICU cannot open it.
+  explicit TextOrder(const std::string& locale);
+  ~TextOrder();
+  TextOrder(TextOrder&& other) noexcept;
+  TextOrder& operator=(TextOrder&& other) noexcept;
+  TextOrder(const TextOrder&) = delete;
+  TextOrder& operator=(const TextOrder&) = delete;
+
+  /// A key whose code-point order (CompareCodePoints) is the text's order;
+  /// texts the order finds equal have one key.
+  std::u16string Key(std::u16string_view text) const;
+  /// The key by which a name is compared with the bounds of a range: the
+  /// upper-cased text, or the collator's primary weights (accents and case
+  /// ignored).
+  std::u16string BoundKey(std::u16string_view text) const;
+
+ private:
+  std::u16string SortKey(void* collator, std::u16string_view text) const;
+  void* _tertiary = nullptr;  // UCollator*
+  void* _primary = nullptr;   // UCollator*
+};
+
 /// A group as the bubble holds it.
 struct SeenGroup {
   std::string title;
@@ -78,7 +108,7 @@ enum class ValueFiling {
 std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
                              const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                              ValueFiling filing, const TitleTexts& titles, int skipTitles = 0,
-                             std::size_t mergedCount = 13);
+                             std::size_t mergedCount = 13, const TextOrder& order = TextOrder());
 
 /// A grouping by the age of `attribute` at the time `now`: the last hour
 /// (and anything newer), day, seven days, thirty days each in a group of its
@@ -91,16 +121,16 @@ std::string CheckDateGroups(const std::vector<SeenGroup>& groups,
                             const std::string& undatedTitle);
 
 /// A grouping into the name ranges `starts[i]` to `ends[i]` (as the catalog
-/// gives them): in ascending upper-cased order of the names, each range in
-/// turn takes the names from where the previous range with names ended that
-/// do not sort before its start and whose first characters (as many as its
-/// end has) do not sort after its end, titled `prefix` + "(start - end)";
+/// gives them): in ascending `order` of the names, each range in turn takes
+/// the names from where the previous range with names ended whose bound key
+/// does not sort before its start's and, cut to as many units as the end's
+/// has, does not sort after its end's, titled `prefix` + "(start - end)";
 /// every result no range took comes last, titled `otherTitle`.
 std::string CheckNameGroups(const std::vector<SeenGroup>& groups,
                             const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                             const std::vector<std::string>& starts,
                             const std::vector<std::string>& ends, const std::string& prefix,
-                            const std::string& otherTitle);
+                            const std::string& otherTitle, const TextOrder& order = TextOrder());
 
 /// The text of `key` in the legend catalog, with `parameter` when given;
 /// empty when the key is missing.

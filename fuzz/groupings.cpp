@@ -19,6 +19,9 @@
 //   range took in the "Other" group.
 // Most inputs hold up to 160 results; a few hold thousands, made from a
 // short recipe so that the bytes go to the interesting values.
+// The catalog may name a collation locale (or an empty or unknown one); then
+// the order checked is that locale's collator's, and range bounds are compared
+// by its primary weights.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -93,10 +96,30 @@ struct Catalog {
   int ranges = 0;  // usable ranges (0: the grouping must fail)
   std::vector<std::string> starts, ends;
   std::string labels[6];  // date labels 1..5 as written ("" also when missing)
+  int asked = 0;   // the size as written, when it is a number
+  std::string collation;  // the collation locale as written ("" also when missing)
+  bool collated = false;  // whether its collator orders the text
 };
+
+// The most name ranges read from the catalog; a larger size reads only
+// these, with one diagnostic.
+constexpr int kRangeCap = 1000;
+// Near the cap, the first ranges take the input's limits and the others up
+// to the cap this one, which no name of the tables falls in.
+constexpr int kPickedRanges = 8;
+constexpr const char* kNoNameLimit = "~~~";
 
 // Sizes that are no number of ranges: they give none.
 const char* const kBadSizes[] = {"three", "99999999999", "-2147483649", "", "0x10", "+"};
+
+// Collation locales: known ones, a language tag, and one whose language no
+// locale data knows (the text keeps its upper-cased order).
+struct CollationLocale {
+  const char* name;
+  bool known;
+};
+const CollationLocale kCollations[] = {
+    {"fr", true}, {"de", true}, {"de-u-co-phonebk", true}, {"xx", false}, {"en", true}};
 
 std::string MakeCatalog(FuzzedDataProvider& p, Catalog& catalog) {
   std::string text;
@@ -134,9 +157,24 @@ std::string MakeCatalog(FuzzedDataProvider& p, Catalog& catalog) {
   }
   // Mostly a handful of ranges; sometimes many, most of them with missing
   // limits (a range with an empty end takes every name left).
+  // Around the cap and far past it, the ranges up to the cap take no name
+  // (so that what the first ranges leave reaches the cap) and the ones just
+  // past it would take every name left, were they read.
   static const int kManyRanges[] = {7, 13, 64, 500, 3000};
-  const int size =
-      p.ConsumeIntegralInRange<int>(0, 7) ? p.ConsumeIntegralInRange<int>(-1, 6) : Pick(p, kManyRanges);
+  static const int kCapSizes[] = {kRangeCap - 1, kRangeCap, kRangeCap + 1, kRangeCap + 2, INT32_MAX};
+  int size = 0;
+  bool nearCap = false;
+  switch (p.ConsumeIntegralInRange<int>(0, 15)) {
+    case 0:
+      size = Pick(p, kManyRanges);
+      break;
+    case 1:
+      size = Pick(p, kCapSizes);
+      nearCap = true;
+      break;
+    default:
+      size = p.ConsumeIntegralInRange<int>(-1, 6);
+  }
   switch (p.ConsumeIntegralInRange<int>(0, 7)) {
     case 0:
       break;  // no size at all
@@ -148,9 +186,38 @@ std::string MakeCatalog(FuzzedDataProvider& p, Catalog& catalog) {
       break;
     default:
       line("GroupByName.Size", std::to_string(size));
-      catalog.ranges = std::max(size, 0);
+      catalog.ranges = std::clamp(size, 0, kRangeCap);
+      catalog.asked = size;
   }
-  for (int i = 1; i <= std::max(size, 0); ++i) {
+  switch (p.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0:
+      break;  // no collation
+    case 1:
+      line("GroupByName.Collation", "");
+      break;
+    default: {
+      const CollationLocale& locale = Pick(p, kCollations);
+      catalog.collation = locale.name;
+      catalog.collated = locale.known;
+      line("GroupByName.Collation", catalog.collation);
+    }
+  }
+  // The lines of the ranges read and of two past the cap; none past those
+  // (absent limits are empty ones).
+  const int written = std::clamp(size, 0, kRangeCap + 2);
+  for (int i = 1; i <= written; ++i) {
+    if (nearCap && i > kPickedRanges) {
+      const bool past = i > kRangeCap;
+      const std::string start = past ? Pick(p, kLimits) : kNoNameLimit;
+      const std::string end = past ? "" : kNoNameLimit;
+      line("GroupByName.Limit_Start_" + std::to_string(i), start);
+      line("GroupByName.Limit_End_" + std::to_string(i), end);
+      if (!past) {
+        catalog.starts.push_back(start);
+        catalog.ends.push_back(end);
+      }
+      continue;
+    }
     std::string start = Pick(p, kLimits);
     std::string end = Pick(p, kLimits);
     if (p.ConsumeBool())
@@ -288,10 +355,12 @@ Tally g_tally;
 class Run {
  public:
   Run(lumref::QueryDeco& deco, const XALListValXALBaseUnknown_var& results, const Catalog& catalog,
-      std::int64_t now, bool flaggedAncestor)
-      : _deco(deco),
+      std::int64_t now, bool flaggedAncestor, const lumfuzz::QuietDiagnostics& diagnostics)
+      : _diagnostics(diagnostics),
+        _deco(deco),
         _results(results),
         _catalog(catalog),
+        _order(catalog.collated ? lumfuzz::TextOrder(catalog.collation) : lumfuzz::TextOrder()),
         _now(now),
         _flaggedAncestor(flaggedAncestor) {
     for (int i = 1; i <= results.Size(); ++i)
@@ -365,7 +434,8 @@ class Run {
         const lumfuzz::ValueFiling filing = step == Step::ValueMerged ? lumfuzz::ValueFiling::MergedRecords
                                             : step == Step::ValueUnmerged ? lumfuzz::ValueFiling::Records
                                                                           : lumfuzz::ValueFiling::Chunks;
-        fault = lumfuzz::CheckValueGroups(groups, results, kValue, filing, kVersionTitles);
+        fault = lumfuzz::CheckValueGroups(groups, results, kValue, filing, kVersionTitles, 0, 13,
+                                          _order);
         break;
       }
       case Step::Lock: {
@@ -373,7 +443,7 @@ class Run {
         const int unlockedGroups = IsUnlockedGroup(GroupAt(1)) ? 1 : 0;
         fault = lumfuzz::CheckValueGroups(groups, results, kLock,
                                           lumfuzz::ValueFiling::MergedRecords, kLockTitles,
-                                          unlockedGroups, unlockedGroups ? 13 : 12);
+                                          unlockedGroups, unlockedGroups ? 13 : 12, _order);
         break;
       }
       case Step::Date:
@@ -395,17 +465,18 @@ class Run {
       case Step::Name:
         if (_flaggedAncestor) {
           fault = lumfuzz::CheckValueGroups(groups, results, kName, lumfuzz::ValueFiling::Chunks,
-                                            kNameTitles);
+                                            kNameTitles, 0, 13, _order);
         } else {
           Check(lumfuzz::Utf8(_deco.Title()) == kNameCaption,
                 "the caption is '" + lumfuzz::Utf8(_deco.Title()) + "'");
           Check(_deco.GroupedByNameRange() == 1, "the bubble is not flagged as grouped by name");
+          CheckCapReport();
           const auto ranges = static_cast<std::size_t>(_catalog.ranges);
           fault = lumfuzz::CheckNameGroups(
               groups, results, kName,
               std::vector<std::string>(_catalog.starts.begin(), _catalog.starts.begin() + ranges),
               std::vector<std::string>(_catalog.ends.begin(), _catalog.ends.begin() + ranges),
-              kNamePrefix, kOtherTitle);
+              kNamePrefix, kOtherTitle, _order);
         }
         break;
       case Step::Reset:
@@ -416,8 +487,7 @@ class Run {
 
  private:
   XALVar<XALLUMBubbleCompassLegendBubble> Entry(int code, const char* attribute, short kind) {
-    auto entry = XALVar<XALLUMBubbleCompassLegendBubble>::Adopt(new XALLUMBubbleCompassLegendBubble(
-        nullptr, XALUnicodeString("fuzz"), code, 0, XALString("")));
+    auto entry = Make<XALLUMBubbleCompassLegendBubble>(nullptr, XALUnicodeString("fuzz"), code, 0, XALString(""));
     Check(entry.get() != nullptr, "the legend entry could not be allocated");
     entry->SetAttributeName(attribute);
     entry->SetValueKind(kind);
@@ -452,6 +522,20 @@ class Run {
       for (int i = 1; i <= shown; ++i)
         Check(group.ShownObjects()[i] == objects[i], "a group shows other than its first objects");
     }
+  }
+
+  // A size past the cap is reported with the size and the cap; any other
+  // is not reported.
+  void CheckCapReport() const {
+    bool reported = false;
+    for (const std::string& line : _diagnostics.Lines())
+      if (line.find("GroupByName.Size") != std::string::npos) {
+        Check(_catalog.asked > kRangeCap, "a size within the cap is reported: " + line);
+        reported = reported || (line.find(std::to_string(_catalog.asked)) != std::string::npos &&
+                                line.find(std::to_string(kRangeCap)) != std::string::npos);
+      }
+    Check(reported || _catalog.asked <= kRangeCap,
+          "the size " + std::to_string(_catalog.asked) + " past the cap is not reported");
   }
 
   void CheckReset() {
@@ -516,9 +600,11 @@ class Run {
     }
   }
 
+  const lumfuzz::QuietDiagnostics& _diagnostics;
   lumref::QueryDeco& _deco;
   const XALListValXALBaseUnknown_var& _results;
   const Catalog& _catalog;
+  const lumfuzz::TextOrder _order;  // the catalog's collation, or upper-cased text
   std::int64_t _now;
   bool _flaggedAncestor;
   int _nonNull = 0;
@@ -559,7 +645,7 @@ void AppendBulk(FuzzedDataProvider& p, XALListValXALBaseUnknown_var& results,
   }
 }
 
-void RunInput(FuzzedDataProvider& p) {
+void RunInput(FuzzedDataProvider& p, const lumfuzz::QuietDiagnostics& diagnostics) {
   static const std::int64_t kNows[] = {1717243200, INT32_MAX, std::int64_t{INT32_MAX} + 40 * kDay,
                                        4102444800, 10 * kDay, 31536000 + 20 * kDay,
                                        0};
@@ -626,7 +712,7 @@ void RunInput(FuzzedDataProvider& p) {
     deco.SetResults(results);
   }
 
-  Run run(deco, results, catalog, now, flaggedAncestor);
+  Run run(deco, results, catalog, now, flaggedAncestor, diagnostics);
   // Thousands of results take one or two steps only, so that they do not
   // eat the time of the many small inputs.
   const int steps = bulk ? 2 : 8;
@@ -653,7 +739,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     lumfuzz::QuietDiagnostics diagnostics;
     FuzzedDataProvider provider(data, size);
-    RunInput(provider);
+    RunInput(provider, diagnostics);
   }
   xalhost::UseSystemClock();
   lumfuzz::CheckNoLiveComponents();

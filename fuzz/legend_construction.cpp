@@ -98,7 +98,7 @@ class Run {
         _p.ConsumeBool() ? _p.ConsumeIntegralInRange<int>(0, 5) : _p.ConsumeIntegral<int>();
 
     auto filter =
-        XALVar<XALLUMBubbleCompassFilterBubble>::Adopt(new XALLUMBubbleCompassFilterBubble);
+        Make<XALLUMBubbleCompassFilterBubble>();
     LUMFUZZ_CHECK(filter, "the filter bubble could not be allocated");
 
     // The extension's entries alone.

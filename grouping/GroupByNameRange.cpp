@@ -1,14 +1,21 @@
+// Grouping by name range: the catalog's alphabetical ranges, one group each,
+// and one group of the names outside them.
+#include "grouping/Groupings.h"
+
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "grouping/BubbleGroupMaking.h"
-#include "grouping/Groupings.h"
+#include "grouping/Collation.h"
+#include "grouping/GroupingRun.h"
 #include "grouping/NameRanges.h"
 #include "grouping/ResultSort.h"
 #include "legend/BubbleResults.h"
-#include "legend/XALLUMBubbleCompassLegendBubble.h"
+#include "registration/HostBoundary.h"
 
+namespace lumgroup {
 namespace {
 
 // Whether a decoration above `deco` was itself grouped by name ranges. The
@@ -26,76 +33,118 @@ bool ParentGroupedByNameRange(XALILUMBubbleQueryDeco* deco) {
   return false;
 }
 
-// The first position in [from, to] whose key does not sort before `start`,
-// for keys in ascending order; to + 1 when there is none.
-int FirstNotBefore(const lumgroup::ResultKeys& keys, int from, int to, std::u16string_view start) {
-  while (from <= to) {
-    const int mid = from + (to - from) / 2;
-    if (lumgroup::CompareTextKeys(keys.TextKey(mid), start) < 0)
-      from = mid + 1;
-    else
-      to = mid - 1;
-  }
-  return from;
-}
-
-}  // namespace
-
-HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
-                         const XALString& spanKey, const XALString& attributeKey) {
-  CurrentResults current = FetchCurrentResults(entry);
-  // No decoration, or fewer than two results: the bubble stays as it is.
-  if (!current.Groupable()) return E_FAIL;
-  const auto& deco = current.deco;
-  XALListValXALBaseUnknown_var& results = current.results;
-
-  // Below a decoration grouped by name ranges, cut consecutive chunks instead.
-  if (ParentGroupedByNameRange(deco.get())) {
-    const byte chunks = 0;
-    const byte merge = 1;
-    return GroupByValue(entry, attributeName, spanKey, attributeKey, chunks, merge);
+// Where the sorted names of `keys` lie against one range's limits. Without a
+// collation the upper-cased name is compared with the upper-cased limits, as
+// many of its characters as the end has against the end; with one, the
+// name's primary weights against the limits' (accents and case ignored), as
+// many as the end has against the end. Either way the comparisons are
+// monotone along the sorted names.
+class RangeLimits {
+ public:
+  RangeLimits(const ResultKeys& keys, const XALUnicodeString& start, const XALUnicodeString& end)
+      : _keys(keys), _collation(keys.TextCollation()) {
+    if (_collation) {
+      _startWeights = _collation->Primary(start.Std());
+      _endWeights = _collation->Primary(end.Std());
+    } else {
+      XALUnicodeString upperStart = start;
+      XALUnicodeString upperEnd = end;
+      upperStart.ToUpper();
+      upperEnd.ToUpper();
+      _start = upperStart.Std();
+      _end = upperEnd.Std();
+    }
   }
 
-  XALListValXALUnicodeString starts;
-  XALListValXALUnicodeString ends;
-  XALListValXALUnicodeString labels;
-  LoadNameRanges(starts, ends, labels);
-  const int ranges = starts.Size();
-  if (ranges == 0 || ends.Size() != ranges) return E_FAIL;
-
-  lumgroup::ResultKeys keys;
-  {
-    lumgroup::SortContextScope context(entry);
-    lumgroup::SortResults(results, &keys);
+  // Whether the name at `position` sorts before the start.
+  bool Before(int position) const {
+    if (_collation)
+      return PrimaryBefore(Collation::PrimaryOfTextKey(_keys.TextKey(position)), _startWeights);
+    return CompareTextKeys(_keys.TextKey(position), _start) < 0;
   }
-  // The sort's keys serve when it sorted by these names; otherwise the names
-  // are read now, in whatever order the list is.
-  const bool sorted = keys.Kind() == XALLUMValueText && keys.AttributeName() == attributeName;
-  if (!sorted) keys.Read(results, attributeName, XALLUMValueText);
+  // Whether the name at `position` does not sort after the end.
+  bool WithinEnd(int position) const {
+    if (_collation)
+      return PrimaryWithinEnd(Collation::PrimaryOfTextKey(_keys.TextKey(position)), _endWeights);
+    return CompareTextKeys(_end, _keys.TextKey(position).substr(0, _end.size())) >= 0;
+  }
 
-  const XALUnicodeString namePrefix = lumgroup::CatalogText("GroupByName_NameMs");
+  // The first position in [from, to] that does not sort before the start;
+  // to + 1 when there is none.
+  int FirstNotBefore(int from, int to) const {
+    while (from <= to) {
+      const int mid = from + (to - from) / 2;
+      if (Before(mid))
+        from = mid + 1;
+      else
+        to = mid - 1;
+    }
+    return from;
+  }
+
+ private:
+  const ResultKeys& _keys;
+  const Collation* _collation;
+  std::u16string _start;
+  std::u16string _end;
+  PrimaryWeights _startWeights;
+  PrimaryWeights _endWeights;
+};
+
+// Cuts the results, sorted by their names (upper-cased, or in the
+// collation's order), into the ranges.
+class NameRangeCollector final : public GroupCollector {
+ public:
+  // The ranges as LoadNameRanges gives them; `labels` has one more entry, the
+  // label of the other group. `attributeKey` names the attribute in the
+  // decoration's caption.
+  NameRangeCollector(XALListValXALUnicodeString starts, XALListValXALUnicodeString ends,
+                     XALListValXALUnicodeString labels, XALString attributeKey)
+      : _starts(std::move(starts)),
+        _ends(std::move(ends)),
+        _labels(std::move(labels)),
+        _attributeKey(std::move(attributeKey)) {}
+
+  HRESULT Collect(GroupingInput& input, ResultKeys& keys,
+                  XALListValXALBaseUnknown_var& groups) override;
+
+  // The caption names the attribute, and the decoration is flagged, so that a
+  // grouping below it cuts chunks instead.
+  void BeforeHandOver(XALILUMBubbleQueryDeco& deco,
+                      const XALListValXALBaseUnknown_var& /*groups*/) override {
+    const XALUnicodeString attributeText = CatalogText(_attributeKey);
+    deco.SetTitle(CatalogText("Group", &attributeText, 1));
+    const byte grouped = 1;
+    deco.SetGroupedByNameRange(grouped);
+  }
+
+ private:
+  XALListValXALUnicodeString _starts;
+  XALListValXALUnicodeString _ends;
+  XALListValXALUnicodeString _labels;
+  const XALString _attributeKey;
+};
+
+HRESULT NameRangeCollector::Collect(GroupingInput& input, ResultKeys& keys,
+                                    XALListValXALBaseUnknown_var& groups) {
+  if (keys.Kind() != XALLUMValueText) return E_FAIL;  // names are text
+  XALListValXALBaseUnknown_var& results = input.results;
+  const int ranges = _starts.Size();
+  const XALUnicodeString namePrefix = CatalogText("GroupByName_NameMs");
   const int m = results.Size();
   std::vector<bool> taken(static_cast<std::size_t>(m) + 1, false);
-  XALListValXALBaseUnknown_var groups;
   bool complete = true;
   std::vector<int> members;
   int scanStart = 1;
   for (int i = 1; i <= ranges; ++i) {
-    XALUnicodeString start = starts[i];
-    XALUnicodeString end = ends[i];
-    start.ToUpper();
-    end.ToUpper();
-    // Only as many characters of a name as the end text has are compared.
-    const std::size_t compared = end.Std().size();
+    const RangeLimits limits(keys, _starts[i], _ends[i]);
     members.clear();
-    int j = sorted ? FirstNotBefore(keys, scanStart, m, start.Std()) : scanStart;
-    for (; j <= m; ++j) {
+    for (int j = limits.FirstNotBefore(scanStart, m); j <= m; ++j) {
       if (!keys.HasAttributes(j)) continue;
-      const std::u16string_view name = keys.TextKey(j);
-      if (lumgroup::CompareTextKeys(name, start.Std()) < 0) continue;
-      if (lumgroup::CompareTextKeys(end.Std(), name.substr(0, compared)) >= 0)
+      if (limits.Before(j)) continue;
+      if (limits.WithinEnd(j))
         members.push_back(j);
-      else if (!members.empty() || sorted)
+      else
         break;  // in sorted order no later name can fall in the range
     }
     if (members.empty()) continue;
@@ -107,8 +156,8 @@ HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry, const XALString
       objects.Append(std::move(results[p]));
       taken[static_cast<std::size_t>(p)] = true;
     }
-    complete = lumgroup::MakeRetitledGroup(spanKey, attributeKey, deco.get(), groups, objects,
-                                           namePrefix + labels[i]) &&
+    complete = MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, objects,
+                                 namePrefix + _labels[i]) &&
                complete;
     scanStart = members.back() + 1;
   }
@@ -119,17 +168,37 @@ HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry, const XALString
   for (int j = 1; j <= m; ++j)
     if (!taken[static_cast<std::size_t>(j)]) others.Append(std::move(results[j]));
   if (others.Size() != 0) {
-    complete = lumgroup::MakeRetitledGroup(spanKey, attributeKey, deco.get(), groups, others,
-                                           labels[ranges + 1]) &&
-               complete;
+    complete =
+        MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, others, _labels[ranges + 1]) &&
+        complete;
   }
+  return complete ? S_OK : E_FAIL;
+}
 
-  // Not every group made, or none: the bubble stays as it was.
-  if (!complete || groups.Size() == 0) return E_FAIL;
-  const XALUnicodeString attributeText = lumgroup::CatalogText(attributeKey);
-  deco->SetTitle(lumgroup::CatalogText("Group", &attributeText, 1));
-  const byte grouped = 1;
-  deco->SetGroupedByNameRange(grouped);
-  lumgroup::HandGroupsToBubble(deco.get(), groups);
-  return S_OK;
+}  // namespace
+
+HRESULT GroupNameRanges(GroupingInput input) {
+  // No decoration, or fewer than two results: the bubble stays as it is.
+  if (!input.Groupable()) return E_FAIL;
+  // Below a decoration grouped by name ranges, cut consecutive chunks instead.
+  if (ParentGroupedByNameRange(input.deco.get())) return GroupValues(std::move(input), false, true);
+
+  XALListValXALUnicodeString starts;
+  XALListValXALUnicodeString ends;
+  XALListValXALUnicodeString labels;
+  LoadNameRanges(starts, ends, labels);
+  if (starts.Size() == 0 || ends.Size() != starts.Size()) return E_FAIL;
+  NameRangeCollector ranges(std::move(starts), std::move(ends), std::move(labels),
+                            input.titleKeys.attributeKey);
+  return RunGrouping(std::move(input), ranges);
+}
+
+}  // namespace lumgroup
+
+HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& /*entry*/, const XALString& attributeName,
+                         const XALString& spanKey, const XALString& attributeKey) noexcept {
+  return lumo::HostCall(E_FAIL, [&] {
+    return lumgroup::GroupNameRanges(
+        FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}));
+  });
 }

@@ -2,7 +2,9 @@
 // whether that grouping is the one the bubble shows.
 #pragma once
 
+#include "grouping/ValueKind.h"
 #include "host/XALPLMCompass.h"
+#include "registration/Component.h"
 
 class XALLUMBubbleCompassFilterBubble;
 
@@ -21,27 +23,24 @@ enum XALLUMAttributeCode : int {
   XALLUMCodeCustom = 50,
 };
 
-/// Value kinds that the result comparator knows.
-enum XALLUMValueKind : short { XALLUMValueUnset = 0, XALLUMValueText = 1, XALLUMValueDate = 2 };
-
-class XALLUMBubbleCompassLegendBubble : public XALIPLMCompassAttribute {
+class XALLUMBubbleCompassLegendBubble
+    : public lumo::Component<XALLUMBubbleCompassLegendBubble, XALIPLMCompassAttribute> {
  public:
   /// Copies `label`; keeps `filter` without a reference.
   XALLUMBubbleCompassLegendBubble(XALLUMBubbleCompassFilterBubble* filter,
-                                  const XALUnicodeString& label, int attributeCode,
-                                  byte active, XALString key);
-  ~XALLUMBubbleCompassLegendBubble() override;
+                                  const XALUnicodeString& label, int attributeCode, byte active,
+                                  XALString key);
 
-  const XALMetaClass* GetMetaObject() const override;
-  const char* IsA() const override;
-  int IsAKindOf(const char* className) const override;
-  static const XALMetaClass* MetaObject();
+  static constexpr const char* kClassName = "XALLUMBubbleCompassLegendBubble";
 
-  HRESULT GetLabel(XALUnicodeString& label) override;
+  // What the host calls. A failure inside (memory running out) gives E_FAIL
+  // and changes nothing: an activation that fails leaves the bubble, the
+  // entry and the legend state as they were.
+  HRESULT GetLabel(XALUnicodeString& label) noexcept override;
   /// Regroups the bubble by the entry's attribute, or resets it when the
   /// entry is active.
-  void Activate() override;
-  unsigned char IsActive() override;
+  void Activate() noexcept override;
+  unsigned char IsActive() noexcept override;
 
   int GetAttributeCode() const { return _attributeCode; }
   const XALString& GetKey() const { return _key; }
@@ -60,4 +59,7 @@ class XALLUMBubbleCompassLegendBubble : public XALIPLMCompassAttribute {
   XALString _key;
   XALString _attributeName;
   short _valueKind = XALLUMValueUnset;
+
+ protected:
+  ~XALLUMBubbleCompassLegendBubble() override;
 };

@@ -1,10 +1,15 @@
-// The four groupings and the result sort at 10^3 to 10^6 results, beside a
-// floor of the same kind: read each value once, turn it into its key (the
+// The four groupings, the activation of a legend extension's attribute (one
+// fetch of the results serves the extension's name and the grouping by
+// value) and the result sort at 10^3 to 10^6 results, beside a floor of the
+// same kind: read each value once, turn it into its key (the
 // upper-cased text, or the date), std::sort the keys and split the runs in
 // one pass. At the end the program prints the table of targets: each
 // grouping within 1.5x its floor at 10^5 and 10^6 results, time(10^6) /
 // time(10^5) at most 13, and at most 160 bytes of peak memory per result
-// beyond the results themselves at 10^6.
+// beyond the results themselves at 10^6. The value, lock and name groupings
+// and the sort also run with the French catalogs, whose collation orders the
+// text ("value-fr" ...), held against a floor that makes each value's ICU
+// sort key instead of upper-casing it ("floor-fr").
 //
 //   build/bench/bench_grouping --benchmark_repetitions=3   # everything, best of 3
 //   build/bench/bench_grouping --benchmark_filter=/1000$   # one size
@@ -19,6 +24,7 @@
 // makes at most thirteen of them.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,9 +39,11 @@
 #include <string>
 #include <vector>
 
+#include "grouping/Collation.h"
 #include "grouping/Groupings.h"
 #include "grouping/ResultSort.h"
 #include "host/LUMOrvexBubble.h"
+#include "legend/LegendActivation.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 #include "reference/bubble/LUMBubbleReference.h"
 #include "reference/host/XALHostControl.h"
@@ -134,6 +142,8 @@ void MeasurePeak(benchmark::State& state, int n, Work&& work) {
 // Result sets.
 
 constexpr std::int64_t kNow = 2000000000;
+// The legend extension whose attribute the custom activation groups by.
+constexpr const char* kExtension = "BenchLegendExtension";
 constexpr std::int64_t kSixtyDays = 60 * 86400;
 
 enum class Shape { Names1000, Distinct20, AllEqual, AllDistinct, Sorted, Reversed };
@@ -266,6 +276,7 @@ class DataSet {
     }
     deco = XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
     deco->SetResults(results);
+    deco->SetExtensionClassName(kExtension);
     view = std::make_unique<XALLUMBubbleView>();
     view->SetCurrentQueryDeco(deco.get());
   }
@@ -296,9 +307,9 @@ DataSet& Data(Shape shape, int n) {
   return *g_data;
 }
 
-XALVar<XALLUMBubbleCompassLegendBubble> Entry(const char* attr, short kind) {
-  auto entry = XALVar<XALLUMBubbleCompassLegendBubble>::Adopt(
-      new XALLUMBubbleCompassLegendBubble(nullptr, XALUnicodeString("bench"), 0, 0, XALString()));
+XALVar<XALLUMBubbleCompassLegendBubble> Entry(const char* attr, short kind, int code = 0) {
+  auto entry = Make<XALLUMBubbleCompassLegendBubble>(nullptr, XALUnicodeString("bench"), code, 0,
+                                                     XALString(attr));
   entry->SetAttributeName(attr);
   entry->SetValueKind(kind);
   return entry;
@@ -307,7 +318,25 @@ XALVar<XALLUMBubbleCompassLegendBubble> Entry(const char* attr, short kind) {
 // ---------------------------------------------------------------------------
 // The benchmarks.
 
-enum class Subject { Value, Chunks, Lock, Date, Name, Sort, FloorText, FloorDate };
+// The subjects ending in -fr run with the French catalogs, which name the
+// French collation: their text sorts by ICU sort keys, and they are held
+// against a floor that makes those keys.
+enum class Subject {
+  Value,
+  Chunks,
+  Lock,
+  Date,
+  Name,
+  Custom,
+  Sort,
+  FloorText,
+  FloorDate,
+  ValueFr,
+  LockFr,
+  NameFr,
+  SortFr,
+  FloorFr
+};
 
 struct SubjectInfo {
   Subject subject;
@@ -317,8 +346,47 @@ struct SubjectInfo {
 const SubjectInfo kSubjects[] = {
     {Subject::Value, "value", "floor-text"},     {Subject::Chunks, "chunks", "floor-text"},
     {Subject::Lock, "lock", "floor-text"},       {Subject::Date, "date", "floor-date"},
-    {Subject::Name, "name", "floor-text"},       {Subject::Sort, "sort", nullptr},
+    {Subject::Name, "name", "floor-text"},       {Subject::Custom, "custom", "floor-text"},
+    {Subject::Sort, "sort", nullptr},
     {Subject::FloorText, "floor-text", nullptr}, {Subject::FloorDate, "floor-date", nullptr},
+    {Subject::ValueFr, "value-fr", "floor-fr"},  {Subject::LockFr, "lock-fr", "floor-fr"},
+    {Subject::NameFr, "name-fr", "floor-fr"},    {Subject::SortFr, "sort-fr", nullptr},
+    {Subject::FloorFr, "floor-fr", nullptr},
+};
+
+bool Collated(Subject subject) {
+  return subject == Subject::ValueFr || subject == Subject::LockFr || subject == Subject::NameFr ||
+         subject == Subject::SortFr;
+}
+
+// The grouping a collated subject runs.
+Subject Uncollated(Subject subject) {
+  switch (subject) {
+    case Subject::ValueFr:
+      return Subject::Value;
+    case Subject::LockFr:
+      return Subject::Lock;
+    case Subject::NameFr:
+      return Subject::Name;
+    case Subject::SortFr:
+      return Subject::Sort;
+    default:
+      return subject;
+  }
+}
+
+// The host's catalog language for its lifetime.
+class LanguageScope {
+ public:
+  explicit LanguageScope(const char* language) : _previous(xalhost::GetLanguage()) {
+    xalhost::SetLanguage(language);
+  }
+  ~LanguageScope() { xalhost::SetLanguage(_previous); }
+  LanguageScope(const LanguageScope&) = delete;
+  LanguageScope& operator=(const LanguageScope&) = delete;
+
+ private:
+  std::string _previous;
 };
 
 HRESULT RunGrouping(Subject subject, XALLUMBubbleCompassLegendBubble& entry) {
@@ -333,6 +401,9 @@ HRESULT RunGrouping(Subject subject, XALLUMBubbleCompassLegendBubble& entry) {
       return GroupByDate(entry, "C_modified", "West_Modified", "West_DateModified");
     case Subject::Name:
       return GroupByNameRange(entry, "PLM_ExternalID", "All_NameMs", "All_Name");
+    case Subject::Custom:
+      // A legend extension's attribute of kind 28: by distinct values.
+      return ActivateCustomAttribute(entry);
     default:
       return E_FAIL;
   }
@@ -351,6 +422,37 @@ std::size_t FloorText(const XALListValXALBaseUnknown_var& results) {
     value.ToUpper();
     keys.push_back(value.Std());
   }
+  std::sort(keys.begin(), keys.end());
+  std::size_t runs = keys.empty() ? 0 : 1;
+  for (std::size_t i = 1; i < keys.size(); ++i) runs += keys[i] != keys[i - 1];
+  return runs;
+}
+
+// The collation floor: each value read once and made into its French ICU
+// sort key, the keys sorted with std::sort, the runs counted in one pass.
+std::size_t FloorFr(const XALListValXALBaseUnknown_var& results) {
+  const XALString attr("V_version");
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* collator = ucol_open("fr", &status);
+  std::vector<std::string> keys;
+  keys.reserve(static_cast<std::size_t>(results.Size()));
+  std::vector<std::uint8_t> buffer(256);
+  for (int i = 1; i <= results.Size(); ++i) {
+    XALUnicodeString value;
+    if (auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(results[i].get()))
+      attributes->GetAttributeValue(attr, value);
+    const auto* units = reinterpret_cast<const UChar*>(value.Std().data());
+    const auto length = static_cast<int32_t>(value.Std().size());
+    int32_t needed = ucol_getSortKey(collator, units, length, buffer.data(),
+                                     static_cast<int32_t>(buffer.size()));
+    if (needed > static_cast<int32_t>(buffer.size())) {
+      buffer.resize(static_cast<std::size_t>(needed));
+      needed = ucol_getSortKey(collator, units, length, buffer.data(), needed);
+    }
+    keys.emplace_back(reinterpret_cast<const char*>(buffer.data()),
+                      static_cast<std::size_t>(needed));
+  }
+  ucol_close(collator);
   std::sort(keys.begin(), keys.end());
   std::size_t runs = keys.empty() ? 0 : 1;
   for (std::size_t i = 1; i < keys.size(); ++i) runs += keys[i] != keys[i - 1];
@@ -380,30 +482,36 @@ void Bench(benchmark::State& state, Subject subject, Shape shape, int n) {
   const XALListValXALBaseUnknown_var& results = data.deco->GetResults();
   const double count = static_cast<double>(n);
 
-  if (subject == Subject::FloorText || subject == Subject::FloorDate) {
-    const auto floor = subject == Subject::FloorText ? FloorText : FloorDate;
+  if (subject == Subject::FloorText || subject == Subject::FloorDate ||
+      subject == Subject::FloorFr) {
+    const auto floor = subject == Subject::FloorText   ? FloorText
+                       : subject == Subject::FloorDate ? FloorDate
+                                                       : FloorFr;
     MeasurePeak(state, n, [&] { benchmark::DoNotOptimize(floor(results)); });
     for (auto _ : state) benchmark::DoNotOptimize(floor(results));
     return;
   }
 
+  // The collated subjects run under the French catalogs.
+  std::unique_ptr<LanguageScope> language;
+  if (Collated(subject)) language = std::make_unique<LanguageScope>("fr");
+  const lumgroup::Collation collation =
+      Collated(subject) ? lumgroup::Collation::Open("fr") : lumgroup::Collation();
+  subject = Uncollated(subject);
+
   if (subject == Subject::Sort) {
-    auto entry = Entry("V_version", XALLUMValueText);
+    const XALString attribute("V_version");
     std::int64_t reads = 0;
     MeasurePeak(state, n, [&] {
       XALListValXALBaseUnknown_var list = results;
-      lumgroup::SortContextScope context(*entry);
-      lumgroup::SortResults(list);
+      lumgroup::SortResults(list, attribute, XALLUMValueText, nullptr, false, &collation);
     });
     for (auto _ : state) {
       state.PauseTiming();
       XALListValXALBaseUnknown_var list = results;
       const std::int64_t before = lumref::ResultObject::ReadCount();
       state.ResumeTiming();
-      {
-        lumgroup::SortContextScope context(*entry);
-        lumgroup::SortResults(list);
-      }
+      lumgroup::SortResults(list, attribute, XALLUMValueText, nullptr, false, &collation);
       state.PauseTiming();
       reads += lumref::ResultObject::ReadCount() - before;
       list = XALListValXALBaseUnknown_var();
@@ -419,7 +527,8 @@ void Bench(benchmark::State& state, Subject subject, Shape shape, int n) {
                      : subject == Subject::Name ? "PLM_ExternalID"
                      : date                     ? "C_modified"
                                                 : "V_version";
-  auto entry = Entry(attr, date ? XALLUMValueDate : XALLUMValueText);
+  auto entry = Entry(attr, date ? XALLUMValueDate : XALLUMValueText,
+                     subject == Subject::Custom ? XALLUMCodeCustom : 0);
   data.deco->ClearGroups();
   HRESULT result = S_OK;
   MeasurePeak(state, n, [&] { result = RunGrouping(subject, *entry); });
@@ -499,14 +608,16 @@ class TargetReporter : public benchmark::ConsoleReporter {
     std::printf(
         "\n| sort alone | ms at 10^5 | ms at 10^6 | x text floor at 10^6 | reads per result |"
         "\n|---|---|---|---|---|\n");
-    for (Shape shape : kShapes) {
-      const Measure* small = At("sort", shape, 100000);
-      const Measure* large = At("sort", shape, 1000000);
-      const Measure* floorLarge = At("floor-text", shape, 1000000);
-      if (!small || !large || !floorLarge) continue;
-      std::printf("| %s | %.1f | %.1f | %.2f | %.2f |\n", ShapeName(shape), small->seconds * 1e3,
-                  large->seconds * 1e3, large->seconds / floorLarge->seconds,
-                  large->readsPerResult);
+    for (const char* sort : {"sort", "sort-fr"}) {
+      for (Shape shape : kShapes) {
+        const Measure* small = At(sort, shape, 100000);
+        const Measure* large = At(sort, shape, 1000000);
+        const Measure* floorLarge = At("floor-text", shape, 1000000);
+        if (!small || !large || !floorLarge) continue;
+        std::printf("| %s %s | %.1f | %.1f | %.2f | %.2f |\n", sort, ShapeName(shape),
+                    small->seconds * 1e3, large->seconds * 1e3,
+                    large->seconds / floorLarge->seconds, large->readsPerResult);
+      }
     }
     if (rows == 0)
       std::printf("\nNo target checked: they need the 10^5 and 10^6 runs.\n");
@@ -527,6 +638,7 @@ class TargetReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  lumref::RegisterLegendExtension(kExtension, {{"V_version", XALUnicodeString("Version"), 28, 2}});
   for (Shape shape : kShapes) {
     for (int n : kSizes) {
       for (const SubjectInfo& s : kSubjects) {

@@ -1,5 +1,6 @@
 // The bubble view: its current decoration, the refresh that redraws the text
 // rendering, and bring-to-front.
+#include <new>
 #include <string>
 #include <utility>
 
@@ -22,32 +23,45 @@ std::string& Rendering() {
 
 XALLUMBubbleView::XALLUMBubbleView() = default;
 
-XALLUMBubbleView::~XALLUMBubbleView() { SetCurrentQueryDeco(nullptr); }
+XALLUMBubbleView::~XALLUMBubbleView() = default;
 
 HRESULT XALLUMBubbleView::GetCurrentQueryDeco(XALILUMBubbleQueryDeco** deco) {
   if (!deco) return E_FAIL;
-  *deco = _current;
+  *deco = nullptr;
   if (!_current) return E_FAIL;
-  _current->AddRef();
+  // The caller's reference, handed over through the out parameter.
+  *deco = XALVar<XALILUMBubbleQueryDeco>(_current).Detach();
   return S_OK;
 }
 
 void XALLUMBubbleView::SetCurrentQueryDeco(XALILUMBubbleQueryDeco* deco) {
-  // The new reference first: setting the current decoration again must not
-  // free it on the way.
-  if (deco) deco->AddRef();
-  if (XALILUMBubbleQueryDeco* previous = std::exchange(_current, deco)) previous->Release();
+  // The new reference is taken before the old one goes: setting the current
+  // decoration again must not free it on the way.
+  _current = XALVar<XALILUMBubbleQueryDeco>(deco);
 }
+
+lumref::BubbleViewScope::BubbleViewScope(XALLUMBubbleView* view)
+    : _previous(std::exchange(_pGlobalBubbleView, view)) {}
+
+lumref::BubbleViewScope::~BubbleViewScope() { _pGlobalBubbleView = _previous; }
 
 HRESULT XALLUMBubbleView::RefreshQueryDecoBubble(XALILUMBubbleQueryDeco* deco) {
   if (!deco) return E_FAIL;
   ++g_refreshes;
   // Only a decoration of this library is drawn: another one (a test double)
   // is counted and reported, and its calls are left to the test.
-  if (dynamic_cast<lumref::QueryDeco*>(deco))
-    Rendering() = lumref::RenderBubble(deco);
-  else
+  if (dynamic_cast<lumref::QueryDeco*>(deco)) {
+    // Drawn aside first: a drawing that runs out of memory leaves the last
+    // one on screen and reports it, it does not throw into the caller.
+    try {
+      std::string drawn = lumref::RenderBubble(deco);
+      Rendering().swap(drawn);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  } else {
     Rendering().clear();
+  }
   if (g_observer) g_observer->OnRefresh(deco);
   return S_OK;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,9 +33,31 @@ std::atomic<long> g_failingAllocation{0};
 /// The addresses of the live components, so that the loader can tell which
 /// of them a plug-in's code made. Never destroyed: components may die in
 /// static destructors.
+/// Allocates with malloc: the bookkeeping of the live components stays out
+/// of the global allocator, whose blocks a program (the allocation-failure
+/// sweep) may count and fail.
+template <class T>
+struct MallocAllocator {
+  using value_type = T;
+  MallocAllocator() = default;
+  template <class U>
+  MallocAllocator(const MallocAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (void* memory = std::malloc(n * sizeof(T))) return static_cast<T*>(memory);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* memory, std::size_t) noexcept { std::free(memory); }
+  template <class U>
+  bool operator==(const MallocAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 struct LiveSet {
   std::mutex mutex;
-  std::unordered_set<const void*> addresses;
+  std::unordered_set<const void*, std::hash<const void*>, std::equal_to<>,
+                     MallocAllocator<const void*>>
+      addresses;
 };
 LiveSet& LiveComponents() {
   static LiveSet* live = new LiveSet;
@@ -261,14 +284,16 @@ void* XALBaseUnknown::operator new(std::size_t size) noexcept {
   long failing = g_failingAllocation.load();
   if (failing != 0 && attempt == failing && g_failingAllocation.compare_exchange_strong(failing, 0))
     return nullptr;
-  void* memory = std::malloc(size != 0 ? size : 1);
+  // Through the global allocator, so that a program that replaces it sees
+  // components too.
+  void* memory = ::operator new(size != 0 ? size : 1, std::nothrow);
   if (!memory) return nullptr;
   LiveSet& live = LiveComponents();
   try {
     std::lock_guard<std::mutex> lock(live.mutex);
     live.addresses.insert(memory);
   } catch (...) {
-    std::free(memory);
+    ::operator delete(memory);
     return nullptr;
   }
   g_liveComponents.fetch_add(1);
@@ -282,7 +307,7 @@ void XALBaseUnknown::operator delete(void* memory) noexcept {
     std::lock_guard<std::mutex> lock(live.mutex);
     live.addresses.erase(memory);
   }
-  std::free(memory);
+  ::operator delete(memory);
   g_liveComponents.fetch_sub(1);
 }
 
@@ -350,7 +375,11 @@ HRESULT XALBaseUnknown::QueryInterface(const char* interfaceName, void** out) {
   if (!out) return E_FAIL;
   *out = nullptr;
   IID iid;
-  if (!xalhost::internal::InterfaceIdOfName(interfaceName, &iid)) return E_NOINTERFACE;
+  try {
+    if (!xalhost::internal::InterfaceIdOfName(interfaceName, &iid)) return E_NOINTERFACE;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;  // QueryInterface throws nothing
+  }
   return QueryInterface(iid, out);
 }
 

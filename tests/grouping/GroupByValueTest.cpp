@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "grouping/Groupings.h"
-#include "grouping/LegendGroup.h"
+#include "grouping/ValueGroups.h"
 #include "grouping/ResultSort.h"
 #include "tests/grouping/GroupingFixture.h"
 
@@ -251,7 +251,7 @@ TEST_F(GroupByValueTest, MergedValuesMatchFilingEveryValue) {
                        expected, table, merge);
     other.Deco().SetGroups(expected);
 
-    _pGlobalBubbleView = &scope.View();
+    const lumref::BubbleViewScope showing(&scope.View());
     ASSERT_EQ(GroupByValue(*entry, kAttr, "South_VersionMs", "South_Version", 1, 1), S_OK);
     EXPECT_EQ(scope.GroupTitles(), other.GroupTitles());
     EXPECT_EQ(Objects(scope.Deco()), Objects(other.Deco()));

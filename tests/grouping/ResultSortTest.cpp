@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "grouping/Collation.h"
 #include "grouping/ResultSort.h"
 #include "tests/grouping/GroupingFixture.h"
 
@@ -182,7 +183,7 @@ TEST(SortResults, GivesTheStableOrderOfTheComparatorReadingEachValueOnce) {
       expected.QuickSort(CompareResultsByAttribute);
       lumref::ResultObject::ResetReadCount();
       lumgroup::ResultKeys keys;
-      lumgroup::SortResults(results, &keys);
+      lumgroup::SortResults(results, XALString("A"), kind, &keys);
       EXPECT_EQ(lumref::ResultObject::ReadCount(), attributed);
 
       ASSERT_EQ(results.Size(), expected.Size());
@@ -205,21 +206,76 @@ TEST(SortResults, GivesTheStableOrderOfTheComparatorReadingEachValueOnce) {
   }
 }
 
+// With a collation: the comparator under a sort context with that collation
+// and the sort agree, and the keys are the collation's.
+TEST(SortResults, WithACollationGivesTheStableOrderOfTheComparator) {
+  std::mt19937 random(13);
+  for (const char* locale : {"fr", "de"}) {
+    const lumgroup::Collation collation = lumgroup::Collation::Open(locale);
+    ASSERT_TRUE(collation.Active());
+    for (int size : {0, 2, 17, 300, 2000}) {
+      SCOPED_TRACE(testing::Message() << locale << ", size " << size);
+      auto entry = MakeEntry("A", XALLUMValueText);
+      XALListValXALBaseUnknown_var results = RandomResults(random, size, XALLUMValueText);
+      XALListValXALBaseUnknown_var expected = results;
+      int attributed = 0;
+      for (int i = 1; i <= results.Size(); ++i)
+        if (XALVar<lumref::ResultObject>::Query(results[i].get())) ++attributed;
+
+      lumgroup::SortContextScope context(*entry, &collation);
+      expected.QuickSort(CompareResultsByAttribute);
+      lumref::ResultObject::ResetReadCount();
+      lumgroup::ResultKeys keys;
+      lumgroup::SortResults(results, XALString("A"), XALLUMValueText, &keys, false, &collation);
+      EXPECT_EQ(lumref::ResultObject::ReadCount(), attributed);
+      EXPECT_EQ(keys.TextCollation(), &collation);
+
+      ASSERT_EQ(results.Size(), expected.Size());
+      for (int i = 1; i <= results.Size(); ++i) {
+        ASSERT_TRUE(results[i] == expected[i]) << "position " << i;
+        XALUnicodeString value;
+        lumgroup::ReadResultValue(results[i], XALString("A"), value);
+        EXPECT_EQ(std::u16string(keys.TextKey(i)), collation.TextKey(value.Std()));
+        if (i > 1) {
+          EXPECT_LE(CompareResultsByAttribute(&results[i - 1], &results[i]), 0);
+        }
+      }
+    }
+  }
+}
+
+// The sort is told its attribute and kind; a sort context set meanwhile, for
+// the comparator's other callers, does not change its order.
+TEST(SortResults, SortsByTheAttributeItIsGivenWhateverTheSortContext) {
+  std::mt19937 random(7);
+  for (short kind : {XALLUMValueText, XALLUMValueDate}) {
+    SCOPED_TRACE(testing::Message() << "kind " << kind);
+    XALListValXALBaseUnknown_var results = RandomResults(random, 200, kind);
+    XALListValXALBaseUnknown_var expected = results;
+    {
+      auto byA = MakeEntry("A", kind);
+      lumgroup::SortContextScope context(*byA);
+      expected.QuickSort(CompareResultsByAttribute);
+    }
+    // Another attribute, which no result has, and the other kind.
+    auto other = MakeEntry("B", kind == XALLUMValueText ? XALLUMValueDate : XALLUMValueText);
+    lumgroup::SortContextScope context(*other);
+    lumgroup::SortResults(results, XALString("A"), kind);
+    ASSERT_EQ(results.Size(), expected.Size());
+    for (int i = 1; i <= results.Size(); ++i)
+      ASSERT_TRUE(results[i] == expected[i]) << "position " << i;
+  }
+}
+
 TEST(SortResults, LeavesTheListAsItIsWithoutAKnownKind) {
   std::mt19937 random(3);
-  for (bool withContext : {false, true}) {
-    SCOPED_TRACE(withContext ? "value kind 0" : "no sort context");
-    auto entry = MakeEntry("A", XALLUMValueUnset);
+  for (short kind : {short{XALLUMValueUnset}, short{3}, short{-1}}) {
+    SCOPED_TRACE(testing::Message() << "value kind " << kind);
     XALListValXALBaseUnknown_var results = RandomResults(random, 50, XALLUMValueText);
     const XALListValXALBaseUnknown_var before = results;
     lumref::ResultObject::ResetReadCount();
     lumgroup::ResultKeys keys;
-    if (withContext) {
-      lumgroup::SortContextScope context(*entry);
-      lumgroup::SortResults(results, &keys);
-    } else {
-      lumgroup::SortResults(results, &keys);
-    }
+    lumgroup::SortResults(results, XALString("A"), kind, &keys);
     EXPECT_EQ(keys.Kind(), 0);
     EXPECT_EQ(lumref::ResultObject::ReadCount(), 0);
     for (int i = 1; i <= results.Size(); ++i) EXPECT_TRUE(results[i] == before[i]);
