@@ -30,9 +30,6 @@ std::atomic<long> g_allocationAttempts{0};
 /// The allocation number (counted by g_allocationAttempts) that fails; 0: none.
 std::atomic<long> g_failingAllocation{0};
 
-/// The addresses of the live components, so that the loader can tell which
-/// of them a plug-in's code made. Never destroyed: components may die in
-/// static destructors.
 /// Allocates with malloc: the bookkeeping of the live components stays out
 /// of the global allocator, whose blocks a program (the allocation-failure
 /// sweep) may count and fail.
@@ -53,6 +50,9 @@ struct MallocAllocator {
   }
 };
 
+/// The addresses of the live components, so that the loader can tell which
+/// of them a plug-in's code made. Never destroyed: components may die in
+/// static destructors.
 struct LiveSet {
   std::mutex mutex;
   std::unordered_set<const void*, std::hash<const void*>, std::equal_to<>,
@@ -60,7 +60,7 @@ struct LiveSet {
       addresses;
 };
 LiveSet& LiveComponents() {
-  static LiveSet* live = new LiveSet;
+  static LiveSet* live = new (MallocAllocator<LiveSet>().allocate(1)) LiveSet;
   return *live;
 }
 
