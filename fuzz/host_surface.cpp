@@ -133,9 +133,9 @@ class Run {
     FillBubble();
     _limit = _p.ConsumeIntegralInRange<int>(0, 6);
     xalhost::SetMaxSelectionMove(_limit);
-    _set = XALVar<XALCSO>::Adopt(new XALCSO);
+    _set = Make<XALCSO>();
     LUMFUZZ_CHECK(_set, "the set could not be allocated");
-    _element = XALVar<CountingElement>::Adopt(new CountingElement);
+    _element = Make<CountingElement>();
     LUMFUZZ_CHECK(_element, "an element could not be allocated");
     XALVizViewer viewer(XALString("fuzz viewer"));
     _viewer = &viewer;
@@ -264,7 +264,7 @@ class Run {
     if (WindowCompassInUse()) return;
     DropWindowCompass();
     _windowCompass =
-        XALVar<XALPLMCompass>::Adopt(new XALPLMCompass(_viewer, XALString("window"), 0));
+        Make<XALPLMCompass>(_viewer, XALString("window"), 0);
     LUMFUZZ_CHECK(_windowCompass, "the window's compass could not be allocated");
     _window->SetCompass(_windowCompass.get());
   }
