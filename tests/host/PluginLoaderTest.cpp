@@ -156,7 +156,7 @@ TEST(PluginLoaderTest, RefusesTheLastUnloadWhileThePluginsComponentsLive) {
   XALBaseUnknown_var widget = XALBaseUnknown_var::Adopt(static_cast<XALBaseUnknown*>(out));
   ASSERT_EQ(XALInstantiateComponent("OmTestPluginGadget", CLSID_XALBaseUnknown, &out), S_OK);
   XALBaseUnknown_var gadget = XALBaseUnknown_var::Adopt(static_cast<XALBaseUnknown*>(out));
-  XALBaseUnknown_var hostComponent = XALBaseUnknown_var::Adopt(new XALBaseUnknown);
+  XALBaseUnknown_var hostComponent = Make<XALBaseUnknown>();
   ASSERT_TRUE(hostComponent);
 
   struct Step {
