@@ -4,6 +4,7 @@
 #include <numeric>
 #include <utility>
 
+#include "grouping/KeyOrder.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 
 namespace lumgroup {
@@ -213,10 +214,36 @@ XALUnicodeString ReadTextKey(const XALBaseUnknown_var& object, const XALString& 
   return key;
 }
 
-std::int64_t ParseDate(const XALUnicodeString& text) {
-  std::int64_t seconds = 0;
-  text.ConvertToNum(&seconds, "%ld");
-  return seconds;
+std::int64_t ParseDate(std::u16string_view text) {
+  auto space = [](char16_t unit) {
+    return unit == u' ' || (unit >= u'\t' && unit <= u'\r');  // tab, line feed, VT, FF, CR
+  };
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p != end && space(*p)) ++p;
+  bool negative = false;
+  if (p != end && (*p == u'+' || *p == u'-')) {
+    negative = *p == u'-';
+    ++p;
+  }
+  // The magnitude is gathered unsigned, so that the most negative value (one
+  // more than the largest positive one) still reads. Below 10^17 one more
+  // digit cannot pass the limit, so only longer numbers are checked.
+  const std::uint64_t limit = (std::uint64_t{1} << 63) - (negative ? 0u : 1u);
+  constexpr std::uint64_t kUnchecked = 100000000000000000u;
+  std::uint64_t magnitude = 0;
+  const char16_t* const digits = p;
+  for (; p != end; ++p) {
+    const std::uint32_t digit = static_cast<std::uint32_t>(*p) - std::uint32_t{u'0'};
+    if (digit > 9) break;
+    if (magnitude >= kUnchecked && magnitude > (limit - digit) / 10) return 0;
+    magnitude = magnitude * 10 + digit;
+  }
+  if (p == digits) return 0;
+  while (p != end && space(*p)) ++p;
+  if (p != end) return 0;
+  // Two's complement: the negated magnitude converts to the negative value.
+  return static_cast<std::int64_t>(negative ? ~magnitude + 1 : magnitude);
 }
 
 std::int64_t ReadDateKey(const XALBaseUnknown_var& object, const XALString& attributeName) {
@@ -291,15 +318,31 @@ void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys, bool k
   k.Read(results, context->GetAttributeName(), kind, keepValues);
   const std::size_t count = k._entries.size();
 
-  // Sort by key, ties by position: the order of a stable sort.
-  if (kind == XALLUMValueText) {
+  // Sort by key, ties by position: the order of a stable sort. Keys that
+  // already stand in that order, or exactly backwards, are not sorted.
+  const bool text = kind == XALLUMValueText;
+  // Whole text keys by list index; the cached prefixes decide most pairs.
+  auto textKey = [&k](std::uint32_t index) { return ResultKeys::View(k._pool, k._ends, index); };
+  const KeyOrder order = ScanKeyOrder(count, [&](std::size_t i) {
+    const KeyEntry& a = k._entries[i - 1];
+    const KeyEntry& b = k._entries[i];
+    if (a.key != b.key) return a.key < b.key ? -1 : 1;
+    return text ? CompareTextKeys(textKey(a.index), textKey(b.index)) : 0;
+  });
+  if (order == KeyOrder::Ascending) return;  // the list, its keys and pools stay as they are
+  if (order == KeyOrder::Descending) {
+    StableReverse(k._entries.data(), k._entries.data() + count,
+                  [&](const KeyEntry& a, const KeyEntry& b) {
+                    return a.key == b.key && (!text || textKey(a.index) == textKey(b.index));
+                  });
+  } else if (text) {
     SortTextEntries(k._entries, k._pool, k._ends);
   } else {
     std::vector<KeyEntry> scratch;
     StableSortByKey(k._entries.data(), k._entries.data() + count, scratch);
   }
 
-  if (kind == XALLUMValueText) {
+  if (text) {
     ArrangePool(k._pool, k._ends, k._entries);
     if (k._keepValues) ArrangePool(k._valuePool, k._valueEnds, k._entries);
   }

@@ -64,8 +64,12 @@ XALUnicodeString ReadTextKey(const XALBaseUnknown_var& object, const XALString& 
 /// 1970-01-01 UTC (64-bit); 0 when it gives no value or the text does not
 /// parse.
 std::int64_t ReadDateKey(const XALBaseUnknown_var& object, const XALString& attributeName);
-/// The date in seconds that `text` writes, or 0.
-std::int64_t ParseDate(const XALUnicodeString& text);
+/// The date in seconds that `text` writes, or 0: the whole text must be one
+/// decimal integer in 64 bits, with optional ASCII spaces around it and an
+/// optional sign, as the host's ConvertToNum with "%ld" reads it. Reads the
+/// units directly, without looking at a format on every value.
+std::int64_t ParseDate(std::u16string_view text);
+inline std::int64_t ParseDate(const XALUnicodeString& text) { return ParseDate(text.Std()); }
 
 /// One result's place in a sort: what the sort compares at its current stage
 /// (a packed part of the text key, or the date made to sort newest first as

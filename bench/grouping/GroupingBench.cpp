@@ -420,7 +420,7 @@ void Bench(benchmark::State& state, Subject subject, Shape shape, int n) {
 
   if (subject == Subject::FloorText || subject == Subject::FloorDate ||
       subject == Subject::ReadText || subject == Subject::ReadDate) {
-    const auto floor = subject == Subject::FloorText ? FloorText
+    const auto floor = subject == Subject::FloorText   ? FloorText
                        : subject == Subject::FloorDate ? FloorDate
                        : subject == Subject::ReadText  ? ReadText
                                                        : ReadDate;
@@ -542,8 +542,8 @@ class TargetReporter : public benchmark::ConsoleReporter {
         const double rl = large->Median() / floorLarge->Median();
         const double rr = large->Median() / readLarge->Median();
         const double scale = large->Median() / small->Median();
-        const bool ok = rs <= 1.0 && rl <= 1.0 && rr <= 3.0 && scale <= 12.5 &&
-                        large->bytesPerResult <= 160.0;
+        const bool ok =
+            rs <= 1.0 && rl <= 1.0 && rr <= 3.0 && scale <= 12.5 && large->bytesPerResult <= 160.0;
         met = met && ok;
         ++rows;
         std::printf("| %s | %s | %.1f | %.1f | %.2f | %.2f | %.2f | %.2f | %.0f (%.0f) | %s |\n",
