@@ -41,16 +41,24 @@ KeyOrder ScanKeyOrder(std::size_t count, CompareAdjacent&& compareAdjacent) {
 
 /// Puts [first, last), whose keys are in Descending order, into the order a
 /// stable ascending sort gives: the runs of equal keys in reverse, each run
-/// in its own order. `equal(a, b)` tells whether two elements' keys are
-/// equal. Linear: the range is reversed, then each run is reversed back.
-template <class T, class Equal>
-void StableReverse(T* first, T* last, Equal&& equal) {
+/// in its own order. `startsRun(i)`, for 0 < i < count, tells whether element
+/// i of the range as it was given starts a new run (its key differs from the
+/// one before it); it is asked after the elements have moved, so it must not
+/// look at them. `runStart(p)` is called once for every position p of the
+/// result at which a run starts. Linear: the range is reversed, then each run
+/// is reversed back.
+template <class T, class StartsRun, class RunStart>
+void StableReverse(T* first, T* last, StartsRun&& startsRun, RunStart&& runStart) {
+  const std::size_t count = static_cast<std::size_t>(last - first);
   std::reverse(first, last);
-  for (T* run = first; run != last;) {
-    T* end = run + 1;
-    while (end != last && equal(*run, *end)) ++end;
-    std::reverse(run, end);
-    run = end;
+  // The run [begin, end) as given is now at [count - end, count - begin).
+  std::size_t begin = 0;
+  for (std::size_t end = 1; end <= count; ++end) {
+    if (end == count || startsRun(end)) {
+      std::reverse(first + (count - end), first + (count - begin));
+      runStart(count - end);
+      begin = end;
+    }
   }
 }
 

@@ -79,9 +79,10 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, std::vector<KeyEntry>& scr
 // level reads the next units of every key that needs them in one walk of the
 // pool from start to end, so the pool is never read at random. Within a run
 // the entries are in index order, which the stable sort keeps for equal
-// keys.
+// keys. `runStarts` (all false, one per entry) is set at the first position
+// of every run of equal keys, once that run's place is final.
 void SortTextEntries(std::vector<KeyEntry>& entries, const std::vector<char16_t>& pool,
-                     const std::vector<std::uint64_t>& ends) {
+                     const std::vector<std::uint64_t>& ends, std::vector<bool>& runStarts) {
   struct Run {
     std::size_t begin;
     std::size_t end;
@@ -104,15 +105,19 @@ void SortTextEntries(std::vector<KeyEntry>& entries, const std::vector<char16_t>
           lengthsDiffer = lengthsDiffer || entries[last].Length() != entries[first].Length();
           ++last;
         }
-        if (last - first > 1) {
-          if (longer) {
-            next.push_back({first, last});
-          } else if (lengthsDiffer) {
-            // Equal but for trailing zero units: the shorter key first.
+        if (last - first > 1 && longer) {
+          next.push_back({first, last});
+        } else {
+          runStarts[first] = true;
+          if (lengthsDiffer) {
+            // Equal but for trailing zero units: the shorter key first, and
+            // each length a run of its own.
             std::stable_sort(
                 entries.begin() + static_cast<std::ptrdiff_t>(first),
                 entries.begin() + static_cast<std::ptrdiff_t>(last),
                 [](const KeyEntry& a, const KeyEntry& b) { return a.Length() < b.Length(); });
+            for (std::size_t i = first + 1; i < last; ++i)
+              if (entries[i].Length() != entries[i - 1].Length()) runStarts[i] = true;
           }
         }
         first = last;
@@ -322,24 +327,35 @@ void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys, bool k
   // already stand in that order, or exactly backwards, are not sorted.
   const bool text = kind == XALLUMValueText;
   // Whole text keys by list index; the cached prefixes decide most pairs.
+  // The scan notes where a key differs from the one before it: in that
+  // order, those are the starts of the runs of equal keys.
   auto textKey = [&k](std::uint32_t index) { return ResultKeys::View(k._pool, k._ends, index); };
+  std::vector<bool>& starts = k._runStarts;
+  starts.assign(count, false);
+  if (count > 0) starts[0] = true;
   const KeyOrder order = ScanKeyOrder(count, [&](std::size_t i) {
     const KeyEntry& a = k._entries[i - 1];
     const KeyEntry& b = k._entries[i];
-    if (a.key != b.key) return a.key < b.key ? -1 : 1;
-    return text ? CompareTextKeys(textKey(a.index), textKey(b.index)) : 0;
+    const int c = a.key != b.key ? (a.key < b.key ? -1 : 1)
+                  : text         ? CompareTextKeys(textKey(a.index), textKey(b.index))
+                                 : 0;
+    starts[i] = c != 0;
+    return c;
   });
   if (order == KeyOrder::Ascending) return;  // the list, its keys and pools stay as they are
   if (order == KeyOrder::Descending) {
-    StableReverse(k._entries.data(), k._entries.data() + count,
-                  [&](const KeyEntry& a, const KeyEntry& b) {
-                    return a.key == b.key && (!text || textKey(a.index) == textKey(b.index));
-                  });
+    std::vector<bool> differs(count, false);
+    differs.swap(starts);
+    StableReverse(
+        k._entries.data(), k._entries.data() + count, [&](std::size_t i) { return differs[i]; },
+        [&](std::size_t p) { starts[p] = true; });
   } else if (text) {
-    SortTextEntries(k._entries, k._pool, k._ends);
+    starts.assign(count, false);
+    SortTextEntries(k._entries, k._pool, k._ends, starts);
   } else {
     std::vector<KeyEntry> scratch;
     StableSortByKey(k._entries.data(), k._entries.data() + count, scratch);
+    for (std::size_t p = 1; p < count; ++p) starts[p] = k._entries[p].key != k._entries[p - 1].key;
   }
 
   if (text) {

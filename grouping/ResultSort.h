@@ -103,6 +103,10 @@ class ResultKeys {
   std::int64_t DateKey(int position) const {
     return static_cast<std::int64_t>(~At(position).key ^ (std::uint64_t{1} << 63));
   }
+  /// Whether the key at `position` differs from the one before it (true for
+  /// the first position): the first position of each run of equal keys.
+  /// Known only for keys a sort has put in order.
+  bool StartsRun(int position) const { return _runStarts[Slot(position)]; }
   /// Whether the values themselves were kept (text keys only).
   bool HasValues() const { return _keepValues; }
   /// The value at `position` as the object gave it (empty when it gave
@@ -134,6 +138,7 @@ class ResultKeys {
   // In the current order; the pools too, once a sort has put them in it, so
   // that walking the positions walks the pools from start to end.
   std::vector<KeyEntry> _entries;
+  std::vector<bool> _runStarts;      // by position, once sorted
   std::vector<char16_t> _pool;       // every text key, one after the other
   std::vector<std::uint64_t> _ends;  // end of each text key in the pool
   std::vector<char16_t> _valuePool;  // the values as given, when kept

@@ -52,9 +52,17 @@ void Check(const std::vector<int>& keys) {
   if (order == KeyOrder::Ascending) {
     EXPECT_EQ(keyed, expected);
   } else if (order == KeyOrder::Descending) {
-    lumgroup::StableReverse(keyed.data(), keyed.data() + keyed.size(),
-                            [](const Keyed& a, const Keyed& b) { return a.first == b.first; });
+    std::vector<bool> starts(keys.size(), false);
+    lumgroup::StableReverse(
+        keyed.data(), keyed.data() + keyed.size(),
+        [&keys](std::size_t i) { return keys[i] != keys[i - 1]; },
+        [&starts](std::size_t p) { starts[p] = true; });
     EXPECT_EQ(keyed, expected);
+    // The runs it reports are exactly those of the result.
+    for (std::size_t p = 0; p < keyed.size(); ++p) {
+      SCOPED_TRACE(testing::Message() << "position " << p);
+      EXPECT_EQ(starts[p], p == 0 || keyed[p].first != keyed[p - 1].first);
+    }
   }
 }
 

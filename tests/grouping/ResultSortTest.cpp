@@ -202,6 +202,8 @@ TEST(SortResults, GivesTheStableOrderOfTheComparatorReadingEachValueOnce) {
         if (i > 1) {
           EXPECT_LE(CompareResultsByAttribute(&results[i - 1], &results[i]), 0);
         }
+        EXPECT_EQ(keys.StartsRun(i),
+                  i == 1 || CompareResultsByAttribute(&results[i - 1], &results[i]) != 0);
       }
     }
   }
@@ -340,8 +342,53 @@ TEST(SortResults, GivesTheStableOrderOnOrderedInput) {
       } else {
         EXPECT_EQ(keys.DateKey(i), lumgroup::ReadDateKey(results[i], XALString("A")));
       }
+      EXPECT_EQ(keys.StartsRun(i),
+                i == 1 || CompareResultsByAttribute(&results[i - 1], &results[i]) != 0);
     }
   }
+}
+
+// Keys that are equal in their first units and differ only by trailing
+// U+0000 units, or by length beyond the units the sort caches, in no order:
+// the sort gives the comparator's stable order and tells each run apart.
+TEST(SortResults, TellsRunsOfKeysThatDifferOnlyInTrailingZeroUnits) {
+  const std::u16string values[] = {std::u16string(u"a\0", 2),
+                                   u"A",
+                                   std::u16string(u"\0", 1),
+                                   u"",
+                                   std::u16string(u"a\0", 2),
+                                   std::u16string(u"\0\0", 2),
+                                   u"a",
+                                   u"ABCDEFGH",
+                                   u"abcdefgh",
+                                   u"ABCDEFG",
+                                   std::u16string(u"abcdefgh\0", 9),
+                                   u"abcd",
+                                   std::u16string(u"\0", 1),
+                                   u"ABCD"};
+  auto entry = MakeEntry("A", XALLUMValueText);
+  XALListValXALBaseUnknown_var results;
+  for (const std::u16string& v : values) {
+    auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+    object->SetAttribute("A", XALUnicodeString(v));
+    results.Append(XALBaseUnknown_var(object));
+  }
+  XALListValXALBaseUnknown_var expected = results;
+  lumgroup::SortContextScope context(*entry);
+  expected.QuickSort(CompareResultsByAttribute);
+  lumgroup::ResultKeys keys;
+  lumgroup::SortResults(results, &keys);
+  ASSERT_EQ(results.Size(), expected.Size());
+  int runs = 0;
+  for (int i = 1; i <= results.Size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "position " << i);
+    EXPECT_TRUE(results[i] == expected[i]);
+    EXPECT_EQ(keys.StartsRun(i),
+              i == 1 || CompareResultsByAttribute(&results[i - 1], &results[i]) != 0);
+    runs += keys.StartsRun(i);
+  }
+  // "", "\0", "\0\0", "A", "A\0", "ABCD", "ABCDEFG", "ABCDEFGH", "ABCDEFGH\0".
+  EXPECT_EQ(runs, 9);
 }
 
 TEST(SortResults, LeavesTheListAsItIsWithoutAKnownKind) {
