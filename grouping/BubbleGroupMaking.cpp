@@ -1,3 +1,6 @@
+// Turning a list of results into one titled group of the bubble, the texts
+// its title is built from, and handing a grouping's groups over to the
+// decoration.
 #include "grouping/BubbleGroupMaking.h"
 
 #include <algorithm>
@@ -15,23 +18,24 @@ XALUnicodeString CatalogText(const XALString& key, const XALUnicodeString* param
   return XALMsgCatalog::BuildMessage(GroupingCatalog(), key, parameters, count, XALUnicodeString());
 }
 
-XALUnicodeString GroupTitle(const XALString& spanKey, const XALString& attributeKey,
-                            const XALUnicodeString& value, const XALUnicodeString& secondValue) {
+XALUnicodeString GroupTitle(const TitleKeys& keys, const XALUnicodeString& value,
+                            const XALUnicodeString& secondValue) {
   const XALUnicodeString separator(": ");
-  if (spanKey.GetLengthInChar() == 0) return XALUnicodeString(attributeKey) + separator + value;
-  if (secondValue.GetLengthInChar() != 0) return CatalogText(spanKey, &value, 1) + secondValue;
-  XALUnicodeString title = CatalogText(attributeKey) + separator;
+  if (keys.spanKey.GetLengthInChar() == 0)
+    return XALUnicodeString(keys.attributeKey) + separator + value;
+  if (secondValue.GetLengthInChar() != 0) return CatalogText(keys.spanKey, &value, 1) + secondValue;
+  XALUnicodeString title = CatalogText(keys.attributeKey) + separator;
   title += value.GetLengthInChar() != 0 ? value : CatalogText("EmptyString");
   return title;
 }
 
-bool MakeRetitledGroup(const XALString& spanKey, const XALString& attributeKey,
-                       XALILUMBubbleQueryDeco* deco, XALListValXALBaseUnknown_var& groups,
+bool MakeRetitledGroup(const TitleKeys& keys, XALILUMBubbleQueryDeco* deco,
+                       XALListValXALBaseUnknown_var& groups,
                        const XALListValXALBaseUnknown_var& objects,
                        const XALUnicodeString& retitle) {
   const int before = groups.Size();
   const XALUnicodeString none;
-  MakeBubbleGroup(spanKey, attributeKey, none, none, deco, groups, objects);
+  MakeGroup(keys, none, none, deco, groups, objects);
   if (groups.Size() == before) return false;
   if (retitle.GetLengthInChar() != 0) {
     auto group = XALVar<XALILUMBubbleGroup>::Query(groups[groups.Size()].get());
@@ -49,12 +53,9 @@ void HandGroupsToBubble(XALILUMBubbleQueryDeco* deco, const XALListValXALBaseUnk
   XALLUMBubbleView::BringToFront(deco);
 }
 
-}  // namespace lumgroup
-
-HRESULT MakeBubbleGroup(const XALString& spanKey, const XALString& attributeKey,
-                        const XALUnicodeString& value, const XALUnicodeString& secondValue,
-                        XALILUMBubbleQueryDeco* deco, XALListValXALBaseUnknown_var& groups,
-                        const XALListValXALBaseUnknown_var& objects) {
+HRESULT MakeGroup(const TitleKeys& keys, const XALUnicodeString& value,
+                  const XALUnicodeString& secondValue, XALILUMBubbleQueryDeco* deco,
+                  XALListValXALBaseUnknown_var& groups, const XALListValXALBaseUnknown_var& objects) {
   if (!deco || objects.Size() == 0) return E_FAIL;
   XALILUMBubbleGroup* made = nullptr;
   const byte flag = 1;
@@ -75,6 +76,16 @@ HRESULT MakeBubbleGroup(const XALString& spanKey, const XALString& attributeKey,
 
   auto handle = XALBaseUnknown_var::Query(group.get());
   if (handle) groups.Append(std::move(handle));
-  group->SetTitle(lumgroup::GroupTitle(spanKey, attributeKey, value, secondValue));
+  group->SetTitle(GroupTitle(keys, value, secondValue));
   return S_OK;
+}
+
+}  // namespace lumgroup
+
+HRESULT MakeBubbleGroup(const XALString& spanKey, const XALString& attributeKey,
+                        const XALUnicodeString& value, const XALUnicodeString& secondValue,
+                        XALILUMBubbleQueryDeco* deco, XALListValXALBaseUnknown_var& groups,
+                        const XALListValXALBaseUnknown_var& objects) {
+  return lumgroup::MakeGroup(lumgroup::TitleKeys{spanKey, attributeKey}, value, secondValue, deco,
+                             groups, objects);
 }

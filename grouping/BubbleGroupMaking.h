@@ -1,7 +1,9 @@
-// Turning a list of results into one titled group of the bubble, and handing
-// a grouping's groups over to the decoration.
+// Turning a list of results into one titled group of the bubble, the texts
+// its title is built from, and handing a grouping's groups over to the
+// decoration.
 #pragma once
 
+#include "grouping/TitleKeys.h"
 #include "host/LUMOrvexBubble.h"
 
 namespace lumgroup {
@@ -20,15 +22,20 @@ XALUnicodeString CatalogText(const XALString& key, const XALUnicodeString* param
 ///   directly followed by the second value;
 /// - span key, no second value: the attribute key's message, ": " and the
 ///   value, or the "EmptyString" message when the value is empty.
-XALUnicodeString GroupTitle(const XALString& spanKey, const XALString& attributeKey,
-                            const XALUnicodeString& value, const XALUnicodeString& secondValue);
+XALUnicodeString GroupTitle(const TitleKeys& keys, const XALUnicodeString& value,
+                            const XALUnicodeString& secondValue);
+
+/// MakeBubbleGroup with the two title keys together.
+HRESULT MakeGroup(const TitleKeys& keys, const XALUnicodeString& value,
+                  const XALUnicodeString& secondValue, XALILUMBubbleQueryDeco* deco,
+                  XALListValXALBaseUnknown_var& groups, const XALListValXALBaseUnknown_var& objects);
 
 /// Makes a group of `objects` and titles it by GroupTitle with `retitle` when
-/// that is not empty: MakeBubbleGroup's steps with an empty value, then the
-/// group is given `retitle` through its handle. Gives true when a handle was
-/// appended to `groups`.
-bool MakeRetitledGroup(const XALString& spanKey, const XALString& attributeKey,
-                       XALILUMBubbleQueryDeco* deco, XALListValXALBaseUnknown_var& groups,
+/// that is not empty: MakeGroup's steps with an empty value, then the group is
+/// given `retitle` through its handle. Gives true when a handle was appended
+/// to `groups`.
+bool MakeRetitledGroup(const TitleKeys& keys, XALILUMBubbleQueryDeco* deco,
+                       XALListValXALBaseUnknown_var& groups,
                        const XALListValXALBaseUnknown_var& objects,
                        const XALUnicodeString& retitle);
 

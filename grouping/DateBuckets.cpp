@@ -1,3 +1,5 @@
+// The date buckets: last hour, last day, last seven days, last thirty days,
+// and the remainder, relative to the host's current time.
 #include "grouping/DateBuckets.h"
 
 #include "grouping/BubbleGroupMaking.h"
@@ -19,7 +21,7 @@ XALString NumberedKey(const XALString& stem, int i) {
 
 }  // namespace
 
-void BuildDateBuckets(const XALString& keyB, XALListValXALUnicodeString& starts,
+void BuildDateBuckets(const XALString& attributeKey, XALListValXALUnicodeString& starts,
                       XALListValXALUnicodeString& ends, XALListValXALUnicodeString& labels) {
   const XALTime now;
   const XALTimeSpan second(0, 0, 0, 1);
@@ -38,14 +40,14 @@ void BuildDateBuckets(const XALString& keyB, XALListValXALUnicodeString& starts,
   XALListValXALUnicodeString own;
   bool any = false;
   for (int i = 1; i <= 5; ++i) {
-    own.Append(lumgroup::CatalogText(NumberedKey(keyB, i)));
+    own.Append(lumgroup::CatalogText(NumberedKey(attributeKey, i)));
     any = any || own[i].GetLengthInChar() != 0;
   }
   if (any) {
     labels.Append(own);
     return;
   }
-  const XALUnicodeString attribute(keyB);
+  const XALUnicodeString attribute(attributeKey);
   for (int i = 1; i <= 5; ++i)
     labels.Append(lumgroup::CatalogText(NumberedKey("CreatedDateModified", i), &attribute, 1));
 }

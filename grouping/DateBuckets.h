@@ -7,9 +7,9 @@
 /// Appends the five rows of the bucket table to the three lists (given
 /// empty). Starts and ends are the decimal seconds since 1970-01-01 UTC of
 /// inclusive boundaries (64-bit); the remainder's end is empty. Labels keep
-/// their bucket's position: label i is the catalog text of `keyB` followed by
-/// i, or, when none of the five is in the catalog, of "CreatedDateModified"
-/// followed by i built with `keyB` as its parameter; a missing text stays
-/// empty in its place.
-void BuildDateBuckets(const XALString& keyB, XALListValXALUnicodeString& starts,
+/// their bucket's position: label i is the catalog text of `attributeKey`
+/// followed by i, or, when none of the five is in the catalog, of
+/// "CreatedDateModified" followed by i built with `attributeKey`'s own
+/// characters as its parameter; a missing text stays empty in its place.
+void BuildDateBuckets(const XALString& attributeKey, XALListValXALUnicodeString& starts,
                       XALListValXALUnicodeString& ends, XALListValXALUnicodeString& labels);

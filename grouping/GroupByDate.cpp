@@ -1,3 +1,7 @@
+// Grouping by date: the last hour, the last day, the last seven days, the
+// last thirty days and everything older, with the undated objects apart.
+#include "grouping/Groupings.h"
+
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -5,12 +9,12 @@
 
 #include "grouping/BubbleGroupMaking.h"
 #include "grouping/DateBuckets.h"
-#include "grouping/Groupings.h"
+#include "grouping/GroupingRun.h"
 #include "grouping/ResultSort.h"
 #include "host/XALTime.h"
 #include "legend/BubbleResults.h"
-#include "legend/XALLUMBubbleCompassLegendBubble.h"
 
+namespace lumgroup {
 namespace {
 
 // The first second whose calendar year (zone 0) is after 1970: an object
@@ -27,7 +31,7 @@ std::int64_t FirstDatedSecond() {
 
 // The first position in [from, to] whose date is before `limit`, for dates
 // that fall from position to position; to + 1 when there is none.
-int FirstBefore(const lumgroup::ResultKeys& keys, int from, int to, std::int64_t limit) {
+int FirstBefore(const ResultKeys& keys, int from, int to, std::int64_t limit) {
   while (from <= to) {
     const int mid = from + (to - from) / 2;
     if (keys.DateKey(mid) < limit)
@@ -43,36 +47,26 @@ const XALUnicodeString& LabelAt(const XALListValXALUnicodeString& labels, int ro
   return row <= labels.Size() ? labels[row] : none;
 }
 
-}  // namespace
+// Walks the buckets over the results sorted newest first.
+class DateCollector final : public GroupCollector {
+ public:
+  HRESULT Collect(GroupingInput& input, ResultKeys& keys,
+                  XALListValXALBaseUnknown_var& groups) override;
+};
 
-HRESULT GroupByDate(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
-                    const XALString& keyA, const XALString& keyB) {
-  CurrentResults current = FetchCurrentResults(entry);
-  // No decoration, or fewer than two results: the bubble stays as it is.
-  if (!current.Groupable()) return E_FAIL;
-  const auto& deco = current.deco;
-  XALListValXALBaseUnknown_var& results = current.results;
-
+HRESULT DateCollector::Collect(GroupingInput& input, ResultKeys& keys,
+                               XALListValXALBaseUnknown_var& groups) {
+  if (keys.Kind() != XALLUMValueDate) return E_FAIL;  // only dates have buckets
   XALListValXALUnicodeString starts;
   XALListValXALUnicodeString ends;
   XALListValXALUnicodeString labels;
-  BuildDateBuckets(keyB, starts, ends, labels);
+  BuildDateBuckets(input.titleKeys.attributeKey, starts, ends, labels);
 
-  lumgroup::ResultKeys keys;
-  {
-    lumgroup::SortContextScope context(entry);
-    lumgroup::SortResults(results, &keys);
-  }
-  // The sort's keys serve when it sorted by this date (newest first);
-  // otherwise the dates are read now, in whatever order the list is.
-  const bool sorted = keys.Kind() == XALLUMValueDate && keys.AttributeName() == attributeName;
-  if (!sorted) keys.Read(results, attributeName, XALLUMValueDate);
-
+  XALListValXALBaseUnknown_var& results = input.results;
   const int n = results.Size();
   if (starts.Size() == 0 || ends.Size() != starts.Size() || n < 2) return E_FAIL;
 
   std::vector<bool> used(static_cast<std::size_t>(n) + 1, false);
-  XALListValXALBaseUnknown_var groups;
   bool complete = true;
   // Makes one group of the results at `positions` and marks them placed.
   // The handles move out of the result list, which no later step reads
@@ -85,10 +79,10 @@ HRESULT GroupByDate(XALLUMBubbleCompassLegendBubble& entry, const XALString& att
       used[static_cast<std::size_t>(p)] = true;
     }
     complete =
-        lumgroup::MakeRetitledGroup(keyA, keyB, deco.get(), groups, objects, title) && complete;
+        MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, objects, title) && complete;
   };
 
-  const XALUnicodeString undatedTitle = lumgroup::CatalogText("GroupByName.Limit_Other");
+  const XALUnicodeString undatedTitle = CatalogText("GroupByName.Limit_Other");
   std::int64_t undatedBelow = 0;
   bool undatedKnown = false;
   bool undatedGrouped = false;
@@ -104,10 +98,10 @@ HRESULT GroupByDate(XALLUMBubbleCompassLegendBubble& entry, const XALString& att
       if (!members.empty()) makeGroup(members, LabelAt(labels, row));
       break;
     }
-    const std::int64_t start = lumgroup::ParseDate(starts[row]);
+    const std::int64_t start = ParseDate(starts[row]);
     // A date after now is the newest of all: it joins the first bucket.
     const std::int64_t end =
-        row == 1 ? std::numeric_limits<std::int64_t>::max() : lumgroup::ParseDate(ends[row]);
+        row == 1 ? std::numeric_limits<std::int64_t>::max() : ParseDate(ends[row]);
     members.clear();
     undated.clear();
     for (int j = scanStart; j <= n; ++j) {
@@ -118,22 +112,19 @@ HRESULT GroupByDate(XALLUMBubbleCompassLegendBubble& entry, const XALString& att
       } else if (t > end) {
         if (!members.empty()) break;
       } else {
-        if (sorted && !members.empty()) break;  // only older ones follow
-        if (undatedGrouped) {
-          if (sorted) break;
-          continue;
-        }
+        // Older than the bucket: only older ones follow.
+        if (!members.empty() || undatedGrouped) break;
         if (!undatedKnown) {
           undatedBelow = FirstDatedSecond();
           undatedKnown = true;
         }
         // Newest first, the undated objects are the last ones: go straight
         // to them.
-        if (sorted && t >= undatedBelow) {
+        if (t >= undatedBelow) {
           j = FirstBefore(keys, j, n, undatedBelow) - 1;
           continue;
         }
-        if (t < undatedBelow) undated.push_back(j);
+        undated.push_back(j);
       }
     }
     if (!members.empty()) {
@@ -146,9 +137,20 @@ HRESULT GroupByDate(XALLUMBubbleCompassLegendBubble& entry, const XALString& att
       undatedGrouped = true;
     }
   }
+  return complete ? S_OK : E_FAIL;
+}
 
-  // Not every group made, or none: the bubble stays as it was.
-  if (!complete || groups.Size() == 0) return E_FAIL;
-  lumgroup::HandGroupsToBubble(deco.get(), groups);
-  return S_OK;
+}  // namespace
+
+HRESULT GroupDates(GroupingInput input) {
+  DateCollector dates;
+  return RunGrouping(std::move(input), dates);
+}
+
+}  // namespace lumgroup
+
+HRESULT GroupByDate(XALLUMBubbleCompassLegendBubble& /*entry*/, const XALString& attributeName,
+                    const XALString& spanKey, const XALString& attributeKey) {
+  return lumgroup::GroupDates(
+      FetchGroupingInput(attributeName, XALLUMValueDate, {spanKey, attributeKey}));
 }

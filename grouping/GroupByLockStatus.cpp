@@ -1,53 +1,61 @@
-#include <new>
+// Grouping by lock status: one group per lock user, the unlocked objects'
+// group first.
+#include "grouping/Groupings.h"
+
 #include <utility>
 
 #include "grouping/BubbleGroupMaking.h"
-#include "grouping/Groupings.h"
-#include "grouping/LegendGroup.h"
+#include "grouping/GroupingRun.h"
+#include "grouping/RecordTable.h"
 #include "grouping/ResultSort.h"
+#include "grouping/ValueGroups.h"
 #include "legend/BubbleResults.h"
 
-HRESULT GroupByLockStatus(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
-                          const XALString& spanKey, const XALString& attributeKey) {
-  CurrentResults current = FetchCurrentResults(entry);
-  // No decoration, or fewer than two results: the bubble stays as it is.
-  if (!current.Groupable()) return E_FAIL;
-  const auto& deco = current.deco;
-  XALListValXALBaseUnknown_var& results = current.results;
-  int& groupCount = current.groupCount;
+namespace lumgroup {
+namespace {
 
-  lumgroup::ResultKeys keys;
-  {
-    lumgroup::SortContextScope context(entry);
-    lumgroup::SortResults(results, &keys, true);
+class LockCollector final : public GroupCollector {
+ public:
+  bool KeepsValues() const override { return true; }
+
+  HRESULT Collect(GroupingInput& input, ResultKeys& keys,
+                  XALListValXALBaseUnknown_var& groups) override {
+    // The unlocked objects (empty lock user) get the table's first record,
+    // so their group comes first whenever there is one.
+    RecordTable table;
+    if (!table.Insert(LegendGroup::Make(XALUnicodeString()))) return E_FAIL;
+    return CollectSortedValueGroups(std::move(input.results), std::move(keys), input.groupCount,
+                                    input.attributeName, input.titleKeys, input.deco.get(),
+                                    groups, table, true, &_unlockedGroup);
   }
-
-  // The unlocked objects (empty lock user) get the table's first record, so
-  // their group comes first whenever there is one.
-  lumgroup::RecordTable table;
-  auto* unlocked = new (std::nothrow) LegendGroup(XALUnicodeString());
-  if (!unlocked) return E_FAIL;
-  table.Insert(unlocked);
-
-  XALListValXALBaseUnknown_var groups;
-  byte merge = 1;
-  int unlockedGroup = 0;
-  const HRESULT collected = lumgroup::CollectSortedValueGroups(
-      std::move(results), std::move(keys), groupCount, attributeName, spanKey, attributeKey,
-      deco.get(), groups, table, merge, &unlockedGroup);
-  // Not every group made, or none: the bubble stays as it was.
-  if (XALFailed(collected) || groups.Size() == 0) return E_FAIL;
 
   // The group of unlocked objects says so in its own title; the decoration's
   // caption stays as it is.
-  if (unlockedGroup > 0) {
-    const XALUnicodeString notLocked = lumgroup::CatalogText("North_Lock_No");
-    if (notLocked.GetLengthInChar() != 0) {
-      auto group = XALVar<XALILUMBubbleGroup>::Query(groups[unlockedGroup].get());
-      if (group) group->SetTitle(notLocked);
-    }
+  void BeforeHandOver(XALILUMBubbleQueryDeco& /*deco*/,
+                      const XALListValXALBaseUnknown_var& groups) override {
+    if (_unlockedGroup == 0) return;
+    const XALUnicodeString notLocked = CatalogText("North_Lock_No");
+    if (notLocked.GetLengthInChar() == 0) return;
+    auto group = XALVar<XALILUMBubbleGroup>::Query(groups[_unlockedGroup].get());
+    if (group) group->SetTitle(notLocked);
   }
 
-  lumgroup::HandGroupsToBubble(deco.get(), groups);
-  return S_OK;
+ private:
+  int _unlockedGroup = 0;  // position in the group list, 0 for none
+};
+
+}  // namespace
+
+HRESULT GroupLockStatus(GroupingInput input) {
+  LockCollector locks;
+  return RunGrouping(std::move(input), locks);
+}
+
+}  // namespace lumgroup
+
+HRESULT GroupByLockStatus(XALLUMBubbleCompassLegendBubble& /*entry*/,
+                          const XALString& attributeName, const XALString& spanKey,
+                          const XALString& attributeKey) {
+  return lumgroup::GroupLockStatus(
+      FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}));
 }

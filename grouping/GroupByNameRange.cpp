@@ -1,14 +1,19 @@
+// Grouping by name range: the catalog's alphabetical ranges, one group each,
+// and one group of the names outside them.
+#include "grouping/Groupings.h"
+
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "grouping/BubbleGroupMaking.h"
-#include "grouping/Groupings.h"
+#include "grouping/GroupingRun.h"
 #include "grouping/NameRanges.h"
 #include "grouping/ResultSort.h"
 #include "legend/BubbleResults.h"
-#include "legend/XALLUMBubbleCompassLegendBubble.h"
 
+namespace lumgroup {
 namespace {
 
 // Whether a decoration above `deco` was itself grouped by name ranges. The
@@ -28,10 +33,10 @@ bool ParentGroupedByNameRange(XALILUMBubbleQueryDeco* deco) {
 
 // The first position in [from, to] whose key does not sort before `start`,
 // for keys in ascending order; to + 1 when there is none.
-int FirstNotBefore(const lumgroup::ResultKeys& keys, int from, int to, std::u16string_view start) {
+int FirstNotBefore(const ResultKeys& keys, int from, int to, std::u16string_view start) {
   while (from <= to) {
     const int mid = from + (to - from) / 2;
-    if (lumgroup::CompareTextKeys(keys.TextKey(mid), start) < 0)
+    if (CompareTextKeys(keys.TextKey(mid), start) < 0)
       from = mid + 1;
     else
       to = mid - 1;
@@ -39,63 +44,65 @@ int FirstNotBefore(const lumgroup::ResultKeys& keys, int from, int to, std::u16s
   return from;
 }
 
-}  // namespace
+// Cuts the results, sorted by their upper-cased names, into the ranges.
+class NameRangeCollector final : public GroupCollector {
+ public:
+  // The ranges as LoadNameRanges gives them; `labels` has one more entry, the
+  // label of the other group. `attributeKey` names the attribute in the
+  // decoration's caption.
+  NameRangeCollector(XALListValXALUnicodeString starts, XALListValXALUnicodeString ends,
+                     XALListValXALUnicodeString labels, XALString attributeKey)
+      : _starts(std::move(starts)),
+        _ends(std::move(ends)),
+        _labels(std::move(labels)),
+        _attributeKey(std::move(attributeKey)) {}
 
-HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
-                         const XALString& spanKey, const XALString& attributeKey) {
-  CurrentResults current = FetchCurrentResults(entry);
-  // No decoration, or fewer than two results: the bubble stays as it is.
-  if (!current.Groupable()) return E_FAIL;
-  const auto& deco = current.deco;
-  XALListValXALBaseUnknown_var& results = current.results;
+  HRESULT Collect(GroupingInput& input, ResultKeys& keys,
+                  XALListValXALBaseUnknown_var& groups) override;
 
-  // Below a decoration grouped by name ranges, cut consecutive chunks instead.
-  if (ParentGroupedByNameRange(deco.get())) {
-    const byte chunks = 0;
-    const byte merge = 1;
-    return GroupByValue(entry, attributeName, spanKey, attributeKey, chunks, merge);
+  // The caption names the attribute, and the decoration is flagged, so that a
+  // grouping below it cuts chunks instead.
+  void BeforeHandOver(XALILUMBubbleQueryDeco& deco,
+                      const XALListValXALBaseUnknown_var& /*groups*/) override {
+    const XALUnicodeString attributeText = CatalogText(_attributeKey);
+    deco.SetTitle(CatalogText("Group", &attributeText, 1));
+    const byte grouped = 1;
+    deco.SetGroupedByNameRange(grouped);
   }
 
-  XALListValXALUnicodeString starts;
-  XALListValXALUnicodeString ends;
-  XALListValXALUnicodeString labels;
-  LoadNameRanges(starts, ends, labels);
-  const int ranges = starts.Size();
-  if (ranges == 0 || ends.Size() != ranges) return E_FAIL;
+ private:
+  XALListValXALUnicodeString _starts;
+  XALListValXALUnicodeString _ends;
+  XALListValXALUnicodeString _labels;
+  const XALString _attributeKey;
+};
 
-  lumgroup::ResultKeys keys;
-  {
-    lumgroup::SortContextScope context(entry);
-    lumgroup::SortResults(results, &keys);
-  }
-  // The sort's keys serve when it sorted by these names; otherwise the names
-  // are read now, in whatever order the list is.
-  const bool sorted = keys.Kind() == XALLUMValueText && keys.AttributeName() == attributeName;
-  if (!sorted) keys.Read(results, attributeName, XALLUMValueText);
-
-  const XALUnicodeString namePrefix = lumgroup::CatalogText("GroupByName_NameMs");
+HRESULT NameRangeCollector::Collect(GroupingInput& input, ResultKeys& keys,
+                                    XALListValXALBaseUnknown_var& groups) {
+  if (keys.Kind() != XALLUMValueText) return E_FAIL;  // names are text
+  XALListValXALBaseUnknown_var& results = input.results;
+  const int ranges = _starts.Size();
+  const XALUnicodeString namePrefix = CatalogText("GroupByName_NameMs");
   const int m = results.Size();
   std::vector<bool> taken(static_cast<std::size_t>(m) + 1, false);
-  XALListValXALBaseUnknown_var groups;
   bool complete = true;
   std::vector<int> members;
   int scanStart = 1;
   for (int i = 1; i <= ranges; ++i) {
-    XALUnicodeString start = starts[i];
-    XALUnicodeString end = ends[i];
+    XALUnicodeString start = _starts[i];
+    XALUnicodeString end = _ends[i];
     start.ToUpper();
     end.ToUpper();
     // Only as many characters of a name as the end text has are compared.
     const std::size_t compared = end.Std().size();
     members.clear();
-    int j = sorted ? FirstNotBefore(keys, scanStart, m, start.Std()) : scanStart;
-    for (; j <= m; ++j) {
+    for (int j = FirstNotBefore(keys, scanStart, m, start.Std()); j <= m; ++j) {
       if (!keys.HasAttributes(j)) continue;
       const std::u16string_view name = keys.TextKey(j);
-      if (lumgroup::CompareTextKeys(name, start.Std()) < 0) continue;
-      if (lumgroup::CompareTextKeys(end.Std(), name.substr(0, compared)) >= 0)
+      if (CompareTextKeys(name, start.Std()) < 0) continue;
+      if (CompareTextKeys(end.Std(), name.substr(0, compared)) >= 0)
         members.push_back(j);
-      else if (!members.empty() || sorted)
+      else
         break;  // in sorted order no later name can fall in the range
     }
     if (members.empty()) continue;
@@ -107,8 +114,8 @@ HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry, const XALString
       objects.Append(std::move(results[p]));
       taken[static_cast<std::size_t>(p)] = true;
     }
-    complete = lumgroup::MakeRetitledGroup(spanKey, attributeKey, deco.get(), groups, objects,
-                                           namePrefix + labels[i]) &&
+    complete = MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, objects,
+                                 namePrefix + _labels[i]) &&
                complete;
     scanStart = members.back() + 1;
   }
@@ -119,17 +126,37 @@ HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry, const XALString
   for (int j = 1; j <= m; ++j)
     if (!taken[static_cast<std::size_t>(j)]) others.Append(std::move(results[j]));
   if (others.Size() != 0) {
-    complete = lumgroup::MakeRetitledGroup(spanKey, attributeKey, deco.get(), groups, others,
-                                           labels[ranges + 1]) &&
+    complete = MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, others,
+                                 _labels[ranges + 1]) &&
                complete;
   }
+  return complete ? S_OK : E_FAIL;
+}
 
-  // Not every group made, or none: the bubble stays as it was.
-  if (!complete || groups.Size() == 0) return E_FAIL;
-  const XALUnicodeString attributeText = lumgroup::CatalogText(attributeKey);
-  deco->SetTitle(lumgroup::CatalogText("Group", &attributeText, 1));
-  const byte grouped = 1;
-  deco->SetGroupedByNameRange(grouped);
-  lumgroup::HandGroupsToBubble(deco.get(), groups);
-  return S_OK;
+}  // namespace
+
+HRESULT GroupNameRanges(GroupingInput input) {
+  // No decoration, or fewer than two results: the bubble stays as it is.
+  if (!input.Groupable()) return E_FAIL;
+  // Below a decoration grouped by name ranges, cut consecutive chunks instead.
+  if (ParentGroupedByNameRange(input.deco.get()))
+    return GroupValues(std::move(input), false, true);
+
+  XALListValXALUnicodeString starts;
+  XALListValXALUnicodeString ends;
+  XALListValXALUnicodeString labels;
+  LoadNameRanges(starts, ends, labels);
+  if (starts.Size() == 0 || ends.Size() != starts.Size()) return E_FAIL;
+  NameRangeCollector ranges(std::move(starts), std::move(ends), std::move(labels),
+                            input.titleKeys.attributeKey);
+  return RunGrouping(std::move(input), ranges);
+}
+
+}  // namespace lumgroup
+
+HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& /*entry*/,
+                         const XALString& attributeName, const XALString& spanKey,
+                         const XALString& attributeKey) {
+  return lumgroup::GroupNameRanges(
+      FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}));
 }

@@ -1,42 +1,63 @@
+// Grouping by value: one group per distinct value, the values past the
+// twelfth merged, or consecutive chunks of the sorted results.
+#include "grouping/Groupings.h"
+
 #include <utility>
 
-#include "grouping/BubbleGroupMaking.h"
-#include "grouping/Groupings.h"
-#include "grouping/LegendGroup.h"
+#include "grouping/ChunkGroups.h"
+#include "grouping/GroupingRun.h"
+#include "grouping/RecordTable.h"
 #include "grouping/ResultSort.h"
+#include "grouping/ValueGroups.h"
 #include "legend/BubbleResults.h"
 
-HRESULT GroupByValue(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
+namespace lumgroup {
+namespace {
+
+// Files the results by value into the records of a table of its own.
+class RecordCollector final : public GroupCollector {
+ public:
+  explicit RecordCollector(bool mergePastTwelve) : _mergePastTwelve(mergePastTwelve) {}
+  bool KeepsValues() const override { return true; }
+  HRESULT Collect(GroupingInput& input, ResultKeys& keys,
+                  XALListValXALBaseUnknown_var& groups) override {
+    RecordTable table;
+    return CollectSortedValueGroups(std::move(input.results), std::move(keys), input.groupCount,
+                                    input.attributeName, input.titleKeys, input.deco.get(),
+                                    groups, table, _mergePastTwelve);
+  }
+
+ private:
+  const bool _mergePastTwelve;
+};
+
+// Cuts the sorted results into chunks, whatever their values.
+class ChunkCollector final : public GroupCollector {
+ public:
+  HRESULT Collect(GroupingInput& input, ResultKeys& /*keys*/,
+                  XALListValXALBaseUnknown_var& groups) override {
+    return CollectChunkGroups(std::move(input.results), input.groupCount, input.attributeName,
+                              input.titleKeys, input.deco.get(), groups);
+  }
+};
+
+}  // namespace
+
+HRESULT GroupValues(GroupingInput input, bool byRecords, bool mergePastTwelve) {
+  if (byRecords) {
+    RecordCollector records(mergePastTwelve);
+    return RunGrouping(std::move(input), records);
+  }
+  ChunkCollector chunks;
+  return RunGrouping(std::move(input), chunks);
+}
+
+}  // namespace lumgroup
+
+HRESULT GroupByValue(XALLUMBubbleCompassLegendBubble& /*entry*/, const XALString& attributeName,
                      const XALString& spanKey, const XALString& attributeKey,
                      const byte& tableSwitch, const byte& mergeSwitch) {
-  CurrentResults current = FetchCurrentResults(entry);
-  // No decoration, or fewer than two results: the bubble stays as it is.
-  if (!current.Groupable()) return E_FAIL;
-  const auto& deco = current.deco;
-  XALListValXALBaseUnknown_var& results = current.results;
-  int& groupCount = current.groupCount;
-
-  lumgroup::ResultKeys keys;
-  {
-    lumgroup::SortContextScope context(entry);
-    lumgroup::SortResults(results, &keys, tableSwitch != 0);
-  }
-
-  XALListValXALBaseUnknown_var groups;
-  HRESULT collected = S_OK;
-  if (tableSwitch != 0) {
-    lumgroup::RecordTable table;
-    byte merge = mergeSwitch;
-    collected = lumgroup::CollectSortedValueGroups(std::move(results), std::move(keys), groupCount,
-                                                   attributeName, spanKey, attributeKey, deco.get(),
-                                                   groups, table, merge);
-  } else {
-    collected = CollectChunkGroups(std::move(results), groupCount, attributeName, spanKey,
-                                   attributeKey, deco.get(), groups);
-  }
-  // A grouping that made no group, or not all of its groups, leaves the
-  // bubble as it was: it shows every result or none of the new groups.
-  if (XALFailed(collected) || groups.Size() == 0) return E_FAIL;
-  lumgroup::HandGroupsToBubble(deco.get(), groups);
-  return S_OK;
+  return lumgroup::GroupValues(
+      FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}),
+      tableSwitch != 0, mergeSwitch == 1);
 }

@@ -1,3 +1,4 @@
+// The alphabetical name ranges, read from the groupings' catalog.
 #include "grouping/NameRanges.h"
 
 #include "grouping/BubbleGroupMaking.h"

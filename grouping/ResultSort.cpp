@@ -1,3 +1,6 @@
+// The one order of the bubble's results: reading a value, the sort keys, the
+// sort every grouping orders its results with, and the comparator with its
+// sort context.
 #include "grouping/ResultSort.h"
 
 #include <algorithm>
@@ -311,16 +314,14 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   }
 }
 
-void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys, bool keepValues) {
+void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName,
+                 short kind, ResultKeys* keys, bool keepValues) {
   ResultKeys local;
   ResultKeys& k = keys ? *keys : local;
   k = ResultKeys();
-  XALLUMBubbleCompassLegendBubble* context = SortContext();
-  if (!context) return;
-  const short kind = context->GetValueKind();
   if (kind != XALLUMValueText && kind != XALLUMValueDate) return;
 
-  k.Read(results, context->GetAttributeName(), kind, keepValues);
+  k.Read(results, attributeName, kind, keepValues);
   const std::size_t count = k._entries.size();
 
   // Sort by key, ties by position: the order of a stable sort. Keys that

@@ -1,17 +1,21 @@
-// The one order of the bubble's results: the sort context, reading a value,
-// the sort keys and the comparator every grouping sorts with.
+// The one order of the bubble's results: reading a value, the sort keys, the
+// sort every grouping orders its results with, and the comparator with its
+// sort context.
 //
 // The comparator is split into its two halves: a key read from one object
 // (the upper-cased text, or the date in seconds) and a comparison of two
 // keys. CompareResultsByAttribute is exactly compare(key(a), key(b)); the
 // groupings sort with SortResults, which reads each result's key once and
-// orders the list as a stable sort by that same comparison would.
+// orders the list as a stable sort by that same comparison would. The
+// comparator's fixed signature leaves it only the sort context to learn the
+// attribute and the value kind from; SortResults is given both.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "grouping/ValueKind.h"
 #include "host/LUMOrvexBubble.h"
 
 class XALLUMBubbleCompassLegendBubble;
@@ -26,7 +30,8 @@ int CompareResultsByAttribute(XALBaseUnknown_var* a, XALBaseUnknown_var* b);
 namespace lumgroup {
 
 /// The legend entry whose attribute name and value kind the comparator reads;
-/// null except while a grouping sorts its results. Not owned.
+/// null except while a caller of CompareResultsByAttribute sorts with it. Not
+/// owned.
 XALLUMBubbleCompassLegendBubble* SortContext();
 
 /// Sets the sort context for its lifetime and puts the previous one back when
@@ -115,13 +120,13 @@ class ResultKeys {
     return View(_valuePool, _valueEnds, Slot(position));
   }
 
+ private:
+  friend void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName,
+                          short kind, ResultKeys* keys, bool keepValues);
   /// Reads the key of every result of `results`, in list order; with
   /// `keepValues` (text only) the values are kept as well.
   void Read(const XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
-            bool keepValues = false);
-
- private:
-  friend void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys, bool keepValues);
+            bool keepValues);
   const KeyEntry& At(int position) const {
     return _entries[static_cast<std::size_t>(position - 1)];
   }
@@ -145,13 +150,13 @@ class ResultKeys {
   std::vector<std::uint64_t> _valueEnds;
 };
 
-/// Sorts `results` in place by the sort context's attribute and value kind,
-/// reading each result's key once; the order is the one a stable sort with
-/// CompareResultsByAttribute gives. Without a sort context, or for a value
-/// kind other than 1 and 2, the list stays as it is. When `keys` is given it
-/// receives the keys in the new order (Kind() 0 when none were read), with
-/// the values themselves when `keepValues` is set.
-void SortResults(XALListValXALBaseUnknown_var& results, ResultKeys* keys = nullptr,
-                 bool keepValues = false);
+/// Sorts `results` in place by `attributeName` read as `kind`, reading each
+/// result's key once; the order is the one a stable sort with
+/// CompareResultsByAttribute gives under a sort context of that attribute and
+/// kind. For a value kind other than 1 and 2 the list stays as it is. When
+/// `keys` is given it receives the keys in the new order (Kind() 0 when none
+/// were read), with the values themselves when `keepValues` is set.
+void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName,
+                 short kind, ResultKeys* keys = nullptr, bool keepValues = false);
 
 }  // namespace lumgroup

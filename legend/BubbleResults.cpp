@@ -3,6 +3,7 @@
 #include "legend/BubbleResults.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 
@@ -22,47 +23,66 @@ void AppendRange(const XALListValXALBaseUnknown_var& results, int first, int las
   for (int i = first; i <= last; ++i) out.Append(results[i]);
 }
 
-}  // namespace
-
-HRESULT FetchBubbleResults(XALLUMBubbleCompassLegendBubble& /*entry*/, int& groupCount,
-                           XALILUMBubbleQueryDeco*& deco, XALListValXALBaseUnknown_var& results) {
+// One fetch of the current results into `current` (given empty): the
+// decoration with its one reference, the results and the group count. Gives
+// the status FetchBubbleResults reports.
+HRESULT FetchInto(lumgroup::GroupingInput& current) {
   if (!_pGlobalBubbleView) return E_FAIL;
-  XALVar<XALILUMBubbleQueryDeco> current;
-  _pGlobalBubbleView->GetCurrentQueryDeco(current.Put());
-  if (!current) return E_FAIL;
-
-  // The caller gets a reference of its own; `current` keeps this call's.
-  deco = XALVar<XALILUMBubbleQueryDeco>(current).Detach();
+  _pGlobalBubbleView->GetCurrentQueryDeco(current.deco.Put());
+  if (!current.deco) return E_FAIL;
 
   HRESULT result = E_FAIL;
   int count = 0;
   XALVar<XALILUMBubbleResultFetcher> fetcher;
-  current->GetResultFetcher(fetcher.Put());
+  current.deco->GetResultFetcher(fetcher.Put());
   if (fetcher) {
     fetcher->PrepareResults();
-    fetcher->GetResults(results);
+    fetcher->GetResults(current.results);
     result = fetcher->GetResultCount(count);
   } else {
-    current->PrepareResults();
-    results = current->GetResults();
-    count = results.Size();
+    current.deco->PrepareResults();
+    current.results = current.deco->GetResults();
+    count = current.results.Size();
     // The list and the count are filled: that is a success.
     result = S_OK;
   }
-  if (count > 1) groupCount = SuggestedGroupCount(count);
+  if (count > 1) current.groupCount = SuggestedGroupCount(count);
   return result;
 }
 
-CurrentResults FetchCurrentResults(XALLUMBubbleCompassLegendBubble& entry) {
-  CurrentResults current;
-  XALILUMBubbleQueryDeco* given = nullptr;
-  FetchBubbleResults(entry, current.groupCount, given, current.results);
-  current.deco = XALVar<XALILUMBubbleQueryDeco>::Adopt(given);
+}  // namespace
+
+// The entry is not read: what the results are fetched for makes no difference.
+HRESULT FetchBubbleResults(XALLUMBubbleCompassLegendBubble& /*entry*/, int& groupCount,
+                           XALILUMBubbleQueryDeco*& deco, XALListValXALBaseUnknown_var& results) {
+  lumgroup::GroupingInput current;
+  const HRESULT result = FetchInto(current);
+  if (!current.deco) return result;
+  if (current.groupCount != 0) groupCount = current.groupCount;
+  results = std::move(current.results);
+  // The out parameter is this function's contract: the handle's reference
+  // leaves the handle only here, for the caller to release.
+  deco = current.deco.Detach();
+  return result;
+}
+
+lumgroup::GroupingInput FetchCurrentResults() {
+  lumgroup::GroupingInput current;
+  FetchInto(current);
   return current;
 }
 
-HRESULT ResetGrouping(XALLUMBubbleCompassLegendBubble& entry) {
-  CurrentResults current = FetchCurrentResults(entry);
+lumgroup::GroupingInput FetchGroupingInput(const XALString& attributeName, short valueKind,
+                                           const lumgroup::TitleKeys& titleKeys) {
+  lumgroup::GroupingInput input = FetchCurrentResults();
+  input.attributeName = attributeName;
+  input.valueKind = valueKind;
+  input.titleKeys = titleKeys;
+  return input;
+}
+
+HRESULT ResetGrouping(XALLUMBubbleCompassLegendBubble& /*entry*/) {
+  const lumgroup::GroupingInput current = FetchCurrentResults();
   // No decoration, or fewer than two results: the bubble is left as it is.
   if (!current.Groupable()) return E_FAIL;
   const auto& deco = current.deco;

@@ -1,6 +1,7 @@
 // The two steps on the bubble's results that every grouping shares.
 #pragma once
 
+#include "grouping/GroupingInput.h"
 #include "host/LUMOrvexBubble.h"
 
 class XALLUMBubbleCompassLegendBubble;
@@ -9,22 +10,21 @@ class XALLUMBubbleCompassLegendBubble;
 /// count (ceil(n / 12), at least 2; left as preset for fewer than two
 /// results). A decoration given back in `deco` carries one reference, which
 /// the caller releases. Callers preset `groupCount` to 0, `deco` to null and
-/// pass an empty list.
+/// pass an empty list. The entry is not read. The library itself fetches with
+/// FetchCurrentResults, which keeps the reference in a handle.
 HRESULT FetchBubbleResults(XALLUMBubbleCompassLegendBubble& entry, int& groupCount,
                            XALILUMBubbleQueryDeco*& deco, XALListValXALBaseUnknown_var& results);
 
-/// What every grouping starts from: the current decoration (holding the one
-/// reference FetchBubbleResults gives), its results and the group count.
-struct CurrentResults {
-  XALVar<XALILUMBubbleQueryDeco> deco;
-  XALListValXALBaseUnknown_var results;
-  int groupCount = 0;
-  /// A decoration with at least two results.
-  bool Groupable() const { return deco && groupCount != 0; }
-};
+/// One fetch of the current results: the decoration (its handle holding the
+/// one reference), its results and the group count, as a grouping's input
+/// with what to group by left empty. No decoration when there is no bubble
+/// view or it has no current decoration.
+lumgroup::GroupingInput FetchCurrentResults();
 
-/// FetchBubbleResults with the callers' presets, its decoration adopted.
-CurrentResults FetchCurrentResults(XALLUMBubbleCompassLegendBubble& entry);
+/// The input of a grouping by `attributeName` read as `valueKind`, titled from
+/// `titleKeys`: one fetch of the current results.
+lumgroup::GroupingInput FetchGroupingInput(const XALString& attributeName, short valueKind,
+                                           const lumgroup::TitleKeys& titleKeys);
 
 /// Returns the bubble to its ungrouped state: the first results up to the
 /// shown-object limit, and an overflow group of the next ones.

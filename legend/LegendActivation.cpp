@@ -1,14 +1,15 @@
 // Activating a legend entry: the grouping its attribute code selects, or the
 // reset when the entry is active.
 #include "legend/LegendActivation.h"
-#include "legend/LegendExtension.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "filter/XALLUMBubbleCompassFilterBubble.h"
 #include "grouping/Groupings.h"
 #include "host/LUMOrvexBubble.h"
 #include "legend/BubbleResults.h"
+#include "legend/LegendExtension.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 
 namespace {
@@ -54,23 +55,21 @@ const BuiltinActivation* FindBuiltinActivation(int code) {
 HRESULT RunBuiltinActivation(XALLUMBubbleCompassLegendBubble& entry,
                              const BuiltinActivation& activation) {
   const XALString attributeName(activation.attributeName);
-  const XALString spanKey(activation.spanKey);
-  const XALString attributeKey(activation.attributeKey);
   entry.SetAttributeName(attributeName);
   entry.SetValueKind(activation.valueKind);
+  lumgroup::GroupingInput input =
+      FetchGroupingInput(attributeName, activation.valueKind,
+                         {XALString(activation.spanKey), XALString(activation.attributeKey)});
   switch (activation.grouping) {
     case BuiltinActivation::NameRange:
-      return GroupByNameRange(entry, attributeName, spanKey, attributeKey);
+      return lumgroup::GroupNameRanges(std::move(input));
     case BuiltinActivation::Date:
-      return GroupByDate(entry, attributeName, spanKey, attributeKey);
+      return lumgroup::GroupDates(std::move(input));
     case BuiltinActivation::LockStatus:
-      return GroupByLockStatus(entry, attributeName, spanKey, attributeKey);
-    case BuiltinActivation::Value: {
-      // Both switches refer to one byte: group by distinct values, merging
-      // the records past the twelfth.
-      const byte on = 1;
-      return GroupByValue(entry, attributeName, spanKey, attributeKey, on, on);
-    }
+      return lumgroup::GroupLockStatus(std::move(input));
+    case BuiltinActivation::Value:
+      // By distinct values, merging the records past the twelfth.
+      return lumgroup::GroupValues(std::move(input), true, true);
   }
   return E_FAIL;
 }
@@ -84,31 +83,34 @@ enum CustomKind : int {
   kCustomLockStatus = 76,
 };
 
+/// Runs the grouping of custom attribute `kind` on `input`, whose attribute
+/// is set; `displayText` is the attribute's label. The entry keeps the value
+/// kind the grouping sorts by.
 HRESULT RunCustomGrouping(XALLUMBubbleCompassLegendBubble& entry, int kind,
-                          const XALString& attributeName, const XALString& displayText) {
+                          lumgroup::GroupingInput input, const XALString& displayText) {
+  const auto readAs = [&](short valueKind, lumgroup::TitleKeys titleKeys) {
+    entry.SetValueKind(valueKind);
+    input.valueKind = valueKind;
+    input.titleKeys = std::move(titleKeys);
+  };
   const XALString none("");
   switch (kind) {
     case kCustomNameRange:
-      entry.SetValueKind(XALLUMValueText);
-      return GroupByNameRange(entry, attributeName, none, displayText);
-    case kCustomChunks: {
+      readAs(XALLUMValueText, {none, displayText});
+      return lumgroup::GroupNameRanges(std::move(input));
+    case kCustomChunks:
       // Consecutive chunks of the sorted results, no record table.
-      const byte off = 0;
-      entry.SetValueKind(XALLUMValueText);
-      return GroupByValue(entry, attributeName, none, displayText, off, off);
-    }
+      readAs(XALLUMValueText, {none, displayText});
+      return lumgroup::GroupValues(std::move(input), false, false);
     case kCustomDate:
-      entry.SetValueKind(XALLUMValueDate);
-      return GroupByDate(entry, attributeName, none, displayText);
-    case kCustomValues: {
-      const byte on = 1;
-      entry.SetValueKind(XALLUMValueText);
-      return GroupByValue(entry, attributeName, none, displayText, on, on);
-    }
+      readAs(XALLUMValueDate, {none, displayText});
+      return lumgroup::GroupDates(std::move(input));
+    case kCustomValues:
+      readAs(XALLUMValueText, {none, displayText});
+      return lumgroup::GroupValues(std::move(input), true, true);
     case kCustomLockStatus:
-      entry.SetValueKind(XALLUMValueText);
-      return GroupByLockStatus(entry, attributeName, XALString("North_LockMes"),
-                               XALString("North_LockStatus"));
+      readAs(XALLUMValueText, {XALString("North_LockMes"), XALString("North_LockStatus")});
+      return lumgroup::GroupLockStatus(std::move(input));
     default:
       return E_FAIL;  // a kind without a grouping groups nothing
   }
@@ -117,13 +119,13 @@ HRESULT RunCustomGrouping(XALLUMBubbleCompassLegendBubble& entry, int kind,
 }  // namespace
 
 HRESULT ActivateCustomAttribute(XALLUMBubbleCompassLegendBubble& entry) {
-  CurrentResults current = FetchCurrentResults(entry);
-  const auto& deco = current.deco;
-  if (!deco) return E_FAIL;
-  current.results.RemoveAll(1);  // only the decoration was wanted
+  // The one fetch of this activation: the decoration names the extension,
+  // and its results are what the grouping regroups.
+  lumgroup::GroupingInput input = FetchCurrentResults();
+  if (!input.deco) return E_FAIL;
 
   XALString className;
-  deco->GetExtensionClassName(className);
+  input.deco->GetExtensionClassName(className);
   const auto extension = MakeLegendExtension(className);
   if (!extension) return E_FAIL;
 
@@ -139,8 +141,9 @@ HRESULT ActivateCustomAttribute(XALLUMBubbleCompassLegendBubble& entry) {
     if (entry.GetKey().Compare(keys[i]) != 0) continue;
     // The first attribute with the entry's key is the one activated.
     entry.SetAttributeName(keys[i]);
+    input.attributeName = keys[i];
     const XALString displayText = labels[i].ConvertToChar();
-    return RunCustomGrouping(entry, kinds[i], keys[i], displayText);
+    return RunCustomGrouping(entry, kinds[i], std::move(input), displayText);
   }
   return E_FAIL;  // no attribute of the extension has the entry's key
 }

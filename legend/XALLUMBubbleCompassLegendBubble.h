@@ -2,6 +2,7 @@
 // whether that grouping is the one the bubble shows.
 #pragma once
 
+#include "grouping/ValueKind.h"
 #include "host/XALPLMCompass.h"
 
 class XALLUMBubbleCompassFilterBubble;
@@ -20,9 +21,6 @@ enum XALLUMAttributeCode : int {
   XALLUMCodeOrganization = 42,
   XALLUMCodeCustom = 50,
 };
-
-/// Value kinds that the result comparator knows.
-enum XALLUMValueKind : short { XALLUMValueUnset = 0, XALLUMValueText = 1, XALLUMValueDate = 2 };
 
 class XALLUMBubbleCompassLegendBubble : public XALIPLMCompassAttribute {
  public:

@@ -1,12 +1,14 @@
-// The four groupings and the result sort at 10^3 to 10^6 results, beside two
-// floors of the same kind. The key-sort floor reads each value once, turns it
-// into its key (the upper-cased text, or the date), std::sorts the keys and
-// splits the runs in one pass. The read-once floor reads each value once and
-// does nothing else: no grouping can go below it. At the end the program
-// prints the table of targets: each grouping within 1.0x its key-sort floor
-// at 10^5 and 10^6 results and within 3x its read-once floor at 10^6,
-// time(10^6) / time(10^5) at most 12.5, and at most 160 bytes of peak memory
-// per result beyond the results themselves at 10^6.
+// The four groupings, the activation of a legend extension's attribute (one
+// fetch of the results serves the extension's name and the grouping by
+// value) and the result sort at 10^3 to 10^6 results, beside two floors of
+// the same kind. The key-sort floor reads each value once, turns it into its
+// key (the upper-cased text, or the date), std::sorts the keys and splits the
+// runs in one pass. The read-once floor reads each value once and does
+// nothing else: no grouping can go below it. At the end the program prints
+// the table of targets: each grouping within 1.0x its key-sort floor at 10^5
+// and 10^6 results and within 3x its read-once floor at 10^6, time(10^6) /
+// time(10^5) at most 12.5, and at most 160 bytes of peak memory per result
+// beyond the results themselves at 10^6.
 //
 //   build/bench/bench_grouping                        # everything, 3 rounds
 //   build/bench/bench_grouping --rounds=5             # 5 rounds
@@ -40,6 +42,7 @@
 #include "grouping/Groupings.h"
 #include "grouping/ResultSort.h"
 #include "host/LUMOrvexBubble.h"
+#include "legend/LegendActivation.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 #include "reference/bubble/LUMBubbleReference.h"
 #include "reference/host/XALHostControl.h"
@@ -138,6 +141,8 @@ void MeasurePeak(benchmark::State& state, int n, Work&& work) {
 // Result sets.
 
 constexpr std::int64_t kNow = 2000000000;
+// The legend extension whose attribute the custom activation groups by.
+constexpr const char* kExtension = "BenchLegendExtension";
 constexpr std::int64_t kSixtyDays = 60 * 86400;
 
 enum class Shape { Names1000, Distinct20, AllEqual, AllDistinct, Sorted, Reversed };
@@ -270,6 +275,7 @@ class DataSet {
     }
     deco = XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
     deco->SetResults(results);
+    deco->SetExtensionClassName(kExtension);
     view = std::make_unique<XALLUMBubbleView>();
     view->SetCurrentQueryDeco(deco.get());
   }
@@ -300,9 +306,9 @@ DataSet& Data(Shape shape, int n) {
   return *g_data;
 }
 
-XALVar<XALLUMBubbleCompassLegendBubble> Entry(const char* attr, short kind) {
-  auto entry = XALVar<XALLUMBubbleCompassLegendBubble>::Adopt(
-      new XALLUMBubbleCompassLegendBubble(nullptr, XALUnicodeString("bench"), 0, 0, XALString()));
+XALVar<XALLUMBubbleCompassLegendBubble> Entry(const char* attr, short kind, int code = 0) {
+  auto entry = XALVar<XALLUMBubbleCompassLegendBubble>::Adopt(new XALLUMBubbleCompassLegendBubble(
+      nullptr, XALUnicodeString("bench"), code, 0, XALString(attr)));
   entry->SetAttributeName(attr);
   entry->SetValueKind(kind);
   return entry;
@@ -317,6 +323,7 @@ enum class Subject {
   Lock,
   Date,
   Name,
+  Custom,
   Sort,
   FloorText,
   FloorDate,
@@ -336,6 +343,7 @@ const SubjectInfo kSubjects[] = {
     {Subject::Lock, "lock", "floor-text", "read-text"},
     {Subject::Date, "date", "floor-date", "read-date"},
     {Subject::Name, "name", "floor-text", "read-text"},
+    {Subject::Custom, "custom", "floor-text", "read-text"},
     {Subject::Sort, "sort", nullptr, nullptr},
     {Subject::FloorText, "floor-text", nullptr, nullptr},
     {Subject::FloorDate, "floor-date", nullptr, nullptr},
@@ -355,6 +363,9 @@ HRESULT RunGrouping(Subject subject, XALLUMBubbleCompassLegendBubble& entry) {
       return GroupByDate(entry, "C_modified", "West_Modified", "West_DateModified");
     case Subject::Name:
       return GroupByNameRange(entry, "PLM_ExternalID", "All_NameMs", "All_Name");
+    case Subject::Custom:
+      // A legend extension's attribute of kind 28: by distinct values.
+      return ActivateCustomAttribute(entry);
     default:
       return E_FAIL;
   }
@@ -430,22 +441,18 @@ void Bench(benchmark::State& state, Subject subject, Shape shape, int n) {
   }
 
   if (subject == Subject::Sort) {
-    auto entry = Entry("V_version", XALLUMValueText);
+    const XALString attribute("V_version");
     std::int64_t reads = 0;
     MeasurePeak(state, n, [&] {
       XALListValXALBaseUnknown_var list = results;
-      lumgroup::SortContextScope context(*entry);
-      lumgroup::SortResults(list);
+      lumgroup::SortResults(list, attribute, XALLUMValueText);
     });
     for (auto _ : state) {
       state.PauseTiming();
       XALListValXALBaseUnknown_var list = results;
       const std::int64_t before = lumref::ResultObject::ReadCount();
       state.ResumeTiming();
-      {
-        lumgroup::SortContextScope context(*entry);
-        lumgroup::SortResults(list);
-      }
+      lumgroup::SortResults(list, attribute, XALLUMValueText);
       state.PauseTiming();
       reads += lumref::ResultObject::ReadCount() - before;
       list = XALListValXALBaseUnknown_var();
@@ -461,7 +468,8 @@ void Bench(benchmark::State& state, Subject subject, Shape shape, int n) {
                      : subject == Subject::Name ? "PLM_ExternalID"
                      : date                     ? "C_modified"
                                                 : "V_version";
-  auto entry = Entry(attr, date ? XALLUMValueDate : XALLUMValueText);
+  auto entry = Entry(attr, date ? XALLUMValueDate : XALLUMValueText,
+                     subject == Subject::Custom ? XALLUMCodeCustom : 0);
   data.deco->ClearGroups();
   HRESULT result = S_OK;
   MeasurePeak(state, n, [&] { result = RunGrouping(subject, *entry); });
@@ -599,6 +607,7 @@ int TakeRounds(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
   const int rounds = TakeRounds(argc, argv);
+  lumref::RegisterLegendExtension(kExtension, {{"V_version", XALUnicodeString("Version"), 28, 2}});
   for (Shape shape : kShapes) {
     for (int n : kSizes) {
       for (int round = 1; round <= rounds; ++round) {

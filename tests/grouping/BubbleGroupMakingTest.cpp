@@ -39,7 +39,7 @@ TEST_F(GroupTitleTest, FollowsTheSpanKeyAndTheSecondValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.span << "\" \"" << c.attribute << "\" \"" << c.value
                                     << "\" \"" << c.second << '"');
-    EXPECT_EQ(Utf8(lumgroup::GroupTitle(XALString(c.span), XALString(c.attribute),
+    EXPECT_EQ(Utf8(lumgroup::GroupTitle({XALString(c.span), XALString(c.attribute)},
                                         XALUnicodeString(c.value), XALUnicodeString(c.second))),
               c.expected);
   }

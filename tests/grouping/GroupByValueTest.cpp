@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "grouping/Groupings.h"
-#include "grouping/LegendGroup.h"
+#include "grouping/ValueGroups.h"
 #include "grouping/ResultSort.h"
 #include "tests/grouping/GroupingFixture.h"
 

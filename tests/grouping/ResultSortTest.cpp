@@ -184,7 +184,7 @@ TEST(SortResults, GivesTheStableOrderOfTheComparatorReadingEachValueOnce) {
       expected.QuickSort(CompareResultsByAttribute);
       lumref::ResultObject::ResetReadCount();
       lumgroup::ResultKeys keys;
-      lumgroup::SortResults(results, &keys);
+      lumgroup::SortResults(results, XALString("A"), kind, &keys);
       EXPECT_EQ(lumref::ResultObject::ReadCount(), attributed);
 
       ASSERT_EQ(results.Size(), expected.Size());
@@ -327,7 +327,7 @@ TEST(SortResults, GivesTheStableOrderOnOrderedInput) {
     expected.QuickSort(CompareResultsByAttribute);
     lumref::ResultObject::ResetReadCount();
     lumgroup::ResultKeys keys;
-    lumgroup::SortResults(results, &keys, c.kind == XALLUMValueText);
+    lumgroup::SortResults(results, XALString("A"), c.kind, &keys, c.kind == XALLUMValueText);
     EXPECT_EQ(lumref::ResultObject::ReadCount(), attributed);
     ASSERT_EQ(results.Size(), expected.Size());
     for (int i = 1; i <= results.Size(); ++i) {
@@ -377,7 +377,7 @@ TEST(SortResults, TellsRunsOfKeysThatDifferOnlyInTrailingZeroUnits) {
   lumgroup::SortContextScope context(*entry);
   expected.QuickSort(CompareResultsByAttribute);
   lumgroup::ResultKeys keys;
-  lumgroup::SortResults(results, &keys);
+  lumgroup::SortResults(results, XALString("A"), XALLUMValueText, &keys);
   ASSERT_EQ(results.Size(), expected.Size());
   int runs = 0;
   for (int i = 1; i <= results.Size(); ++i) {
@@ -391,21 +391,38 @@ TEST(SortResults, TellsRunsOfKeysThatDifferOnlyInTrailingZeroUnits) {
   EXPECT_EQ(runs, 9);
 }
 
+// The sort is told its attribute and kind; a sort context set meanwhile, for
+// the comparator's other callers, does not change its order.
+TEST(SortResults, SortsByTheAttributeItIsGivenWhateverTheSortContext) {
+  std::mt19937 random(7);
+  for (short kind : {XALLUMValueText, XALLUMValueDate}) {
+    SCOPED_TRACE(testing::Message() << "kind " << kind);
+    XALListValXALBaseUnknown_var results = RandomResults(random, 200, kind);
+    XALListValXALBaseUnknown_var expected = results;
+    {
+      auto byA = MakeEntry("A", kind);
+      lumgroup::SortContextScope context(*byA);
+      expected.QuickSort(CompareResultsByAttribute);
+    }
+    // Another attribute, which no result has, and the other kind.
+    auto other = MakeEntry("B", kind == XALLUMValueText ? XALLUMValueDate : XALLUMValueText);
+    lumgroup::SortContextScope context(*other);
+    lumgroup::SortResults(results, XALString("A"), kind);
+    ASSERT_EQ(results.Size(), expected.Size());
+    for (int i = 1; i <= results.Size(); ++i)
+      ASSERT_TRUE(results[i] == expected[i]) << "position " << i;
+  }
+}
+
 TEST(SortResults, LeavesTheListAsItIsWithoutAKnownKind) {
   std::mt19937 random(3);
-  for (bool withContext : {false, true}) {
-    SCOPED_TRACE(withContext ? "value kind 0" : "no sort context");
-    auto entry = MakeEntry("A", XALLUMValueUnset);
+  for (short kind : {short{XALLUMValueUnset}, short{3}, short{-1}}) {
+    SCOPED_TRACE(testing::Message() << "value kind " << kind);
     XALListValXALBaseUnknown_var results = RandomResults(random, 50, XALLUMValueText);
     const XALListValXALBaseUnknown_var before = results;
     lumref::ResultObject::ResetReadCount();
     lumgroup::ResultKeys keys;
-    if (withContext) {
-      lumgroup::SortContextScope context(*entry);
-      lumgroup::SortResults(results, &keys);
-    } else {
-      lumgroup::SortResults(results, &keys);
-    }
+    lumgroup::SortResults(results, XALString("A"), kind, &keys);
     EXPECT_EQ(keys.Kind(), 0);
     EXPECT_EQ(lumref::ResultObject::ReadCount(), 0);
     for (int i = 1; i <= results.Size(); ++i) EXPECT_TRUE(results[i] == before[i]);

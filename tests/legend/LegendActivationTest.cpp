@@ -220,10 +220,13 @@ TEST_F(LegendActivation, RunsTheGroupingOfEachCodeAndKindThenResets) {
     auto filter = MakeFilterBubble();
     auto entry = MakeLegendEntry(filter.get(), c.code, 0, c.key);
     ASSERT_TRUE(entry);
+    const int fetches = bubble.Deco().PrepareCount();
 
     entry->Activate();
 
     EXPECT_EQ(Read(bubble), expected);
+    // One fetch of the results serves the extension's name and the grouping.
+    EXPECT_EQ(bubble.Deco().PrepareCount(), fetches + 1);
     EXPECT_EQ(lumotest::Utf8(entry->GetAttributeName()), c.attributeName);
     EXPECT_EQ(entry->GetValueKind(), c.valueKind);
     EXPECT_EQ(entry->IsActive(), 1);
@@ -233,6 +236,7 @@ TEST_F(LegendActivation, RunsTheGroupingOfEachCodeAndKindThenResets) {
 
     entry->Activate();
 
+    EXPECT_EQ(bubble.Deco().PrepareCount(), fetches + 2);
     EXPECT_EQ(entry->IsActive(), 0);
     EXPECT_TRUE(bubble.GroupTitles().empty());
     EXPECT_EQ(bubble.ShownMembers().size(), 15u);

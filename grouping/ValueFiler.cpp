@@ -1,0 +1,118 @@
+// Files result handles under their values into the records of a record
+// table, for the value grouping's collect step.
+#include "grouping/ValueFiler.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "grouping/ResultSort.h"
+
+namespace lumgroup {
+
+ValueFiler::ValueFiler(RecordTable& table, const ResultKeys* runs, bool mergePastTwelve)
+    : _table(table), _runs(runs), _gather(runs && mergePastTwelve) {
+  if (_gather && _table.Size() >= 12) StartTail();
+}
+
+XALListValXALBaseUnknown_var* ValueFiler::ListFor(std::u16string_view value, int position) {
+  if (_last && _lastLabel == value) return _last;
+  if (_tailing) {
+    const std::u16string_view key = _runs->TextKey(position);
+    if (!_runOpen || key != _runKey) {
+      EndRun();
+      _runOpen = true;
+      _runKey = key;
+      _runInTable =
+          std::binary_search(_tableKeys.begin(), _tableKeys.end(), key,
+                             [](std::u16string_view a, std::u16string_view b) { return a < b; });
+    }
+    if (_runInTable) {
+      if (LegendGroup* record = Find(value)) return Use(&record->Objects(), record->Label().Std());
+    }
+    return TailListFor(value);
+  }
+  LegendGroup* record = FindOrInsert(value);
+  if (!record) return nullptr;
+  XALListValXALBaseUnknown_var* list = Use(&record->Objects(), record->Label().Std());
+  if (_gather && _table.Size() >= 12) StartTail();
+  return list;
+}
+
+LegendGroup* ValueFiler::Find(std::u16string_view value) const {
+  const LegendGroup probe(XALUnicodeString(value.data(), static_cast<int>(value.size())));
+  return _table.Locate(probe);
+}
+
+LegendGroup* ValueFiler::FindOrInsert(std::u16string_view value) {
+  std::unique_ptr<LegendGroup> fresh =
+      LegendGroup::Make(XALUnicodeString(value.data(), static_cast<int>(value.size())));
+  if (!fresh) return nullptr;
+  if (LegendGroup* found = _table.Locate(*fresh)) return found;
+  return _table.Insert(std::move(fresh));
+}
+
+// From here on new values go to the tail. Only a run whose key is that of a
+// record in the table can still find values there.
+void ValueFiler::StartTail() {
+  _tailing = true;
+  for (int p = 0; p < _table.Size(); ++p) {
+    XALUnicodeString key = _table.Get(p)->Label();
+    key.ToUpper();
+    _tableKeys.push_back(key.Std());
+  }
+  std::sort(_tableKeys.begin(), _tableKeys.end());
+}
+
+XALListValXALBaseUnknown_var* ValueFiler::TailListFor(std::u16string_view value) {
+  if (_run.empty()) {
+    // While a run has one value, its objects go straight to the tail.
+    _run.push_back({value, {}});
+    _runDirect = true;
+    _runDirectStart = _tail.Size();
+    return Use(&_tail, value);
+  }
+  std::size_t i = 0;
+  if (_runIndex.empty()) {
+    while (i < _run.size() && _run[i].label != value) ++i;
+  } else {
+    auto found = _runIndex.find(value);
+    i = found == _runIndex.end() ? _run.size() : found->second;
+  }
+  if (i < _run.size()) {
+    if (i == 0 && _runDirect) return Use(&_tail, value);
+    return Use(&_run[i].objects, value);
+  }
+  if (_runDirect) {
+    // A second value in the run: the first one's objects get a list.
+    XALListValXALBaseUnknown_var& first = _run.front().objects;
+    for (int k = _runDirectStart + 1; k <= _tail.Size(); ++k) first.Append(std::move(_tail[k]));
+    _tail.Size(_runDirectStart);
+    _runDirect = false;
+  }
+  _run.push_back({value, {}});
+  if (_run.size() > 8) {
+    if (_runIndex.empty())
+      for (std::size_t k = 0; k < _run.size(); ++k) _runIndex.emplace(_run[k].label, k);
+    else
+      _runIndex.emplace(value, _run.size() - 1);
+  }
+  return Use(&_run.back().objects, value);
+}
+
+void ValueFiler::EndRun() {
+  if (_run.empty()) return;
+  if (!_runDirect) {
+    for (TailRecord& record : _run) {
+      for (int k = 1; k <= record.objects.Size(); ++k) _tail.Append(std::move(record.objects[k]));
+    }
+  }
+  if (_tailRecords == 0) _firstTailLabel = _run.front().label;
+  _lastTailLabel = _run.back().label;
+  _tailRecords += static_cast<int>(_run.size());
+  _run.clear();
+  _runIndex.clear();
+  _runDirect = false;
+  _last = nullptr;
+}
+
+}  // namespace lumgroup

@@ -1,0 +1,46 @@
+// Filing a sorted result list by value into records, and making one group per
+// record, the records past the twelfth merged when asked.
+#pragma once
+
+#include "grouping/RecordTable.h"
+#include "grouping/TitleKeys.h"
+#include "host/LUMOrvexBubble.h"
+
+namespace lumgroup {
+
+class ResultKeys;
+
+/// Files `results`, as SortResults ordered them with `keys` (read with their
+/// values), by value into records of `table` (which may come seeded, e.g.
+/// with an empty-label record that must come first), then makes one group per
+/// record that holds objects, in table order; with `mergePastTwelve` the
+/// records past the twelfth merge into one last group. The values are taken
+/// from the keys rather than read again, and the values past the twelfth
+/// record are gathered run by run of equal keys without a record each. The
+/// list is walked in twelve chunks of ChunkSize positions: a chunk whose end
+/// values are equal is filed whole with one lookup; any other chunk object by
+/// object, an object without attributes under the empty value and a null
+/// handle nowhere. `results` and `keys` are used up (the handles move into
+/// the groups' lists); keys of another attribute or kind, or without values,
+/// are not used. The table is cleared. When `firstRecordGroup` is given it
+/// receives the 1-based position in `groups` of the group made from the
+/// table's first record, or 0 when that record made none. Gives S_OK, or
+/// E_FAIL when a group that has objects could not be made (the decoration
+/// gave no group, or no handle for it, or a record could not be allocated):
+/// then `groups` holds only some of the groups.
+HRESULT CollectSortedValueGroups(XALListValXALBaseUnknown_var&& results, ResultKeys&& keys,
+                                 int groupCount, const XALString& attributeName,
+                                 const TitleKeys& titleKeys, XALILUMBubbleQueryDeco* deco,
+                                 XALListValXALBaseUnknown_var& groups, RecordTable& table,
+                                 bool mergePastTwelve, int* firstRecordGroup = nullptr);
+
+}  // namespace lumgroup
+
+/// CollectSortedValueGroups for a list sorted by any means, without its keys:
+/// every value it needs is read from the objects, and `results` stays as it
+/// is. The records merge when `mergeSwitch` is exactly 1.
+HRESULT CollectValueGroups(const XALListValXALBaseUnknown_var& results, int groupCount,
+                           const XALString& attributeName, const XALString& spanKey,
+                           const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
+                           XALListValXALBaseUnknown_var& groups, lumgroup::RecordTable& table,
+                           byte mergeSwitch);
