@@ -1,7 +1,5 @@
 // Grouping by name range: the catalog's alphabetical ranges, one group each,
 // and one group of the names outside them.
-#include "grouping/Groupings.h"
-
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -9,6 +7,8 @@
 
 #include "grouping/BubbleGroupMaking.h"
 #include "grouping/GroupingRun.h"
+#include "grouping/Groupings.h"
+#include "grouping/LentHandles.h"
 #include "grouping/NameRanges.h"
 #include "grouping/ResultSort.h"
 #include "legend/BubbleResults.h"
@@ -84,8 +84,23 @@ HRESULT NameRangeCollector::Collect(GroupingInput& input, ResultKeys& keys,
   const int ranges = _starts.Size();
   const XALUnicodeString namePrefix = CatalogText("GroupByName_NameMs");
   const int m = results.Size();
+  if (keys.Size() != m) return E_FAIL;
   std::vector<bool> taken(static_cast<std::size_t>(m) + 1, false);
   bool complete = true;
+  // Makes one group of the results at the sorted `positions`, marks them
+  // taken, and retitles it. The group is lent their handles while it is
+  // made.
+  auto makeGroup = [&](const std::vector<int>& positions, const XALUnicodeString& title) {
+    LentHandles lent(results);
+    lent.Reserve(static_cast<int>(positions.size()));
+    const std::size_t count = positions.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + 16 < count) PrefetchHandle(results, keys.Source(positions[k + 16]));
+      lent.Take(keys.Source(positions[k]));
+      taken[static_cast<std::size_t>(positions[k])] = true;
+    }
+    return MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, lent.Objects(), title);
+  };
   std::vector<int> members;
   int scanStart = 1;
   for (int i = 1; i <= ranges; ++i) {
@@ -96,40 +111,34 @@ HRESULT NameRangeCollector::Collect(GroupingInput& input, ResultKeys& keys,
     // Only as many characters of a name as the end text has are compared.
     const std::size_t compared = end.Std().size();
     members.clear();
-    for (int j = FirstNotBefore(keys, scanStart, m, start.Std()); j <= m; ++j) {
-      if (!keys.HasAttributes(j)) continue;
-      const std::u16string_view name = keys.TextKey(j);
-      if (CompareTextKeys(name, start.Std()) < 0) continue;
-      if (CompareTextKeys(end.Std(), name.substr(0, compared)) >= 0)
-        members.push_back(j);
-      else
-        break;  // in sorted order no later name can fall in the range
+    // Equal keys decide alike: a name is compared where its run starts, and
+    // its run follows that decision.
+    const int from = FirstNotBefore(keys, scanStart, m, start.Std());
+    bool inRange = false;
+    for (int j = from; j <= m; ++j) {
+      keys.PrefetchTexts(j + 32);
+      keys.PrefetchText(j + 16);
+      if (j == from || keys.StartsRun(j)) {
+        const std::u16string_view name = keys.TextKey(j);
+        inRange = CompareTextKeys(name, start.Std()) >= 0;
+        // In sorted order no later name can fall in the range.
+        if (inRange && CompareTextKeys(end.Std(), name.substr(0, compared)) < 0) break;
+      }
+      // An object without attributes (its name empty) is no member.
+      if (inRange && keys.HasAttributes(j)) members.push_back(j);
     }
     if (members.empty()) continue;
 
-    XALListValXALBaseUnknown_var objects;
-    objects.Reserve(static_cast<int>(members.size()));
-    for (int p : members) {
-      // Taken over: a range member is not read from the list again.
-      objects.Append(std::move(results[p]));
-      taken[static_cast<std::size_t>(p)] = true;
-    }
-    complete = MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, objects,
-                                 namePrefix + _labels[i]) &&
-               complete;
+    complete = makeGroup(members, namePrefix + _labels[i]) && complete;
     scanStart = members.back() + 1;
   }
 
   // Everything no range took, in sorted order: names before the first range,
   // between two ranges or after the last, and objects that give no name.
-  XALListValXALBaseUnknown_var others;
+  members.clear();
   for (int j = 1; j <= m; ++j)
-    if (!taken[static_cast<std::size_t>(j)]) others.Append(std::move(results[j]));
-  if (others.Size() != 0) {
-    complete = MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, others,
-                                 _labels[ranges + 1]) &&
-               complete;
-  }
+    if (!taken[static_cast<std::size_t>(j)]) members.push_back(j);
+  if (!members.empty()) complete = makeGroup(members, _labels[ranges + 1]) && complete;
   return complete ? S_OK : E_FAIL;
 }
 
@@ -139,8 +148,7 @@ HRESULT GroupNameRanges(GroupingInput input) {
   // No decoration, or fewer than two results: the bubble stays as it is.
   if (!input.Groupable()) return E_FAIL;
   // Below a decoration grouped by name ranges, cut consecutive chunks instead.
-  if (ParentGroupedByNameRange(input.deco.get()))
-    return GroupValues(std::move(input), false, true);
+  if (ParentGroupedByNameRange(input.deco.get())) return GroupValues(std::move(input), false, true);
 
   XALListValXALUnicodeString starts;
   XALListValXALUnicodeString ends;
@@ -154,9 +162,8 @@ HRESULT GroupNameRanges(GroupingInput input) {
 
 }  // namespace lumgroup
 
-HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& /*entry*/,
-                         const XALString& attributeName, const XALString& spanKey,
-                         const XALString& attributeKey) {
+HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& /*entry*/, const XALString& attributeName,
+                         const XALString& spanKey, const XALString& attributeKey) {
   return lumgroup::GroupNameRanges(
       FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}));
 }

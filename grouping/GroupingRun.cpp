@@ -12,8 +12,7 @@ HRESULT RunGrouping(GroupingInput input, GroupCollector& collector) {
   if (!input.Groupable()) return E_FAIL;
 
   ResultKeys keys;
-  SortResults(input.results, input.attributeName, input.valueKind, &keys,
-              collector.KeepsValues());
+  SortKeys(input.results, input.attributeName, input.valueKind, keys, collector.KeepsValues());
 
   XALListValXALBaseUnknown_var groups;
   const HRESULT collected = collector.Collect(input, keys, groups);

@@ -163,32 +163,6 @@ void SortTextEntries(std::vector<KeyEntry>& entries, const std::vector<char16_t>
   }
 }
 
-// Puts the texts of a pool in the order of `entries` (by their indices):
-// the reads go anywhere, so they are fetched ahead; everything after walks
-// the pool from start to end.
-void ArrangePool(std::vector<char16_t>& pool, std::vector<std::uint64_t>& ends,
-                 const std::vector<KeyEntry>& entries) {
-  const std::size_t count = entries.size();
-  auto start = [&ends](std::uint32_t i) { return i == 0 ? std::uint64_t{0} : ends[i - 1]; };
-  std::vector<char16_t> arranged;
-  arranged.reserve(pool.size());
-  std::vector<std::uint64_t> arrangedEnds;
-  arrangedEnds.reserve(count);
-  for (std::size_t p = 0; p < count; ++p) {
-    if (p + 16 < count) {
-      const std::uint32_t far = entries[p + 16].index;
-      __builtin_prefetch(&ends[far == 0 ? 0 : far - 1]);
-    }
-    if (p + 8 < count) __builtin_prefetch(pool.data() + start(entries[p + 8].index));
-    const std::uint32_t i = entries[p].index;
-    arranged.insert(arranged.end(), pool.begin() + static_cast<std::ptrdiff_t>(start(i)),
-                    pool.begin() + static_cast<std::ptrdiff_t>(ends[i]));
-    arrangedEnds.push_back(arranged.size());
-  }
-  pool.swap(arranged);
-  ends.swap(arrangedEnds);
-}
-
 }  // namespace
 
 XALLUMBubbleCompassLegendBubble* SortContext() { return g_sortContext; }
@@ -314,10 +288,8 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   }
 }
 
-void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName,
-                 short kind, ResultKeys* keys, bool keepValues) {
-  ResultKeys local;
-  ResultKeys& k = keys ? *keys : local;
+void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
+              short kind, ResultKeys& k, bool keepValues) {
   k = ResultKeys();
   if (kind != XALLUMValueText && kind != XALLUMValueDate) return;
 
@@ -343,7 +315,7 @@ void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attribu
     starts[i] = c != 0;
     return c;
   });
-  if (order == KeyOrder::Ascending) return;  // the list, its keys and pools stay as they are
+  if (order == KeyOrder::Ascending) return;  // the keys stay as they were read
   if (order == KeyOrder::Descending) {
     std::vector<bool> differs(count, false);
     differs.swap(starts);
@@ -358,19 +330,24 @@ void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attribu
     StableSortByKey(k._entries.data(), k._entries.data() + count, scratch);
     for (std::size_t p = 1; p < count; ++p) starts[p] = k._entries[p].key != k._entries[p - 1].key;
   }
+}
 
-  if (text) {
-    ArrangePool(k._pool, k._ends, k._entries);
-    if (k._keepValues) ArrangePool(k._valuePool, k._valueEnds, k._entries);
-  }
-
+void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
+                 ResultKeys* keys, bool keepValues) {
+  ResultKeys local;
+  ResultKeys& k = keys ? *keys : local;
+  SortKeys(results, attributeName, kind, k, keepValues);
+  const int count = k.Size();
+  bool moved = false;
+  for (int p = 1; p <= count && !moved; ++p) moved = k.Source(p) != p;
+  if (!moved) return;
   // Rebuild the list in that order; the handles move, no reference changes.
   XALListValXALBaseUnknown_var sorted;
-  sorted.Reserve(static_cast<int>(count));
+  sorted.Reserve(count);
   const XALBaseUnknown_var* handles = results.Data();
-  for (std::size_t p = 0; p < count; ++p) {
-    if (p + 16 < count) __builtin_prefetch(handles + k._entries[p + 16].index);
-    sorted.Append(std::move(results[static_cast<int>(k._entries[p].index) + 1]));
+  for (int p = 1; p <= count; ++p) {
+    if (p + 16 <= count) __builtin_prefetch(handles + k.Source(p + 16) - 1);
+    sorted.Append(std::move(results[k.Source(p)]));
   }
   results = std::move(sorted);
 }

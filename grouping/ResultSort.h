@@ -89,8 +89,11 @@ struct KeyEntry {
   std::uint32_t Length() const { return info & ~kHasAttributes; }
 };
 
-/// The keys of a result list, one per result, read once each, in the order of
-/// the list they were read from (or sorted into). Positions are 1-based.
+/// The keys of a result list, one per result, read once each. Positions are
+/// 1-based positions in sorted order; Source() gives where each result is in
+/// the list the keys were read from. The texts stay where they were read, in
+/// list order: reading them in sorted order reads at random, which
+/// PrefetchTexts() lets a walk start early.
 class ResultKeys {
  public:
   /// The value kind the keys were read for: 1 text, 2 date, 0 none read.
@@ -103,7 +106,7 @@ class ResultKeys {
   }
   /// Text key at `position` (kind 1): the value upper-cased; valid while the
   /// keys live.
-  std::u16string_view TextKey(int position) const { return View(_pool, _ends, Slot(position)); }
+  std::u16string_view TextKey(int position) const { return View(_pool, _ends, At(position).index); }
   /// Date key at `position` (kind 2).
   std::int64_t DateKey(int position) const {
     return static_cast<std::int64_t>(~At(position).key ^ (std::uint64_t{1} << 63));
@@ -117,12 +120,42 @@ class ResultKeys {
   /// The value at `position` as the object gave it (empty when it gave
   /// none); only when HasValues().
   std::u16string_view Value(int position) const {
-    return View(_valuePool, _valueEnds, Slot(position));
+    return View(_valuePool, _valueEnds, At(position).index);
+  }
+  /// Lets the texts (keys and values) go; the order, the dates and Source()
+  /// stay.
+  void ReleaseTexts() {
+    std::vector<char16_t>().swap(_pool);
+    std::vector<std::uint64_t>().swap(_ends);
+    std::vector<char16_t>().swap(_valuePool);
+    std::vector<std::uint64_t>().swap(_valueEnds);
+    _keepValues = false;
+  }
+  /// The 1-based position of the result at `position` in the list the keys
+  /// were read from.
+  int Source(int position) const { return static_cast<int>(At(position).index) + 1; }
+  /// Starts fetching what TextKey() and Value() read for `position`, for a
+  /// walk in sorted order that reaches it a little later; nothing outside
+  /// 1..Size().
+  void PrefetchTexts(int position) const {
+    if (position < 1 || position > Size()) return;
+    const std::uint32_t i = At(position).index;
+    const std::uint64_t* ends = _keepValues ? _valueEnds.data() : _ends.data();
+    if (i > 0 && ends) __builtin_prefetch(ends + i - 1);
+  }
+  /// The second step of PrefetchTexts(): the text itself, once its end is at
+  /// hand.
+  void PrefetchText(int position) const {
+    if (position < 1 || position > Size()) return;
+    const std::uint32_t i = At(position).index;
+    const std::vector<char16_t>& pool = _keepValues ? _valuePool : _pool;
+    const std::vector<std::uint64_t>& ends = _keepValues ? _valueEnds : _ends;
+    if (i < ends.size()) __builtin_prefetch(pool.data() + (i == 0 ? 0 : ends[i - 1]));
   }
 
  private:
-  friend void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName,
-                          short kind, ResultKeys* keys, bool keepValues);
+  friend void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
+                       short kind, ResultKeys& keys, bool keepValues);
   /// Reads the key of every result of `results`, in list order; with
   /// `keepValues` (text only) the values are kept as well.
   void Read(const XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
@@ -140,8 +173,7 @@ class ResultKeys {
   short _kind = 0;
   bool _keepValues = false;
   XALString _attributeName;
-  // In the current order; the pools too, once a sort has put them in it, so
-  // that walking the positions walks the pools from start to end.
+  // In sorted order once sorted; the pools stay in list order.
   std::vector<KeyEntry> _entries;
   std::vector<bool> _runStarts;      // by position, once sorted
   std::vector<char16_t> _pool;       // every text key, one after the other
@@ -150,13 +182,22 @@ class ResultKeys {
   std::vector<std::uint64_t> _valueEnds;
 };
 
+/// Reads the key of every result of `results` by `attributeName` read as
+/// `kind`, once each, into `keys`, and sorts the keys into the order a stable
+/// sort with CompareResultsByAttribute gives under a sort context of that
+/// attribute and kind; the list itself stays as it is. With `keepValues`
+/// (text only) the values are kept as well. For a value kind other than 1 and
+/// 2 nothing is read and `keys` is empty (Kind() 0).
+void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
+              short kind, ResultKeys& keys, bool keepValues = false);
+
 /// Sorts `results` in place by `attributeName` read as `kind`, reading each
 /// result's key once; the order is the one a stable sort with
 /// CompareResultsByAttribute gives under a sort context of that attribute and
 /// kind. For a value kind other than 1 and 2 the list stays as it is. When
 /// `keys` is given it receives the keys in the new order (Kind() 0 when none
 /// were read), with the values themselves when `keepValues` is set.
-void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName,
-                 short kind, ResultKeys* keys = nullptr, bool keepValues = false);
+void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
+                 ResultKeys* keys = nullptr, bool keepValues = false);
 
 }  // namespace lumgroup
