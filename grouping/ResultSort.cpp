@@ -4,7 +4,10 @@
 #include "grouping/ResultSort.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "grouping/KeyOrder.h"
@@ -38,6 +41,17 @@ std::uint64_t TextPrefix(std::u16string_view key, std::size_t offset) {
   }
   return prefix;
 }
+
+// Distinct values and their numbers, looked up by their texts.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view text) const {
+    return std::hash<std::u16string_view>()(text);
+  }
+};
+using ValueNumbers = std::unordered_map<std::u16string, std::uint32_t, TextHash, std::equal_to<>>;
+// More distinct values than this, and they are not numbered.
+constexpr std::size_t kMaxValueIds = 4096;
 
 // Date keys as unsigned integers in ascending order of CompareDateKeys:
 // the newest date first.
@@ -262,6 +276,13 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
     }
   };
 
+  // Kept values are numbered, equal texts alike, while there are few
+  // distinct ones: then a walk in sorted order tells values apart by their
+  // numbers instead of reading their texts at random.
+  ValueNumbers numbers;
+  bool numbering = _keepValues;
+  if (numbering) _valueIds.reserve(count);
+
   const XALBaseUnknown_var* items = results.Data();
   XALUnicodeString value;
   for (std::size_t i = 0; i < count; ++i) {
@@ -274,6 +295,17 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
       if (_keepValues) {
         _valuePool.insert(_valuePool.end(), value.Std().begin(), value.Std().end());
         _valueEnds.push_back(_valuePool.size());
+        if (numbering) {
+          const auto [found, fresh] =
+              numbers.try_emplace(value.Std(), static_cast<std::uint32_t>(numbers.size()));
+          if (fresh && numbers.size() > kMaxValueIds) {
+            numbering = false;
+            std::vector<std::uint32_t>().swap(_valueIds);
+            ValueNumbers().swap(numbers);
+          } else {
+            _valueIds.push_back(found->second);
+          }
+        }
       }
       value.ToUpper();
       const std::u16string& text = value.Std();
@@ -315,8 +347,9 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
     starts[i] = c != 0;
     return c;
   });
-  if (order == KeyOrder::Ascending) return;  // the keys stay as they were read
-  if (order == KeyOrder::Descending) {
+  if (order == KeyOrder::Ascending) {
+    // The keys stay as they were read.
+  } else if (order == KeyOrder::Descending) {
     std::vector<bool> differs(count, false);
     differs.swap(starts);
     StableReverse(
@@ -329,6 +362,17 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
     std::vector<KeyEntry> scratch;
     StableSortByKey(k._entries.data(), k._entries.data() + count, scratch);
     for (std::size_t p = 1; p < count; ++p) starts[p] = k._entries[p].key != k._entries[p - 1].key;
+  }
+
+  // Sorted, a text entry's key has served: it takes its value's number, so
+  // that the numbers are read in sorted order from one contiguous array.
+  if (!k._valueIds.empty()) {
+    for (std::size_t p = 0; p < count; ++p) {
+      if (p + 16 < count) __builtin_prefetch(k._valueIds.data() + k._entries[p + 16].index);
+      k._entries[p].key = k._valueIds[k._entries[p].index];
+    }
+    std::vector<std::uint32_t>().swap(k._valueIds);
+    k._valueNumbered = true;
   }
 }
 

@@ -130,6 +130,15 @@ class ResultKeys {
     std::vector<char16_t>().swap(_valuePool);
     std::vector<std::uint64_t>().swap(_valueEnds);
     _keepValues = false;
+    _valueNumbered = false;
+  }
+  /// Whether the kept values are numbered: equal values have equal numbers,
+  /// different values different ones (only while there are few distinct
+  /// values).
+  bool HasValueNumbers() const { return _valueNumbered; }
+  /// The number of the value at `position`; only when HasValueNumbers().
+  std::uint32_t ValueNumber(int position) const {
+    return static_cast<std::uint32_t>(At(position).key);
   }
   /// The 1-based position of the result at `position` in the list the keys
   /// were read from.
@@ -180,6 +189,8 @@ class ResultKeys {
   std::vector<std::uint64_t> _ends;  // end of each text key in the pool
   std::vector<char16_t> _valuePool;  // the values as given, when kept
   std::vector<std::uint64_t> _valueEnds;
+  std::vector<std::uint32_t> _valueIds;  // by list index, until the sort is done
+  bool _valueNumbered = false;           // the entries' keys number the values
 };
 
 /// Reads the key of every result of `results` by `attributeName` read as

@@ -15,17 +15,25 @@ ValueFiler::ValueFiler(RecordTable& table, const ResultKeys* runs, bool mergePas
 }
 
 std::vector<int>* ValueFiler::ListFor(std::u16string_view value, int position) {
-  if (_last && _lastLabel == value) return _last;
+  // Positions come in ascending order, and those skipped (null handles) lie
+  // inside a run: a run ends exactly where the sort saw a new key, and a new
+  // key is a new value.
+  const bool newKey = _runs && _runs->StartsRun(position);
+  if (_last && !newKey && _lastLabel == value) return _last;
   if (_tailing) {
-    // Positions come in ascending order, and those skipped (null handles)
-    // lie inside a run: a run ends exactly where the sort saw a new key.
-    if (!_runOpen || _runs->StartsRun(position)) {
+    if (!_runOpen || newKey) {
       EndRun();
       _runOpen = true;
-      const std::u16string_view key = _runs->TextKey(position);
-      _runInTable =
-          std::binary_search(_tableKeys.begin(), _tableKeys.end(), key,
-                             [](std::u16string_view a, std::u16string_view b) { return a < b; });
+      // Keys only rise: once past the table's largest, no run is in it, and
+      // no key needs to be read.
+      _runInTable = false;
+      if (!_pastTable) {
+        const std::u16string_view key = _runs->TextKey(position);
+        _runInTable =
+            std::binary_search(_tableKeys.begin(), _tableKeys.end(), key,
+                               [](std::u16string_view a, std::u16string_view b) { return a < b; });
+        _pastTable = _tableKeys.empty() || CompareTextKeys(key, _largestTableKey) > 0;
+      }
     }
     if (_runInTable) {
       if (LegendGroup* record = Find(value)) return Use(&record->Members(), record->Label().Std());
@@ -62,6 +70,8 @@ void ValueFiler::StartTail() {
     _tableKeys.push_back(key.Std());
   }
   std::sort(_tableKeys.begin(), _tableKeys.end());
+  for (const std::u16string& key : _tableKeys)
+    if (CompareTextKeys(key, _largestTableKey) > 0) _largestTableKey = key;
 }
 
 std::vector<int>* ValueFiler::TailListFor(std::u16string_view value) {

@@ -3,6 +3,7 @@
 #include "grouping/ValueGroups.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -34,6 +35,7 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
   ValueFiler filer(table, keys, mergePastTwelve);
   bool complete = true;
   auto source = [keys](int position) { return keys ? keys->Source(position) : position; };
+  const bool numbered = keys && keys->HasValueNumbers();
   // The value at `position`: kept by the sort, or read into `buffer`.
   auto valueAt = [&](int position, XALUnicodeString& buffer) -> std::u16string_view {
     if (keys) return keys->Value(position);
@@ -61,20 +63,34 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
         }
         continue;
       }
+      // The list the last position went to, and its value's number: a
+      // position with that number goes there too without its text being
+      // read (the texts lie in list order, so reading them here is reading
+      // at random).
+      std::vector<int>* last = nullptr;
+      std::uint32_t lastNumber = 0;
       for (int i = first; i <= end; ++i) {
         if (keys) {
-          // The values and handles ahead are read at random: fetch them early.
-          keys->PrefetchTexts(i + 32);
-          keys->PrefetchText(i + 16);
+          if (!numbered) {
+            keys->PrefetchTexts(i + 32);
+            keys->PrefetchText(i + 16);
+          }
           PrefetchHandle(results, source(std::min(i + 16, n)));
         }
         if (!results[source(i)]) continue;
+        if (last && numbered && keys->ValueNumber(i) == lastNumber) {
+          last->push_back(i);
+          continue;
+        }
         // An object without attributes is filed under the empty value, which
         // is where it sorted.
-        if (std::vector<int>* members = filer.ListFor(valueAt(i, firstBuffer), i))
-          members->push_back(i);
-        else
+        last = filer.ListFor(valueAt(i, firstBuffer), i);
+        if (last) {
+          last->push_back(i);
+          if (numbered) lastNumber = keys->ValueNumber(i);
+        } else {
           complete = false;
+        }
       }
     }
   }

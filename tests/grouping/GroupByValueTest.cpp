@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "grouping/Groupings.h"
-#include "grouping/ValueGroups.h"
 #include "grouping/ResultSort.h"
+#include "grouping/ValueGroups.h"
 #include "tests/grouping/GroupingFixture.h"
 
 namespace {
@@ -255,6 +255,50 @@ TEST_F(GroupByValueTest, MergedValuesMatchFilingEveryValue) {
     ASSERT_EQ(GroupByValue(*entry, kAttr, "South_VersionMs", "South_Version", 1, 1), S_OK);
     EXPECT_EQ(scope.GroupTitles(), other.GroupTitles());
     EXPECT_EQ(Objects(scope.Deco()), Objects(other.Deco()));
+  }
+}
+
+// With more distinct values than the sort numbers, the values are told
+// apart by their texts; both ways must give what filing every value gives.
+TEST_F(GroupByValueTest, ManyDistinctValuesMatchFilingEveryValue) {
+  std::mt19937 random(9);
+  for (int distinct : {300, 6000}) {
+    SCOPED_TRACE(testing::Message() << distinct << " values, each in two letter cases");
+    lumotest::BubbleScope scope;
+    for (int i = 0; i < 9000; ++i) {
+      const int roll = std::uniform_int_distribution<int>(0, 99)(random);
+      if (roll == 0) {
+        scope.AddNull();
+      } else if (roll == 1) {
+        scope.AddOpaque();
+      } else {
+        const int k = std::uniform_int_distribution<int>(0, distinct - 1)(random);
+        const std::string value = (roll % 2 ? "ab" : "AB") + std::to_string(k);
+        scope.AddResult({{kAttr, value.c_str()}});
+      }
+    }
+    XALListValXALBaseUnknown_var sorted = scope.Pending();
+    scope.Commit();
+    auto entry = lumotest::MakeEntry(kAttr, XALLUMValueText);
+    {
+      lumgroup::SortContextScope context(*entry);
+      sorted.QuickSort(CompareResultsByAttribute);
+    }
+    for (byte merge : {byte{0}, byte{1}}) {
+      SCOPED_TRACE(merge ? "merged past the twelfth" : "a group per value");
+      lumotest::BubbleScope other;
+      XALListValXALBaseUnknown_var expected;
+      lumgroup::RecordTable table;
+      CollectValueGroups(sorted, 750, kAttr, "South_VersionMs", "South_Version", &other.Deco(),
+                         expected, table, merge);
+      other.Deco().SetGroups(expected);
+
+      _pGlobalBubbleView = &scope.View();
+      ASSERT_EQ(GroupByValue(*entry, kAttr, "South_VersionMs", "South_Version", 1, merge), S_OK);
+      EXPECT_EQ(scope.GroupTitles(), other.GroupTitles());
+      EXPECT_EQ(Objects(scope.Deco()), Objects(other.Deco()));
+      scope.Deco().ClearGroups();
+    }
   }
 }
 
