@@ -284,9 +284,12 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   if (numbering) _valueIds.reserve(count);
 
   const XALBaseUnknown_var* items = results.Data();
+  // Emptied by copying an empty text, so that it keeps its room: a value
+  // read into it needs no allocation once the room is there.
+  const XALUnicodeString empty;
   XALUnicodeString value;
   for (std::size_t i = 0; i < count; ++i) {
-    value = XALUnicodeString();
+    value = empty;
     const bool attributes = ReadResultValue(items[i], attributeName, value);
     KeyEntry& entry = _entries[i];
     entry.index = static_cast<std::uint32_t>(i);

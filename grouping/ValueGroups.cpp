@@ -77,7 +77,8 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
           }
           PrefetchHandle(results, source(std::min(i + 16, n)));
         }
-        if (!results[source(i)]) continue;
+        // A null handle gives no attributes: only then is the handle looked at.
+        if ((!keys || !keys->HasAttributes(i)) && !results[source(i)]) continue;
         if (last && numbered && keys->ValueNumber(i) == lastNumber) {
           last->push_back(i);
           continue;
