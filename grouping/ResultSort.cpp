@@ -289,6 +289,8 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   const XALUnicodeString empty;
   XALUnicodeString value;
   for (std::size_t i = 0; i < count; ++i) {
+    // The objects lie anywhere in memory: fetch the ones a little ahead.
+    if (i + 8 < count) __builtin_prefetch(items[i + 8].get());
     value = empty;
     const bool attributes = ReadResultValue(items[i], attributeName, value);
     KeyEntry& entry = _entries[i];
