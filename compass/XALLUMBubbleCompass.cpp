@@ -1,6 +1,8 @@
 // The bubble compass: finds or creates the compass view and drives it.
 #include "compass/XALLUMBubbleCompass.h"
 
+#include <utility>
+
 #include "compass/XALLUMBubbleCompassModel.h"
 #include "filter/XALLUMBubbleCompassFilterBubble.h"
 
@@ -9,10 +11,11 @@ XALLUMBubbleCompassView::~XALLUMBubbleCompassView() = default;
 XALLUMBubbleCompass::XALLUMBubbleCompass() = default;
 
 XALLUMBubbleCompass::~XALLUMBubbleCompass() {
-  // A view found on the window belongs to the window; only a view this
-  // compass created is handed back to the host.
-  if (_view && _ownsView) _view->RequestDelayedDestruction();
+  // A view found on the window belongs to the window; a view this compass
+  // created goes back to the host with its creation reference, which the
+  // host releases later.
   _view = nullptr;
+  if (_createdView) _createdView.Detach()->RequestDelayedDestruction();
 }
 
 namespace {
@@ -32,38 +35,30 @@ HRESULT XALLUMBubbleCompass::InitCompass(XALVizViewer* viewer, XALCSO* currentSe
   if (_view) return S_OK;
 
   XALPLMCompass* view = FindWindowCompass();
-  // Holds the creation reference of a view made here until the view is
+  // Holds the creation reference of a view made here until the compass is
   // complete; it is released when the compass cannot be completed.
   XALVar<XALPLMCompass> createdView;
   if (!view) {
-    createdView = XALVar<XALPLMCompass>::Adopt(
-        new XALLUMBubbleCompassView(viewer, XALString("XALLUMBubbleCompass"), 0));
+    createdView = Make<XALLUMBubbleCompassView>(viewer, XALString("XALLUMBubbleCompass"), 0);
     if (!createdView) return E_FAIL;
     view = createdView.get();
   }
 
   // Creation reference of the filter bubble; the filter handle asks it for
   // XALIPLMCompassFilter, which gives its adapter with a reference of its own.
-  auto filterBubble = XALVar<XALLUMBubbleCompassFilterBubble>::Adopt(
-      new XALLUMBubbleCompassFilterBubble());
+  auto filterBubble = Make<XALLUMBubbleCompassFilterBubble>();
   if (!filterBubble) return E_FAIL;
   auto filter = XALIPLMCompassFilter_var::Query(filterBubble.get());
   if (!filter) return E_FAIL;
 
   // Creation reference of the model; the view keeps its own.
-  auto model = XALVar<XALLUMBubbleCompassModel>::Adopt(
-      new XALLUMBubbleCompassModel(currentSet, XALBaseUnknown_var(filter)));
+  auto model = Make<XALLUMBubbleCompassModel>(currentSet, XALBaseUnknown_var(filter));
   if (!model) return E_FAIL;
 
   view->SetModelAnchored(model.get());
   view->SetVisibility(1);
   _view = view;
-  if (createdView) {
-    // The compass now holds the view's creation reference, without counting
-    // it, until its destruction hands the view back to the host.
-    createdView.Detach();
-    _ownsView = 1;
-  }
+  _createdView = std::move(createdView);
   SetPosition(1);
   return S_OK;
 }

@@ -2,24 +2,24 @@
 #pragma once
 
 #include "host/XALPLMCompass.h"
+#include "registration/Component.h"
 
 /// The view the bubble compass creates when the window has none.
 class XALLUMBubbleCompassView : public XALPLMCompass {
  public:
   using XALPLMCompass::XALPLMCompass;
+
+ protected:
   ~XALLUMBubbleCompassView() override;
 };
 
-class XALLUMBubbleCompass : public XALBaseUnknown {
+class XALLUMBubbleCompass : public lumo::Component<XALLUMBubbleCompass, XALBaseUnknown> {
  public:
-  /// No view; owns-view flag 0.
+  /// No view.
   XALLUMBubbleCompass();
-  ~XALLUMBubbleCompass() override;
 
-  const XALMetaClass* GetMetaObject() const override;
-  const char* IsA() const override;
-  int IsAKindOf(const char* className) const override;
-  static const XALMetaClass* MetaObject();
+  static constexpr const char* kClassName = "XALLUMBubbleCompass";
+  static constexpr const char* kLateTypeName = "Null";
 
   virtual HRESULT InitCompass(XALVizViewer* viewer, XALCSO* currentSet);
   virtual HRESULT SetMode(const int& mode);
@@ -28,10 +28,17 @@ class XALLUMBubbleCompass : public XALBaseUnknown {
   virtual HRESULT SetPosition(const int& position);
 
   XALPLMCompass* GetView() const { return _view; }
-  short OwnsView() const { return _ownsView; }
+  /// 1 when the view is one this compass created, 0 otherwise.
+  short OwnsView() const { return _createdView ? 1 : 0; }
 
  private:
-  /// No reference is counted on the view.
+  /// The view the compass drives: the window's, borrowed without a
+  /// reference, or the one it created.
   XALPLMCompass* _view = nullptr;
-  short _ownsView = 0;
+  /// The creation reference of a view this compass created; the compass hands
+  /// it to the host when it goes.
+  XALVar<XALPLMCompass> _createdView;
+
+ protected:
+  ~XALLUMBubbleCompass() override;
 };

@@ -3,26 +3,21 @@
 
 XALLUMBubbleCompassModel::XALLUMBubbleCompassModel(XALCSO* currentSet,
                                                    const XALBaseUnknown_var& filter)
-    : XALPLMCompassModel(filter), _currentSet(currentSet) {
+    : Component(filter), _currentSet(currentSet) {
   if (!_currentSet) return;
-  _currentSet->AddRef();
-  _callbackId = AddCallback(
-      _currentSet, XALCSOChangeNotification::ClassName(),
-      static_cast<XALEventSubscriber::CallbackMethod>(
-          &XALLUMBubbleCompassModel::OnCurrentSetChanged),
-      nullptr);
+  _callbackId = AddCallback(_currentSet.get(), XALCSOChangeNotification::ClassName(),
+                            static_cast<XALEventSubscriber::CallbackMethod>(
+                                &XALLUMBubbleCompassModel::OnCurrentSetChanged),
+                            nullptr);
 }
 
 XALLUMBubbleCompassModel::~XALLUMBubbleCompassModel() {
   // The subscription goes before the set it names is released.
   if (_callbackId != 0) {
-    if (_currentSet) RemoveCallback(_currentSet, _callbackId);
+    if (_currentSet) RemoveCallback(_currentSet.get(), _callbackId);
     _callbackId = 0;
   }
-  if (_currentSet) {
-    _currentSet->Release();
-    _currentSet = nullptr;
-  }
+  _currentSet = nullptr;
 }
 
 HRESULT XALLUMBubbleCompassModel::GetSelectedObjects(XALRawCollPV& objects) {
@@ -33,8 +28,8 @@ HRESULT XALLUMBubbleCompassModel::GetSelectedObjects(XALRawCollPV& objects) {
   for (int i = 1; i <= size; ++i) {
     XALBaseUnknown* element = _currentSet->GetElement(i);
     if (!element) continue;
-    element->AddRef();  // handed to the caller with the collection
-    objects.Append(element);
+    // The collection hands its pointers to the caller, one reference each.
+    objects.Append(XALBaseUnknown_var(element).Detach());
   }
   return S_OK;
 }

@@ -2,18 +2,16 @@
 #pragma once
 
 #include "host/XALPLMCompass.h"
+#include "registration/Component.h"
 
-class XALLUMBubbleCompassModel : public XALPLMCompassModel {
+class XALLUMBubbleCompassModel
+    : public lumo::Component<XALLUMBubbleCompassModel, XALPLMCompassModel> {
  public:
   /// Keeps one reference on `currentSet` (may be null) and subscribes to its
   /// change notification; the base keeps its own reference on `filter`.
   XALLUMBubbleCompassModel(XALCSO* currentSet, const XALBaseUnknown_var& filter);
-  ~XALLUMBubbleCompassModel() override;
 
-  const XALMetaClass* GetMetaObject() const override;
-  const char* IsA() const override;
-  int IsAKindOf(const char* className) const override;
-  static const XALMetaClass* MetaObject();
+  static constexpr const char* kClassName = "XALLUMBubbleCompassModel";
 
   /// Appends the set's objects, one reference each, below the host's limit.
   HRESULT GetSelectedObjects(XALRawCollPV& objects) override;
@@ -24,6 +22,9 @@ class XALLUMBubbleCompassModel : public XALPLMCompassModel {
   int GetCallbackId() const { return _callbackId; }
 
  private:
-  XALCSO* _currentSet;
+  XALVar<XALCSO> _currentSet;
   int _callbackId = 0;
+
+ protected:
+  ~XALLUMBubbleCompassModel() override;
 };

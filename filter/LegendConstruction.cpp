@@ -25,8 +25,8 @@ struct BuiltinEntry {
 /// reference. An entry that cannot be allocated is left out.
 void AppendEntry(XALLUMBubbleCompassFilterBubble* filter, XALListValXALBaseUnknown_var& legend,
                  const XALUnicodeString& label, int code, byte active, const XALString& key) {
-  auto entry = XALBaseUnknown_var::Adopt(
-      new XALLUMBubbleCompassLegendBubble(filter, label, code, active, key));
+  auto entry =
+      XALBaseUnknown_var(Make<XALLUMBubbleCompassLegendBubble>(filter, label, code, active, key));
   if (!entry) return;
   legend.Append(std::move(entry));
 }

@@ -2,17 +2,15 @@
 #pragma once
 
 #include "host/XALPLMCompass.h"
+#include "registration/Component.h"
 
 /// Keeps no state: every call reaches the bubble's current decoration anew.
-class XALLUMBubbleCompassFilterBubble : public XALIPLMCompassFilter2 {
+class XALLUMBubbleCompassFilterBubble
+    : public lumo::Component<XALLUMBubbleCompassFilterBubble, XALIPLMCompassFilter2> {
  public:
   XALLUMBubbleCompassFilterBubble();
-  ~XALLUMBubbleCompassFilterBubble() override;
 
-  const XALMetaClass* GetMetaObject() const override;
-  const char* IsA() const override;
-  int IsAKindOf(const char* className) const override;
-  static const XALMetaClass* MetaObject();
+  static constexpr const char* kClassName = "XALLUMBubbleCompassFilterBubble";
 
   /// Empties the three lists and fills `legend` with the mode's entries.
   HRESULT GetLegend(const XALPLMCompassMode& mode, const XALBaseUnknown_var& scope,
@@ -34,4 +32,7 @@ class XALLUMBubbleCompassFilterBubble : public XALIPLMCompassFilter2 {
   /// Record the active entry in the current decoration.
   HRESULT SetActiveLegendCode(int code);
   HRESULT SetActiveLegendKey(const XALString& key);
+
+ protected:
+  ~XALLUMBubbleCompassFilterBubble() override;
 };

@@ -2,11 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "reference/host/XALHostControl.h"
+#include "tests/support/common/TempCatalogFolder.h"
 
 namespace lumfuzz {
 
@@ -16,16 +14,13 @@ void Fail(const char* file, int line, const std::string& what) {
   std::abort();
 }
 
-std::string Utf8(const XALUnicodeString& text) { return text.ConvertToChar().Std(); }
-
 namespace {
 
-std::string* g_folder = nullptr;
+lumosupport::TempCatalogFolder* g_folder = nullptr;
 
 void RemoveFolder() {
-  if (!g_folder) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(*g_folder, ignored);
+  delete g_folder;
+  g_folder = nullptr;
 }
 
 std::vector<std::string>& CollectedLines() {
@@ -33,37 +28,24 @@ std::vector<std::string>& CollectedLines() {
   return *lines;
 }
 
-}  // namespace
-
-const std::string& CatalogFolder() {
+lumosupport::TempCatalogFolder& Catalogs() {
   if (!g_folder) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "lumo-fuzz-catalogs-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) Fail(__FILE__, __LINE__, "cannot make a temporary folder");
-    g_folder = new std::string(pattern);
-    std::filesystem::create_directories(*g_folder + "/en");
+    g_folder = new lumosupport::TempCatalogFolder;
     std::atexit(RemoveFolder);
-    xalhost::SetCatalogFolder(*g_folder);
-    xalhost::SetLanguage("en");
   }
   return *g_folder;
 }
 
+}  // namespace
+
+const std::string& CatalogFolder() { return Catalogs().Folder(); }
+
 void WriteCatalog(const std::string& name, std::string_view bytes) {
-  const std::string path = CatalogFolder() + "/en/" + name + ".msg";
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) Fail(__FILE__, __LINE__, "cannot write " + path);
-  }
-  xalhost::ClearCatalogCache();
+  if (!Catalogs().Write("en", name, bytes))
+    Fail(__FILE__, __LINE__, "cannot write " + Catalogs().FileOf("en", name));
 }
 
-void RemoveCatalog(const std::string& name) {
-  std::error_code ignored;
-  std::filesystem::remove(CatalogFolder() + "/en/" + name + ".msg", ignored);
-  xalhost::ClearCatalogCache();
-}
+void RemoveCatalog(const std::string& name) { Catalogs().Remove("en", name); }
 
 std::string CatalogLine(const std::string& key, std::string_view text, bool placeholders) {
   std::string line = key + " = \"";
@@ -101,15 +83,13 @@ QuietDiagnostics::~QuietDiagnostics() { xalhost::SetErrorSink({}); }
 
 const std::vector<std::string>& QuietDiagnostics::Lines() const { return CollectedLines(); }
 
-Bubble::Bubble() : _previous(_pGlobalBubbleView) {
+Bubble::Bubble() {
   _deco = XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
   LUMFUZZ_CHECK(_deco, "the decoration could not be allocated");
   _view.SetCurrentQueryDeco(_deco.get());
-  _pGlobalBubbleView = &_view;
 }
 
 Bubble::~Bubble() {
-  _pGlobalBubbleView = _previous;
   _view.SetCurrentQueryDeco(nullptr);
   _deco = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "host/LUMOrvexBubble.h"
 #include "host/XALVar.h"
 #include "reference/bubble/LUMBubbleReference.h"
+#include "tests/support/common/Text.h"
 
 namespace lumfuzz {
 
@@ -23,8 +24,7 @@ namespace lumfuzz {
     if (!(condition)) ::lumfuzz::Fail(__FILE__, __LINE__, (what)); \
   } while (0)
 
-/// The text as UTF-8.
-std::string Utf8(const XALUnicodeString& text);
+using lumosupport::Utf8;
 
 /// A folder of the process, made on first use and deleted at exit, set as
 /// the host's catalog folder with the language "en".
@@ -67,8 +67,8 @@ class Bubble {
   XALLUMBubbleView& View() { return _view; }
 
  private:
-  XALLUMBubbleView* _previous;
   XALLUMBubbleView _view;
+  lumref::BubbleViewScope _showing{&_view};
   XALVar<lumref::QueryDeco> _deco;
 };
 

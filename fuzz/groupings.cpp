@@ -367,8 +367,7 @@ class Run {
 
  private:
   XALVar<XALLUMBubbleCompassLegendBubble> Entry(int code, const char* attribute, short kind) {
-    auto entry = XALVar<XALLUMBubbleCompassLegendBubble>::Adopt(new XALLUMBubbleCompassLegendBubble(
-        nullptr, XALUnicodeString("fuzz"), code, 0, XALString("")));
+    auto entry = Make<XALLUMBubbleCompassLegendBubble>(nullptr, XALUnicodeString("fuzz"), code, 0, XALString(""));
     Check(entry.get() != nullptr, "the legend entry could not be allocated");
     entry->SetAttributeName(attribute);
     entry->SetValueKind(kind);
@@ -398,8 +397,7 @@ class Run {
     std::map<XALBaseUnknown*, int> count;
     for (int i = 1; i <= _results.Size(); ++i)
       if (_results[i]) ++count[_results[i].get()];
-    auto order = XALVar<XALLUMBubbleCompassLegendBubble>::Adopt(new XALLUMBubbleCompassLegendBubble(
-        nullptr, XALUnicodeString("order"), 0, 0, XALString("")));
+    auto order = Make<XALLUMBubbleCompassLegendBubble>(nullptr, XALUnicodeString("order"), 0, 0, XALString(""));
     Check(order.get() != nullptr, "the legend entry could not be allocated");
     order->SetAttributeName(attribute);
     order->SetValueKind(kind);

@@ -53,6 +53,9 @@ class FuzzExtension : public XALILUMBubbleLegendExtension {
     for (int quadrant : g_collections.quadrants) quadrants.Append(quadrant);
     return S_OK;
   }
+
+ protected:
+  ~FuzzExtension() override = default;
 };
 
 XALBaseUnknown* MakeFuzzExtension() { return new FuzzExtension; }
@@ -127,7 +130,7 @@ class Run {
         _p.ConsumeBool() ? _p.ConsumeIntegralInRange<int>(0, 5) : _p.ConsumeIntegral<int>();
 
     auto filter =
-        XALVar<XALLUMBubbleCompassFilterBubble>::Adopt(new XALLUMBubbleCompassFilterBubble);
+        Make<XALLUMBubbleCompassFilterBubble>();
     LUMFUZZ_CHECK(filter, "the filter bubble could not be allocated");
 
     // The extension's entries alone.

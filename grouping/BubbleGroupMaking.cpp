@@ -55,7 +55,8 @@ void HandGroupsToBubble(XALILUMBubbleQueryDeco* deco, const XALListValXALBaseUnk
 
 HRESULT MakeGroup(const TitleKeys& keys, const XALUnicodeString& value,
                   const XALUnicodeString& secondValue, XALILUMBubbleQueryDeco* deco,
-                  XALListValXALBaseUnknown_var& groups, const XALListValXALBaseUnknown_var& objects) {
+                  XALListValXALBaseUnknown_var& groups,
+                  const XALListValXALBaseUnknown_var& objects) {
   if (!deco || objects.Size() == 0) return E_FAIL;
   XALILUMBubbleGroup* made = nullptr;
   const byte flag = 1;

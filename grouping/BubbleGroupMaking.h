@@ -28,7 +28,8 @@ XALUnicodeString GroupTitle(const TitleKeys& keys, const XALUnicodeString& value
 /// MakeBubbleGroup with the two title keys together.
 HRESULT MakeGroup(const TitleKeys& keys, const XALUnicodeString& value,
                   const XALUnicodeString& secondValue, XALILUMBubbleQueryDeco* deco,
-                  XALListValXALBaseUnknown_var& groups, const XALListValXALBaseUnknown_var& objects);
+                  XALListValXALBaseUnknown_var& groups,
+                  const XALListValXALBaseUnknown_var& objects);
 
 /// Makes a group of `objects` and titles it by GroupTitle with `retitle` when
 /// that is not empty: MakeGroup's steps with an empty value, then the group is

@@ -14,7 +14,6 @@ class XALILUMBubbleResultFetcher;
 class LUM_BUBBLE_API XALILUMBubbleQueryDeco : public XALBaseUnknown {
  public:
   XALILUMBubbleQueryDeco();
-  ~XALILUMBubbleQueryDeco() override;
   static const IID& InterfaceId();
   static const XALMetaClass* MetaObject();
 
@@ -51,13 +50,15 @@ class LUM_BUBBLE_API XALILUMBubbleQueryDeco : public XALBaseUnknown {
   virtual HRESULT SetGroupedByNameRange(const byte& grouped) = 0;
   /// The caller presets the limit (15); the decoration may change it.
   virtual HRESULT GetShownObjectLimit(int& limit) = 0;
+
+ protected:
+  ~XALILUMBubbleQueryDeco() override;
 };
 
 /// A group of the bubble.
 class LUM_BUBBLE_API XALILUMBubbleGroup : public XALBaseUnknown {
  public:
   XALILUMBubbleGroup();
-  ~XALILUMBubbleGroup() override;
   static const IID& InterfaceId();
   static const XALMetaClass* MetaObject();
 
@@ -66,13 +67,15 @@ class LUM_BUBBLE_API XALILUMBubbleGroup : public XALBaseUnknown {
   virtual HRESULT SetObjects(const XALListValXALBaseUnknown_var& objects) = 0;
   /// The objects given to SetObjects, in order.
   virtual HRESULT GetObjects(XALListValXALBaseUnknown_var& objects) = 0;
+
+ protected:
+  ~XALILUMBubbleGroup() override;
 };
 
 /// Gives the results of a decoration that fetches them in pages.
 class LUM_BUBBLE_API XALILUMBubbleResultFetcher : public XALBaseUnknown {
  public:
   XALILUMBubbleResultFetcher();
-  ~XALILUMBubbleResultFetcher() override;
   static const IID& InterfaceId();
   static const XALMetaClass* MetaObject();
 
@@ -87,26 +90,30 @@ class LUM_BUBBLE_API XALILUMBubbleResultFetcher : public XALBaseUnknown {
   virtual HRESULT GetFetchValue1(int& value) = 0;
   virtual HRESULT GetFetchValue2(int& value) = 0;
   virtual HRESULT GetResultCount(int& count) = 0;
+
+ protected:
+  ~XALILUMBubbleResultFetcher() override;
 };
 
 /// The attributes of a result object.
 class LUM_BUBBLE_API XALILUMBubbleResultAttributes : public XALBaseUnknown {
  public:
   XALILUMBubbleResultAttributes();
-  ~XALILUMBubbleResultAttributes() override;
   static const IID& InterfaceId();
   static const XALMetaClass* MetaObject();
 
   /// The display text of attribute `name` (a date as decimal seconds since
   /// 1970-01-01 UTC); E_FAIL and an unchanged `text` when the object lacks it.
   virtual HRESULT GetAttributeValue(const XALString& name, XALUnicodeString& text) = 0;
+
+ protected:
+  ~XALILUMBubbleResultAttributes() override;
 };
 
 /// Custom attributes that a legend extension adds to the compass legends.
 class LUM_BUBBLE_API XALILUMBubbleLegendExtension : public XALBaseUnknown {
  public:
   XALILUMBubbleLegendExtension();
-  ~XALILUMBubbleLegendExtension() override;
   static const IID& InterfaceId();
   static const XALMetaClass* MetaObject();
 
@@ -115,6 +122,9 @@ class LUM_BUBBLE_API XALILUMBubbleLegendExtension : public XALBaseUnknown {
   virtual HRESULT GetLegendAttributes(XALListValXALString& keys,
                                       XALListValXALUnicodeString& labels, XALRawCollint& kinds,
                                       XALRawCollint& quadrants) = 0;
+
+ protected:
+  ~XALILUMBubbleLegendExtension() override;
 };
 
 /// The result bubble's view.
@@ -136,7 +146,7 @@ class LUM_BUBBLE_API XALLUMBubbleView {
   static HRESULT BringToFront(XALILUMBubbleQueryDeco* deco);
 
  private:
-  XALILUMBubbleQueryDeco* _current = nullptr;
+  XALVar<XALILUMBubbleQueryDeco> _current;
 };
 
 /// The one bubble view, or null when there is none.

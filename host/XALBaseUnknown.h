@@ -58,8 +58,12 @@ class XAL_HOST_API XALBaseUnknown : public IUnknown {
                          void* parameters, void* result, void* exception, unsigned int* argError);
   /// 8. QueryInterface by interface name ("XALIPLMCompassFilter").
   virtual HRESULT QueryInterface(const char* interfaceName, void** out);
-  /// 9.
+
+ protected:
+  /// 9. Not public: only the last Release deletes a component.
   virtual ~XALBaseUnknown();
+
+ public:
   /// 10. The class's meta-object.
   virtual const XALMetaClass* GetMetaObject() const;
   /// 11. The class name held by the meta-object.

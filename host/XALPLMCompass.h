@@ -77,7 +77,6 @@ class XAL_HOST_API XALEventSubscriber : public XALBaseUnknown {
                                                       void* clientDatum);
 
   XALEventSubscriber();
-  ~XALEventSubscriber() override;
 
   /// Subscribes `method` of this object to notifications of class
   /// `notificationClassName` from `publisher`; gives the subscription's id (> 0).
@@ -89,6 +88,9 @@ class XAL_HOST_API XALEventSubscriber : public XALBaseUnknown {
 
   static const XALMetaClass* MetaObject();
   const XALMetaClass* GetMetaObject() const override;
+
+ protected:
+  ~XALEventSubscriber() override;
 };
 
 /// The current set of objects (the selection). Elements are given without a
@@ -96,7 +98,6 @@ class XAL_HOST_API XALEventSubscriber : public XALBaseUnknown {
 class XAL_HOST_API XALCSO : public XALBaseUnknown {
  public:
   XALCSO();
-  ~XALCSO() override;
 
   int GetSize() const;
   /// Element `i` (1-based); may be null; no reference given.
@@ -113,6 +114,9 @@ class XAL_HOST_API XALCSO : public XALBaseUnknown {
 
  private:
   XALListValXALBaseUnknown_var _elements;
+
+ protected:
+  ~XALCSO() override;
 };
 
 /// The selection size from which a selection move is refused.
@@ -124,7 +128,6 @@ class XAL_HOST_API XALPLMCompassModel : public XALEventSubscriber {
  public:
   /// Keeps its own reference on `filter`.
   explicit XALPLMCompassModel(const XALBaseUnknown_var& filter);
-  ~XALPLMCompassModel() override;
 
   /// Appends the selected objects to `objects`, one reference each, which the
   /// caller then owns.
@@ -145,6 +148,9 @@ class XAL_HOST_API XALPLMCompassModel : public XALEventSubscriber {
  private:
   XALBaseUnknown_var _filter;
   int _selectionChanges = 0;
+
+ protected:
+  ~XALPLMCompassModel() override;
 };
 
 /// The compass view shown on a window.
@@ -153,7 +159,6 @@ class XAL_HOST_API XALPLMCompass : public XALBaseUnknown {
   enum Position : int { PositionNone = 0, PositionDefault = 1, PositionTop = 2, PositionBottom = 3 };
 
   XALPLMCompass(XALVizViewer* viewer, const XALString& name, int style);
-  ~XALPLMCompass() override;
 
   /// The compass of `window`, or null. No reference given.
   static XALPLMCompass* GetCompass(class XALFrmWindow* window);
@@ -193,6 +198,9 @@ class XAL_HOST_API XALPLMCompass : public XALBaseUnknown {
   int _invalidations = 0;
   XALRepPath _anchor;
   bool _destructionRequested = false;
+
+ protected:
+  ~XALPLMCompass() override;
 };
 
 /// A window of the host's frame; it may carry a compass.
@@ -232,20 +240,21 @@ class XAL_HOST_API XALFrmLayout {
 class XAL_HOST_API XALIPLMCompassFilter : public XALBaseUnknown {
  public:
   XALIPLMCompassFilter();
-  ~XALIPLMCompassFilter() override;
   static const IID& InterfaceId();
   static const XALMetaClass* MetaObject();
 
   virtual HRESULT GetLegend(const XALPLMCompassMode& mode, const XALBaseUnknown_var& scope,
                             XALListValXALBaseUnknown_var& handles,
                             XALListValXALString& names) = 0;
+
+ protected:
+  ~XALIPLMCompassFilter() override;
 };
 
 /// The legend of a compass mode with its legend entries.
 class XAL_HOST_API XALIPLMCompassFilter2 : public XALBaseUnknown {
  public:
   XALIPLMCompassFilter2();
-  ~XALIPLMCompassFilter2() override;
   static const IID& InterfaceId();
   static const XALMetaClass* MetaObject();
 
@@ -253,13 +262,15 @@ class XAL_HOST_API XALIPLMCompassFilter2 : public XALBaseUnknown {
   virtual HRESULT GetLegend(const XALPLMCompassMode& mode, const XALBaseUnknown_var& scope,
                             XALListValXALBaseUnknown_var& handles, XALListValXALString& names,
                             XALListValXALBaseUnknown_var& legend) = 0;
+
+ protected:
+  ~XALIPLMCompassFilter2() override;
 };
 
 /// Result fetching driven by the compass.
 class XAL_HOST_API XALIPLMCompassFetcher : public XALBaseUnknown {
  public:
   XALIPLMCompassFetcher();
-  ~XALIPLMCompassFetcher() override;
   static const IID& InterfaceId();
   static const XALMetaClass* MetaObject();
 
@@ -272,19 +283,24 @@ class XAL_HOST_API XALIPLMCompassFetcher : public XALBaseUnknown {
   virtual int FetcherOperation7() = 0;
   virtual int FetcherOperation8() = 0;
   virtual void FetcherOperation9() = 0;
+
+ protected:
+  ~XALIPLMCompassFetcher() override;
 };
 
 /// One entry of a compass legend.
 class XAL_HOST_API XALIPLMCompassAttribute : public XALBaseUnknown {
  public:
   XALIPLMCompassAttribute();
-  ~XALIPLMCompassAttribute() override;
   static const IID& InterfaceId();
   static const XALMetaClass* MetaObject();
 
   virtual HRESULT GetLabel(XALUnicodeString& label) = 0;
   virtual void Activate() = 0;
   virtual unsigned char IsActive() = 0;
+
+ protected:
+  ~XALIPLMCompassAttribute() override;
 };
 
 using XALIPLMCompassFilter_var = XALVar<XALIPLMCompassFilter>;

@@ -4,6 +4,7 @@
 
 #include "grouping/ValueKind.h"
 #include "host/XALPLMCompass.h"
+#include "registration/Component.h"
 
 class XALLUMBubbleCompassFilterBubble;
 
@@ -22,18 +23,15 @@ enum XALLUMAttributeCode : int {
   XALLUMCodeCustom = 50,
 };
 
-class XALLUMBubbleCompassLegendBubble : public XALIPLMCompassAttribute {
+class XALLUMBubbleCompassLegendBubble
+    : public lumo::Component<XALLUMBubbleCompassLegendBubble, XALIPLMCompassAttribute> {
  public:
   /// Copies `label`; keeps `filter` without a reference.
   XALLUMBubbleCompassLegendBubble(XALLUMBubbleCompassFilterBubble* filter,
-                                  const XALUnicodeString& label, int attributeCode,
-                                  byte active, XALString key);
-  ~XALLUMBubbleCompassLegendBubble() override;
+                                  const XALUnicodeString& label, int attributeCode, byte active,
+                                  XALString key);
 
-  const XALMetaClass* GetMetaObject() const override;
-  const char* IsA() const override;
-  int IsAKindOf(const char* className) const override;
-  static const XALMetaClass* MetaObject();
+  static constexpr const char* kClassName = "XALLUMBubbleCompassLegendBubble";
 
   HRESULT GetLabel(XALUnicodeString& label) override;
   /// Regroups the bubble by the entry's attribute, or resets it when the
@@ -58,4 +56,7 @@ class XALLUMBubbleCompassLegendBubble : public XALIPLMCompassAttribute {
   XALString _key;
   XALString _attributeName;
   short _valueKind = XALLUMValueUnset;
+
+ protected:
+  ~XALLUMBubbleCompassLegendBubble() override;
 };

@@ -307,8 +307,8 @@ DataSet& Data(Shape shape, int n) {
 }
 
 XALVar<XALLUMBubbleCompassLegendBubble> Entry(const char* attr, short kind, int code = 0) {
-  auto entry = XALVar<XALLUMBubbleCompassLegendBubble>::Adopt(new XALLUMBubbleCompassLegendBubble(
-      nullptr, XALUnicodeString("bench"), code, 0, XALString(attr)));
+  auto entry = Make<XALLUMBubbleCompassLegendBubble>(nullptr, XALUnicodeString("bench"), code, 0,
+                                                     XALString(attr));
   entry->SetAttributeName(attr);
   entry->SetValueKind(kind);
   return entry;

@@ -22,22 +22,27 @@ std::string& Rendering() {
 
 XALLUMBubbleView::XALLUMBubbleView() = default;
 
-XALLUMBubbleView::~XALLUMBubbleView() { SetCurrentQueryDeco(nullptr); }
+XALLUMBubbleView::~XALLUMBubbleView() = default;
 
 HRESULT XALLUMBubbleView::GetCurrentQueryDeco(XALILUMBubbleQueryDeco** deco) {
   if (!deco) return E_FAIL;
-  *deco = _current;
+  *deco = nullptr;
   if (!_current) return E_FAIL;
-  _current->AddRef();
+  // The caller's reference, handed over through the out parameter.
+  *deco = XALVar<XALILUMBubbleQueryDeco>(_current).Detach();
   return S_OK;
 }
 
 void XALLUMBubbleView::SetCurrentQueryDeco(XALILUMBubbleQueryDeco* deco) {
-  // The new reference first: setting the current decoration again must not
-  // free it on the way.
-  if (deco) deco->AddRef();
-  if (XALILUMBubbleQueryDeco* previous = std::exchange(_current, deco)) previous->Release();
+  // The new reference is taken before the old one goes: setting the current
+  // decoration again must not free it on the way.
+  _current = XALVar<XALILUMBubbleQueryDeco>(deco);
 }
+
+lumref::BubbleViewScope::BubbleViewScope(XALLUMBubbleView* view)
+    : _previous(std::exchange(_pGlobalBubbleView, view)) {}
+
+lumref::BubbleViewScope::~BubbleViewScope() { _pGlobalBubbleView = _previous; }
 
 HRESULT XALLUMBubbleView::RefreshQueryDecoBubble(XALILUMBubbleQueryDeco* deco) {
   if (!deco) return E_FAIL;

@@ -18,7 +18,6 @@ namespace lumref {
 class LUM_BUBBLE_API ResultObject : public XALILUMBubbleResultAttributes {
  public:
   ResultObject();
-  ~ResultObject() override;
   /// A new object with its creation reference (null when allocation fails).
   static ResultObject* Create();
   static const XALMetaClass* MetaObject();
@@ -39,6 +38,9 @@ class LUM_BUBBLE_API ResultObject : public XALILUMBubbleResultAttributes {
 
  private:
   std::map<std::string, XALUnicodeString, std::less<>> _attributes;
+
+ protected:
+  ~ResultObject() override;
 };
 
 /// A component that answers for no bubble interface (a result object that
@@ -48,6 +50,9 @@ class LUM_BUBBLE_API OpaqueObject : public XALBaseUnknown {
   static OpaqueObject* Create();
   static const XALMetaClass* MetaObject();
   const XALMetaClass* GetMetaObject() const override;
+
+ protected:
+  ~OpaqueObject() override = default;
 };
 
 class QueryDeco;
@@ -56,7 +61,6 @@ class QueryDeco;
 class LUM_BUBBLE_API BubbleGroup : public XALILUMBubbleGroup {
  public:
   BubbleGroup(int count, byte flag);
-  ~BubbleGroup() override;
   static const XALMetaClass* MetaObject();
   const XALMetaClass* GetMetaObject() const override;
 
@@ -81,6 +85,9 @@ class LUM_BUBBLE_API BubbleGroup : public XALILUMBubbleGroup {
   /// QueryDeco::CreatedGroupCount).
   friend class QueryDeco;
   std::shared_ptr<QueryDeco*> _creator;
+
+ protected:
+  ~BubbleGroup() override;
 };
 
 /// A result fetcher that gives a fixed result list and records the commands
@@ -88,7 +95,6 @@ class LUM_BUBBLE_API BubbleGroup : public XALILUMBubbleGroup {
 class LUM_BUBBLE_API ResultFetcher : public XALILUMBubbleResultFetcher {
  public:
   ResultFetcher();
-  ~ResultFetcher() override;
   /// A new fetcher with its creation reference (null when allocation fails).
   static ResultFetcher* Create();
   static const XALMetaClass* MetaObject();
@@ -120,13 +126,15 @@ class LUM_BUBBLE_API ResultFetcher : public XALILUMBubbleResultFetcher {
   int _value1 = 0;
   int _value2 = 0;
   std::vector<std::string> _calls;
+
+ protected:
+  ~ResultFetcher() override;
 };
 
 /// A query decoration that really holds its results, groups and legend state.
 class LUM_BUBBLE_API QueryDeco : public XALILUMBubbleQueryDeco {
  public:
   QueryDeco();
-  ~QueryDeco() override;
   /// A new decoration with its creation reference (null when allocation fails).
   static QueryDeco* Create();
   static const XALMetaClass* MetaObject();
@@ -213,6 +221,9 @@ class LUM_BUBBLE_API QueryDeco : public XALILUMBubbleQueryDeco {
   /// decoration dies, so that a group outliving it counts nothing down.
   friend class BubbleGroup;
   std::shared_ptr<QueryDeco*> _self;
+
+ protected:
+  ~QueryDeco() override;
 };
 
 /// One custom attribute of a legend extension.
@@ -232,7 +243,6 @@ LUM_BUBBLE_API void RegisterLegendExtension(const std::string& className,
 class LUM_BUBBLE_API LegendExtension : public XALILUMBubbleLegendExtension {
  public:
   explicit LegendExtension(std::vector<CustomAttribute> attributes);
-  ~LegendExtension() override;
   static const XALMetaClass* MetaObject();
   const XALMetaClass* GetMetaObject() const override;
   HRESULT GetLegendAttributes(XALListValXALString& keys, XALListValXALUnicodeString& labels,
@@ -240,6 +250,23 @@ class LUM_BUBBLE_API LegendExtension : public XALILUMBubbleLegendExtension {
 
  private:
   std::vector<CustomAttribute> _attributes;
+
+ protected:
+  ~LegendExtension() override;
+};
+
+/// Makes `view` (null for none) the global bubble view for its lifetime and
+/// puts the previous one back when it ends. The view is borrowed and must
+/// outlive the scope.
+class LUM_BUBBLE_API BubbleViewScope {
+ public:
+  explicit BubbleViewScope(XALLUMBubbleView* view);
+  ~BubbleViewScope();
+  BubbleViewScope(const BubbleViewScope&) = delete;
+  BubbleViewScope& operator=(const BubbleViewScope&) = delete;
+
+ private:
+  XALLUMBubbleView* _previous;
 };
 
 /// The text rendering of a decoration: its caption, then each group's title

@@ -77,7 +77,7 @@ HRESULT QueryDeco::CreateGroup(XALILUMBubbleGroup** group, int count, const byte
   if (!group) return E_FAIL;
   *group = nullptr;
   if (_refuseGroups || !flag || count < 0) return E_FAIL;
-  auto made = XALVar<BubbleGroup>::Adopt(new BubbleGroup(count, *flag));
+  auto made = Make<BubbleGroup>(count, *flag);
   if (!made) return E_FAIL;
   made->_creator = _self;
   ++_createdGroups;

@@ -2,10 +2,13 @@
 // sink of its diagnostics.
 #include "reference/host/HostSettings.h"
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "reference/host/XALHostControl.h"
@@ -24,6 +27,28 @@ std::string EnvironmentOr(const char* name, const char* fallback) {
   return value != nullptr && value[0] != '\0' ? std::string(value) : std::string(fallback);
 }
 
+/// The bundled catalogs: those an install laid out beside this library
+/// (XAL_INSTALLED_CATALOG_DIR, relative to the library's folder) when they are
+/// there, else the build's default folder.
+std::string BundledCatalogFolder() {
+#ifdef XAL_INSTALLED_CATALOG_DIR
+  namespace fs = std::filesystem;
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&BundledCatalogFolder), &info) != 0 &&
+      info.dli_fname != nullptr) {
+    std::error_code error;
+    // The library's real folder, whichever link it was loaded through.
+    const fs::path library = fs::canonical(info.dli_fname, error);
+    if (!error) {
+      const fs::path folder =
+          (library.parent_path() / XAL_INSTALLED_CATALOG_DIR).lexically_normal();
+      if (fs::is_directory(folder, error)) return folder.string();
+    }
+  }
+#endif
+  return XAL_DEFAULT_CATALOG_DIR;
+}
+
 struct CatalogState {
   std::mutex mutex;
   bool initialised = false;
@@ -34,7 +59,7 @@ struct CatalogState {
   // Caller holds the mutex.
   void EnsureInitialised() {
     if (initialised) return;
-    folder = EnvironmentOr("XAL_CATALOG_PATH", XAL_DEFAULT_CATALOG_DIR);
+    folder = EnvironmentOr("XAL_CATALOG_PATH", BundledCatalogFolder().c_str());
     language = EnvironmentOr("XAL_LANGUAGE", "en");
     initialised = true;
   }

@@ -5,23 +5,53 @@
 #include <link.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/XALObjectModel.h"
 #include "reference/host/ModuleRegistry.h"
 #include "reference/host/XALHostControl.h"
 
+namespace {
+
+/// One reference of the system's loader on a library: what dlopen gave,
+/// given back with dlclose when the handle goes.
+class LibraryHandle {
+ public:
+  LibraryHandle() = default;
+  explicit LibraryHandle(void* handle) : _handle(handle) {}
+  LibraryHandle(LibraryHandle&& other) noexcept : _handle(std::exchange(other._handle, nullptr)) {}
+  LibraryHandle& operator=(LibraryHandle&& other) noexcept {
+    LibraryHandle moved(std::move(other));
+    std::swap(_handle, moved._handle);
+    return *this;
+  }
+  ~LibraryHandle() {
+    if (_handle) dlclose(_handle);
+  }
+
+  void* get() const { return _handle; }
+  explicit operator bool() const { return _handle != nullptr; }
+
+ private:
+  void* _handle = nullptr;
+};
+
+}  // namespace
+
 namespace xalhost {
 
 class Plugin {
  public:
   std::string path;
-  void* handle = nullptr;
+  LibraryHandle library;
+  /// The handles of later loads of the same library, one per LoadPlugin that
+  /// no UnloadPlugin took back; each unload gives one back.
+  std::vector<LibraryHandle> extraLoads;
   std::vector<XALOMModule*> modules;
   int registrations = 0;
-  /// LoadPlugin calls that gave this plug-in and no UnloadPlugin took back.
-  int loads = 1;
 };
 
 }  // namespace xalhost
@@ -31,8 +61,8 @@ namespace {
 using xalhost::Plugin;
 
 /// The loaded plug-ins. Used under the loader lock only; never destroyed.
-std::vector<Plugin*>& Plugins() {
-  static std::vector<Plugin*>* plugins = new std::vector<Plugin*>;
+std::vector<std::unique_ptr<Plugin>>& Plugins() {
+  static auto* plugins = new std::vector<std::unique_ptr<Plugin>>;
   return *plugins;
 }
 
@@ -89,30 +119,30 @@ Plugin* LoadPlugin(const std::string& path, std::string& error) {
   internal::LoaderLock lock;
   std::vector<internal::ModuleSlot> before = internal::AnnouncedModules();
   dlerror();
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
+  LibraryHandle library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+  if (!library) {
     error = path + ": cannot load: " + LastLoaderError();
     return nullptr;
   }
-  for (Plugin* loaded : Plugins()) {
-    if (loaded->handle == handle) {
+  for (const std::unique_ptr<Plugin>& loaded : Plugins()) {
+    if (loaded->library.get() == library.get()) {
       // The same library again (perhaps by another path): its table ran
       // already; the extra handle is given back by the matching unload.
-      ++loaded->loads;
-      return loaded;
+      loaded->extraLoads.push_back(std::move(library));
+      return loaded.get();
     }
   }
-  std::vector<XALOMModule*> modules = ModulesOf(handle, before);
+  std::vector<XALOMModule*> modules = ModulesOf(library.get(), before);
   if (std::none_of(modules.begin(), modules.end(), internal::HasTable)) {
-    dlclose(handle);
     error = path + ": not a plug-in: no registration table";
     return nullptr;
   }
-  auto* plugin = new Plugin;
+  auto made = std::make_unique<Plugin>();
+  Plugin* plugin = made.get();
   plugin->path = path;
-  plugin->handle = handle;
+  plugin->library = std::move(library);
   plugin->modules = std::move(modules);
-  Plugins().push_back(plugin);
+  Plugins().push_back(std::move(made));
   for (XALOMModule* module : plugin->modules)
     plugin->registrations += internal::RunModuleTable(module, plugin);
   return plugin;
@@ -121,17 +151,17 @@ Plugin* LoadPlugin(const std::string& path, std::string& error) {
 void UnloadPlugin(Plugin* plugin) {
   if (!plugin) return;
   internal::LoaderLock lock;
-  std::vector<Plugin*>& plugins = Plugins();
-  auto found = std::find(plugins.begin(), plugins.end(), plugin);
+  std::vector<std::unique_ptr<Plugin>>& plugins = Plugins();
+  auto found = std::find_if(plugins.begin(), plugins.end(),
+                            [plugin](const auto& loaded) { return loaded.get() == plugin; });
   if (found == plugins.end()) {
     ReportError("plug-in loader: unload of a plug-in that is not loaded ignored");
     return;
   }
-  if (--plugin->loads > 0) {
-    dlclose(plugin->handle);
+  if (!plugin->extraLoads.empty()) {
+    plugin->extraLoads.pop_back();
     return;
   }
-  plugins.erase(found);
   // Withdrawn before the code of the creation functions goes away. A record
   // that outlives the unload (the system may keep the library) can be run
   // again by a later load.
@@ -139,8 +169,7 @@ void UnloadPlugin(Plugin* plugin) {
     internal::WithdrawDictionaryEntries(module);
     internal::ReleaseModule(module);
   }
-  dlclose(plugin->handle);
-  delete plugin;
+  plugins.erase(found);  // closes the library
 }
 
 int RegistrationCount(const Plugin* plugin) { return plugin ? plugin->registrations : 0; }

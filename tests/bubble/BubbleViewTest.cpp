@@ -116,6 +116,27 @@ TEST(BubbleView, NullDecorationIsRefused) {
   EXPECT_EQ(lumref::BringToFrontCount(), 0);
 }
 
+TEST(BubbleViewScope, ShowsItsViewAndPutsThePreviousOneBack) {
+  ASSERT_EQ(_pGlobalBubbleView, nullptr);
+  XALLUMBubbleView first;
+  XALLUMBubbleView second;
+  {
+    lumref::BubbleViewScope outer(&first);
+    EXPECT_EQ(_pGlobalBubbleView, &first);
+    {
+      lumref::BubbleViewScope none(nullptr);
+      EXPECT_EQ(_pGlobalBubbleView, nullptr);
+      {
+        lumref::BubbleViewScope inner(&second);
+        EXPECT_EQ(_pGlobalBubbleView, &second);
+      }
+      EXPECT_EQ(_pGlobalBubbleView, nullptr);
+    }
+    EXPECT_EQ(_pGlobalBubbleView, &first);
+  }
+  EXPECT_EQ(_pGlobalBubbleView, nullptr);
+}
+
 TEST(BubbleScope, InstallsItsViewAndRestoresThePreviousOne) {
   ASSERT_EQ(_pGlobalBubbleView, nullptr);
   {

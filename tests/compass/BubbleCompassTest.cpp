@@ -36,8 +36,7 @@ class Frame {
     if (where == Where::NoWindow) return;
     _layout.SetCurrentWindow(&_window);
     if (where == Where::WindowWithoutCompass) return;
-    auto compass = XALVar<XALPLMCompass>::Adopt(
-        new XALPLMCompass(viewer, XALString("window compass"), 0));
+    auto compass = Make<XALPLMCompass>(viewer, XALString("window compass"), 0);
     _window.SetCompass(compass.get());
   }
   ~Frame() {
@@ -65,12 +64,10 @@ class BubbleCompassTest : public testing::Test {
     xalhost::RunDelayedDestructions();
   }
 
-  static XALVar<XALLUMBubbleCompass> MakeCompass() {
-    return XALVar<XALLUMBubbleCompass>::Adopt(new XALLUMBubbleCompass());
-  }
+  static XALVar<XALLUMBubbleCompass> MakeCompass() { return Make<XALLUMBubbleCompass>(); }
 
   XALVizViewer _viewer{XALString("main viewer")};
-  XALVar<XALCSO> _set = XALVar<XALCSO>::Adopt(new XALCSO());
+  XALVar<XALCSO> _set = Make<XALCSO>();
 };
 
 TEST_F(BubbleCompassTest, InitCompassAttachesAModelToAFoundOrCreatedView) {
@@ -142,7 +139,7 @@ TEST_F(BubbleCompassTest, InitCompassTwiceMakesNothingTheSecondTime) {
     const short owns = compass->OwnsView();
 
     XALVizViewer otherViewer{XALString("other viewer")};
-    auto otherSet = XALVar<XALCSO>::Adopt(new XALCSO());
+    auto otherSet = Make<XALCSO>();
     const long allocations = xalhost::ComponentAllocationCount();
     EXPECT_EQ(compass->InitCompass(&otherViewer, otherSet.get()), S_OK);
     EXPECT_EQ(xalhost::ComponentAllocationCount(), allocations);

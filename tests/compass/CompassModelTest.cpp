@@ -24,12 +24,7 @@ class CompassModelTest : public testing::Test {
 
   /// A filter handle like the one the bubble compass builds its model on.
   static XALBaseUnknown_var MakeFilter() {
-    return XALBaseUnknown_var::Adopt(new XALLUMBubbleCompassFilterBubble());
-  }
-
-  template <class T>
-  static XALVar<T> Make() {
-    return XALVar<T>::Adopt(new T());
+    return XALBaseUnknown_var(Make<XALLUMBubbleCompassFilterBubble>());
   }
 
  private:
@@ -63,8 +58,7 @@ TEST_F(CompassModelTest, GetSelectedObjectsAppendsBelowTheLimit) {
       elements.push_back(present ? Make<CountingElement>() : XALVar<CountingElement>());
       set->AddElement(elements.back().get());
     }
-    auto model = XALVar<XALLUMBubbleCompassModel>::Adopt(
-        new XALLUMBubbleCompassModel(set.get(), MakeFilter()));
+    auto model = Make<XALLUMBubbleCompassModel>(set.get(), MakeFilter());
     ASSERT_TRUE(model);
 
     int sentinels[2] = {};
@@ -92,8 +86,7 @@ TEST_F(CompassModelTest, GetSelectedObjectsAppendsBelowTheLimit) {
 }
 
 TEST_F(CompassModelTest, WithoutASetThereIsNoSubscriptionAndNoSelection) {
-  auto model =
-      XALVar<XALLUMBubbleCompassModel>::Adopt(new XALLUMBubbleCompassModel(nullptr, MakeFilter()));
+  auto model = Make<XALLUMBubbleCompassModel>(nullptr, MakeFilter());
   ASSERT_TRUE(model);
   EXPECT_EQ(model->GetCallbackId(), 0);
 
@@ -108,8 +101,7 @@ TEST_F(CompassModelTest, WithoutASetThereIsNoSubscriptionAndNoSelection) {
 TEST_F(CompassModelTest, FollowsTheSetItWasGivenAndKeepsTheFilter) {
   auto set = Make<XALCSO>();
   auto filter = MakeFilter();
-  auto model =
-      XALVar<XALLUMBubbleCompassModel>::Adopt(new XALLUMBubbleCompassModel(set.get(), filter));
+  auto model = Make<XALLUMBubbleCompassModel>(set.get(), filter);
   ASSERT_TRUE(model);
   EXPECT_GT(model->GetCallbackId(), 0);
   EXPECT_EQ(set->GetRefCount(), 2u);
@@ -133,8 +125,7 @@ TEST_F(CompassModelTest, DestructionRemovesTheSubscriptionBeforeReleasingTheSet)
   auto set = Make<ProbeSet>();
   auto element = Make<CountingElement>();
   set->AddElement(element.get());
-  auto model =
-      XALVar<XALLUMBubbleCompassModel>::Adopt(new XALLUMBubbleCompassModel(set.get(), MakeFilter()));
+  auto model = Make<XALLUMBubbleCompassModel>(set.get(), MakeFilter());
   ASSERT_TRUE(model);
   set->Arm(element.get());
   // The probe sees a live subscription while the model is there.

@@ -112,6 +112,9 @@ class HandlelessGroup : public lumotest::MockBubbleGroup {
     return MockBubbleGroup::QueryInterface(iid, out);
   }
   using XALBaseUnknown::QueryInterface;
+
+ protected:
+  ~HandlelessGroup() override = default;
 };
 
 TEST_F(MakeBubbleGroupTest, CallsTheGroupInOrderAndSkipsAGroupWithoutHandle) {

@@ -251,7 +251,7 @@ TEST_F(GroupByValueTest, MergedValuesMatchFilingEveryValue) {
                        expected, table, merge);
     other.Deco().SetGroups(expected);
 
-    _pGlobalBubbleView = &scope.View();
+    const lumref::BubbleViewScope showing(&scope.View());
     ASSERT_EQ(GroupByValue(*entry, kAttr, "South_VersionMs", "South_Version", 1, 1), S_OK);
     EXPECT_EQ(scope.GroupTitles(), other.GroupTitles());
     EXPECT_EQ(Objects(scope.Deco()), Objects(other.Deco()));

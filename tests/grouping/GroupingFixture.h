@@ -74,8 +74,8 @@ inline std::string EditedCatalogText(const std::vector<std::string>& removed,
 /// activation leaves it before calling a grouping.
 inline XALVar<XALLUMBubbleCompassLegendBubble> MakeEntry(const char* attributeName,
                                                          short valueKind) {
-  auto entry = XALVar<XALLUMBubbleCompassLegendBubble>::Adopt(
-      new XALLUMBubbleCompassLegendBubble(nullptr, XALUnicodeString("entry"), 0, 0, XALString()));
+  auto entry =
+      Make<XALLUMBubbleCompassLegendBubble>(nullptr, XALUnicodeString("entry"), 0, 0, XALString());
   if (!entry) {
     ADD_FAILURE() << "the legend entry could not be allocated";
     return entry;

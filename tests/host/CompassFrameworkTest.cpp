@@ -14,12 +14,10 @@
 
 namespace {
 
-class Item : public XALBaseUnknown {};
-
-template <class T, class... Args>
-XALVar<T> Make(Args&&... args) {
-  return XALVar<T>::Adopt(new T(std::forward<Args>(args)...));
-}
+class Item : public XALBaseUnknown {
+ protected:
+  ~Item() override = default;
+};
 
 /// Records every call of its callback; `calls` outlives the listener.
 class Listener : public XALEventSubscriber {
@@ -46,6 +44,9 @@ class Listener : public XALEventSubscriber {
 
  private:
   std::vector<std::string>* _calls;
+
+ protected:
+  ~Listener() override = default;
 };
 
 const char* const kChange = "XALCSOChangeNotification";
@@ -206,6 +207,9 @@ class ListModel : public XALPLMCompassModel {
   void SelectionChanged() { OnSelectionChanged(); }
   std::vector<XALBaseUnknown*> selection;
   HRESULT result = S_OK;
+
+ protected:
+  ~ListModel() override = default;
 };
 
 TEST(CompassModelTest, KeepsItsFilterAndReleasesWhatItWasGiven) {
@@ -377,6 +381,9 @@ class Attribute : public XALIPLMCompassAttribute {
   HRESULT GetLabel(XALUnicodeString&) override { return S_OK; }
   void Activate() override {}
   unsigned char IsActive() override { return 0; }
+
+ protected:
+  ~Attribute() override = default;
 };
 
 TEST(HostMetaObjectTest, ClassesAndInterfaces) {

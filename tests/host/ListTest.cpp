@@ -17,6 +17,8 @@ namespace {
 class Counted : public XALBaseUnknown {
  public:
   static int destroyed;
+
+ protected:
   ~Counted() override { ++destroyed; }
 };
 int Counted::destroyed = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "host/XALObjectModel.h"
@@ -37,6 +38,9 @@ class Counted : public XALBaseUnknown {
                                                  sizeof(Counted));
   }
   const XALMetaClass* GetMetaObject() const override { return MetaObject(); }
+
+ protected:
+  ~Counted() override = default;
 };
 
 class Derived : public Counted {
@@ -47,21 +51,22 @@ class Derived : public Counted {
                                                  sizeof(Derived));
   }
   const XALMetaClass* GetMetaObject() const override { return MetaObject(); }
+
+ protected:
+  ~Derived() override = default;
 };
 
 /// A component with no meta-object of its own (it answers as XALBaseUnknown).
-class Plain : public XALBaseUnknown {};
+class Plain : public XALBaseUnknown {
+ protected:
+  ~Plain() override = default;
+};
 
 /// Its destructor takes and gives back a reference on itself.
 class SelfHolding : public XALBaseUnknown {
- public:
+ protected:
   ~SelfHolding() override { XALBaseUnknown_var self(this); }
 };
-
-template <class T>
-XALVar<T> Make() {
-  return XALVar<T>::Adopt(new T);
-}
 
 TEST(ComponentTest, CountsReferencesAndDiesAtTheLastRelease) {
   long live = xalhost::LiveComponentCount();
@@ -132,6 +137,58 @@ TEST(ComponentTest, TrivialOperations) {
   EXPECT_EQ(info, nullptr);
   EXPECT_TRUE(XALFailed(a->Invoke(1, kIIDWidget, 0, 0, nullptr, nullptr, nullptr, nullptr)));
   EXPECT_EQ(a->ChangeComponentState(1), S_OK);
+}
+
+// A handle converts implicitly only towards a base; from a base it converts
+// explicitly, and only when the object really is of the class.
+static_assert(std::is_convertible_v<XALVar<Derived>, XALVar<Counted>>);
+static_assert(std::is_convertible_v<XALVar<Derived>, XALBaseUnknown_var>);
+static_assert(!std::is_convertible_v<XALVar<Counted>, XALVar<Derived>>);
+static_assert(!std::is_convertible_v<XALBaseUnknown_var, XALVar<Counted>>);
+static_assert(std::is_constructible_v<XALVar<Derived>, const XALVar<Counted>&>);
+static_assert(!std::is_constructible_v<XALVar<Plain>, const XALVar<Counted>&>);
+// Only the last Release deletes a component.
+static_assert(!std::is_destructible_v<XALBaseUnknown>);
+static_assert(!std::is_destructible_v<Counted>);
+
+TEST(HandleTest, ConvertsFromABaseOnlyToTheClassTheObjectIs) {
+  struct Case {
+    const char* what;
+    XALVar<Counted> from;
+    bool converts;
+  };
+  const Case cases[] = {
+      {"a derived object", XALVar<Counted>(Make<Derived>()), true},
+      {"an object of the base class itself", Make<Counted>(), false},
+      {"a null handle", XALVar<Counted>(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ULONG before = c.from ? c.from->GetRefCount() : 0;
+    const XALVar<Derived> derived(c.from);
+    EXPECT_EQ(derived.get() != nullptr, c.converts);
+    if (c.converts) {
+      EXPECT_EQ(static_cast<Counted*>(derived.get()), c.from.get());
+      EXPECT_EQ(c.from->GetRefCount(), before + 1);  // the new handle's reference
+    } else if (c.from) {
+      EXPECT_EQ(c.from->GetRefCount(), before);
+    }
+  }
+}
+
+TEST(HandleTest, MakeStartsTheCountAtOneOrGivesNullWhenTheAllocationFails) {
+  const long live = xalhost::LiveComponentCount();
+  {
+    const XALVar<Counted> made = Make<Counted>();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->GetRefCount(), 1u);
+    EXPECT_EQ(xalhost::LiveComponentCount(), live + 1);
+  }
+  EXPECT_EQ(xalhost::LiveComponentCount(), live);
+  xalhost::FailComponentAllocationAt(1);
+  EXPECT_FALSE(Make<Counted>());
+  EXPECT_EQ(xalhost::LiveComponentCount(), live);
+  xalhost::FailComponentAllocationAt(0);
 }
 
 TEST(QueryInterfaceTest, ByDerivation) {
@@ -314,6 +371,9 @@ class Gadget : public XALBaseUnknown {
                                                  sizeof(Gadget));
   }
   const XALMetaClass* GetMetaObject() const override { return MetaObject(); }
+
+ protected:
+  ~Gadget() override = default;
 };
 
 /// A class whose gadget entry cannot make anything.
@@ -325,6 +385,9 @@ class Hollow : public XALBaseUnknown {
                                                  "OmTest", sizeof(Hollow));
   }
   const XALMetaClass* GetMetaObject() const override { return MetaObject(); }
+
+ protected:
+  ~Hollow() override = default;
 };
 
 int g_gadgetAllowed = 1;

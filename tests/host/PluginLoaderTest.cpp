@@ -82,6 +82,7 @@ TEST(PluginLoaderTest, UnloadOfNothingIsHarmless) {
 #if defined(OM_TEST_PLUGIN_PATH) && defined(OM_PLAIN_LIBRARY_PATH)
 
 TEST(PluginLoaderTest, RefusesAPlainLibrary) {
+  xalhost::RegisterLinkedModules();  // whatever is linked runs first
   ExpectRefused({"a library of our own without a module record", OM_PLAIN_LIBRARY_PATH,
                  std::string(OM_PLAIN_LIBRARY_PATH) + ": not a plug-in: no registration table",
                  false});

@@ -29,6 +29,9 @@ class Engine : public XALBaseUnknown {
   const XALMetaClass* GetMetaObject() const override { return MetaObject(); }
   int Speed() const { return 120; }
   int Level() const { return 7; }
+
+ protected:
+  ~Engine() override = default;
 };
 
 /// An IUnknown-based interface.
@@ -52,6 +55,9 @@ class XALIOmGauge : public XALBaseUnknown {
     return meta;
   }
   virtual int Level() = 0;
+
+ protected:
+  ~XALIOmGauge() override = default;
 };
 
 IUnknown* NoCreation(XALBaseUnknown*, XALBaseUnknown*) { return nullptr; }
@@ -159,7 +165,7 @@ class TieTest : public testing::Test {
     g_tieModule = new XALOMModule(
         XALOMModuleInfo{"OmTestTies", std::begin(g_tieTable), std::end(g_tieTable)});
     ASSERT_EQ(xalhost::RegisterLinkedModules(), 1);
-    _engine = XALVar<Engine>::Adopt(new Engine);
+    _engine = Make<Engine>();
     ASSERT_TRUE(_engine);
   }
   void TearDown() override {

@@ -32,8 +32,8 @@ std::vector<std::string> Numbered(int first, int last, int width = 2) {
 
 /// An entry that no grouping has touched; the bubble steps do not read it.
 XALVar<XALLUMBubbleCompassLegendBubble> MakeEntry() {
-  return XALVar<XALLUMBubbleCompassLegendBubble>::Adopt(new XALLUMBubbleCompassLegendBubble(
-      nullptr, XALUnicodeString("Name"), XALLUMCodeName, 0, XALString("")));
+  return Make<XALLUMBubbleCompassLegendBubble>(nullptr, XALUnicodeString("Name"), XALLUMCodeName, 0,
+                                               XALString(""));
 }
 
 struct GroupCountCase {
@@ -154,7 +154,7 @@ TEST(ResetGrouping, ShowsTheFirstResultsAndAnOverflowGroupOfTheNextOnes) {
     bubble.Commit();
     // A grouping the reset must drop.
     XALListValXALBaseUnknown_var groups;
-    groups.Append(XALBaseUnknown_var::Adopt(new lumref::BubbleGroup(1, 1)));
+    groups.Append(XALBaseUnknown_var(Make<lumref::BubbleGroup>(1, 1)));
     bubble.Deco().SetGroups(groups);
     auto entry = MakeEntry();
     ASSERT_TRUE(entry);

@@ -18,8 +18,7 @@
 namespace lumotest {
 
 inline XALVar<XALLUMBubbleCompassFilterBubble> MakeFilterBubble() {
-  auto filter =
-      XALVar<XALLUMBubbleCompassFilterBubble>::Adopt(new XALLUMBubbleCompassFilterBubble());
+  auto filter = Make<XALLUMBubbleCompassFilterBubble>();
   if (!filter) ADD_FAILURE() << "the filter bubble could not be allocated";
   return filter;
 }
@@ -27,8 +26,8 @@ inline XALVar<XALLUMBubbleCompassFilterBubble> MakeFilterBubble() {
 inline XALVar<XALLUMBubbleCompassLegendBubble> MakeLegendEntry(
     XALLUMBubbleCompassFilterBubble* filter, int code, byte active, const char* key = "",
     const char* label = "label") {
-  auto entry = XALVar<XALLUMBubbleCompassLegendBubble>::Adopt(new XALLUMBubbleCompassLegendBubble(
-      filter, XALUnicodeString(label), code, active, XALString(key)));
+  auto entry = Make<XALLUMBubbleCompassLegendBubble>(filter, XALUnicodeString(label), code, active,
+                                                     XALString(key));
   if (!entry) ADD_FAILURE() << "the legend entry could not be allocated";
   return entry;
 }
@@ -112,6 +111,9 @@ class UnevenLegendExtension : public XALILUMBubbleLegendExtension {
     static Collections collections;
     return collections;
   }
+
+ protected:
+  ~UnevenLegendExtension() override = default;
 };
 
 }  // namespace lumotest

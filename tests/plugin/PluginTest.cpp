@@ -157,11 +157,10 @@ TEST_F(PluginTest, CompassOnTheWindowsCompassShowsEachLegendAndRegroupsTheBubble
     XALFrmWindow window;
     XALFrmLayout::SetCurrentLayout(&layout);
     layout.SetCurrentWindow(&window);
-    auto windowCompass =
-        XALVar<XALPLMCompass>::Adopt(new XALPLMCompass(&_viewer, XALString("window"), 0));
+    auto windowCompass = Make<XALPLMCompass>(&_viewer, XALString("window"), 0);
     window.SetCompass(windowCompass.get());
-    auto set = XALVar<ProbeSet>::Adopt(new ProbeSet());
-    auto element = XALVar<CountingElement>::Adopt(new CountingElement());
+    auto set = Make<ProbeSet>();
+    auto element = Make<CountingElement>();
     set->AddElement(element.get());
 
     auto compass = InstantiateCompass();
@@ -241,8 +240,8 @@ TEST_F(PluginTest, CompassWithItsOwnViewFollowsTheSelectionUntilItsViewGoes) {
   LoadedPlugin plugin;
   ASSERT_NE(plugin.Get(), nullptr) << plugin.Error();
   {
-    auto set = XALVar<ProbeSet>::Adopt(new ProbeSet());
-    auto element = XALVar<CountingElement>::Adopt(new CountingElement());
+    auto set = Make<ProbeSet>();
+    auto element = Make<CountingElement>();
     set->AddElement(element.get());
 
     auto compass = InstantiateCompass();

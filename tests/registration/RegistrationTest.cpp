@@ -37,12 +37,12 @@ class RegistrationTest : public testing::Test {
   }
 
   static XALVar<XALLUMBubbleCompassFilterBubble> MakeFilterBubble() {
-    return XALVar<XALLUMBubbleCompassFilterBubble>::Adopt(new XALLUMBubbleCompassFilterBubble());
+    return Make<XALLUMBubbleCompassFilterBubble>();
   }
   static XALVar<XALLUMBubbleCompassLegendBubble> MakeLegendEntry(
       XALLUMBubbleCompassFilterBubble* filter) {
-    return XALVar<XALLUMBubbleCompassLegendBubble>::Adopt(new XALLUMBubbleCompassLegendBubble(
-        filter, XALUnicodeString("Lock"), XALLUMCodeLock, 0, XALString("")));
+    return Make<XALLUMBubbleCompassLegendBubble>(filter, XALUnicodeString("Lock"), XALLUMCodeLock,
+                                                 0, XALString(""));
   }
   /// The bubble compass by class name, through its interface.
   static XALVar<XALILUMBubbleCompass> InstantiateCompass() {
@@ -123,9 +123,8 @@ TEST_F(RegistrationTest, TieMetaObjectsNameInterfaceAndImplementation) {
 TEST_F(RegistrationTest, IsAAndIsAKindOfFollowTheMetaObjectChain) {
   auto filter = MakeFilterBubble();
   auto entry = MakeLegendEntry(filter.get());
-  auto compass = XALVar<XALLUMBubbleCompass>::Adopt(new XALLUMBubbleCompass());
-  auto model = XALVar<XALLUMBubbleCompassModel>::Adopt(
-      new XALLUMBubbleCompassModel(nullptr, XALBaseUnknown_var(filter.get())));
+  auto compass = Make<XALLUMBubbleCompass>();
+  auto model = Make<XALLUMBubbleCompassModel>(nullptr, XALBaseUnknown_var(filter.get()));
   struct Case {
     XALBaseUnknown* object;
     const XALMetaClass* meta;
@@ -276,7 +275,7 @@ TEST_F(RegistrationTest, FetcherAdapterForwardsEachOperationToItsNamesake) {
 }
 
 TEST_F(RegistrationTest, CompassAdapterStartsAtOneAndDiesAtItsLastRelease) {
-  auto compass = XALVar<XALLUMBubbleCompass>::Adopt(new XALLUMBubbleCompass());
+  auto compass = Make<XALLUMBubbleCompass>();
   const long adapters = CompassTie::Slot().liveAdapters;
   auto adapter = XALVar<XALILUMBubbleCompass>::Adopt(static_cast<XALILUMBubbleCompass*>(
       CreateTIEXALILUMBubbleCompassXALLUMBubbleCompass(compass.get(), nullptr)));
@@ -360,7 +359,7 @@ TEST_F(RegistrationTest, OnlyTheBubbleCompassIsMadeByClassName) {
 
 TEST_F(RegistrationTest, CreationFunctionsRefuseAnImplementationOfAnotherClass) {
   auto filter = MakeFilterBubble();
-  auto compass = XALVar<XALLUMBubbleCompass>::Adopt(new XALLUMBubbleCompass());
+  auto compass = Make<XALLUMBubbleCompass>();
   auto entry = MakeLegendEntry(filter.get());
   struct Case {
     const char* name;
@@ -395,7 +394,7 @@ TEST_F(RegistrationTest, CreationFunctionsRefuseAnImplementationOfAnotherClass) 
 // anything of the attempt.
 TEST_F(RegistrationTest, CreationFunctionsSurviveEachFailedAllocation) {
   auto filter = MakeFilterBubble();
-  auto compass = XALVar<XALLUMBubbleCompass>::Adopt(new XALLUMBubbleCompass());
+  auto compass = Make<XALLUMBubbleCompass>();
   auto entry = MakeLegendEntry(filter.get());
   struct Case {
     const char* name;

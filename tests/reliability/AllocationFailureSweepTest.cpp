@@ -342,8 +342,8 @@ TEST_F(AllocationFailureSweep, InitCompassThenALegendThroughTheCompass) {
     {
       Scene scene;
       const BubbleState before = BubbleState::Of(scene.Deco());
-      auto set = XALVar<XALCSO>::Adopt(new XALCSO());
-      auto compass = XALVar<XALLUMBubbleCompass>::Adopt(new XALLUMBubbleCompass());
+      auto set = Make<XALCSO>();
+      auto compass = Make<XALLUMBubbleCompass>();
       ASSERT_TRUE(set && compass);
       const long start = xalhost::ComponentAllocationCount();
       xalhost::FailComponentAllocationAt(k);

@@ -66,8 +66,8 @@ class RandomWalk : public testing::TestWithParam<unsigned> {
     _bubble.Deco().SetTitle(XALUnicodeString("Search"));
     _bubble.Deco().SetExtensionClassName(kExtension);
     NewResults();
-    _set = XALVar<XALCSO>::Adopt(new XALCSO());
-    _compass = XALVar<XALLUMBubbleCompass>::Adopt(new XALLUMBubbleCompass());
+    _set = Make<XALCSO>();
+    _compass = Make<XALLUMBubbleCompass>();
     ASSERT_TRUE(_set && _compass);
     ASSERT_EQ(_compass->InitCompass(&_viewer, _set.get()), S_OK);
     ASSERT_NE(_compass->GetView(), nullptr);

@@ -6,9 +6,6 @@
 
 namespace lumotest {
 
-std::string Utf8(const XALUnicodeString& text) { return text.ConvertToChar().Std(); }
-std::string Utf8(const XALString& text) { return text.Std(); }
-
 std::vector<std::string> Names(const XALListValXALBaseUnknown_var& objects, const char* attr) {
   std::vector<std::string> names;
   names.reserve(static_cast<std::size_t>(objects.Size()));
@@ -36,7 +33,7 @@ std::vector<std::string> Names(const XALListValXALBaseUnknown_var& objects, cons
   return names;
 }
 
-BubbleScope::BubbleScope() : _previousView(_pGlobalBubbleView), _view(new XALLUMBubbleView) {
+BubbleScope::BubbleScope() : _view(std::make_unique<XALLUMBubbleView>()) {
   _root = XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
   if (!_root) {
     ADD_FAILURE() << "the bubble's decoration could not be allocated";
@@ -44,13 +41,13 @@ BubbleScope::BubbleScope() : _previousView(_pGlobalBubbleView), _view(new XALLUM
   }
   _current = _root;
   _view->SetCurrentQueryDeco(_current.get());
-  _pGlobalBubbleView = _view.get();
+  _showing.emplace(_view.get());
   lumref::ResetViewCounters();
   lumref::ResultObject::ResetReadCount();
 }
 
 BubbleScope::~BubbleScope() {
-  _pGlobalBubbleView = _previousView;
+  _showing.reset();
   // The view releases its reference on the current decoration.
   _view.reset();
   _pending.RemoveAll();
@@ -171,11 +168,5 @@ std::vector<std::vector<std::string>> BubbleScope::GroupShown(const char* attr) 
 std::vector<std::string> BubbleScope::ShownMembers(const char* attr) const {
   return Names(_current->ShownObjects(), attr);
 }
-
-NoBubbleView::NoBubbleView() : _previousView(_pGlobalBubbleView) {
-  _pGlobalBubbleView = nullptr;
-}
-
-NoBubbleView::~NoBubbleView() { _pGlobalBubbleView = _previousView; }
 
 }  // namespace lumotest

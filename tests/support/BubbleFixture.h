@@ -16,6 +16,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,12 +24,11 @@
 #include "host/LUMOrvexBubble.h"
 #include "host/XALVar.h"
 #include "reference/bubble/LUMBubbleReference.h"
+#include "tests/support/common/Text.h"
 
 namespace lumotest {
 
-/// The text as UTF-8.
-std::string Utf8(const XALUnicodeString& text);
-std::string Utf8(const XALString& text);
+using lumosupport::Utf8;
 
 /// The value of attribute `attr` of each object of `objects`, as UTF-8:
 /// "(null)" for a null handle, "(opaque)" for an object that gives no
@@ -93,8 +93,8 @@ class BubbleScope {
   lumref::BubbleGroup* Group(int position) const;
 
  private:
-  XALLUMBubbleView* _previousView;
   std::unique_ptr<XALLUMBubbleView> _view;
+  std::optional<lumref::BubbleViewScope> _showing;  // _view as the global view
   XALVar<lumref::QueryDeco> _root;
   XALVar<lumref::QueryDeco> _current;
   std::vector<XALVar<lumref::QueryDeco>> _children;
@@ -105,13 +105,10 @@ class BubbleScope {
 /// No bubble view at all (_pGlobalBubbleView null) for its lifetime.
 class NoBubbleView {
  public:
-  NoBubbleView();
-  ~NoBubbleView();
-  NoBubbleView(const NoBubbleView&) = delete;
-  NoBubbleView& operator=(const NoBubbleView&) = delete;
+  NoBubbleView() = default;
 
  private:
-  XALLUMBubbleView* _previousView;
+  lumref::BubbleViewScope _none{nullptr};
 };
 
 }  // namespace lumotest

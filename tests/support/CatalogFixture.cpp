@@ -2,55 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-
 #include "reference/host/XALHostControl.h"
-
-namespace fs = std::filesystem;
 
 namespace lumotest {
 
-namespace {
-
-std::string MakeTempFolder() {
-  std::error_code ec;
-  fs::path base = fs::temp_directory_path(ec);
-  if (ec) base = "/tmp";
-  std::string pattern = (base / "lumo-catalogs-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
-    ADD_FAILURE() << "cannot make a temporary catalog folder under " << base;
-    std::abort();
-  }
-  return pattern;
-}
-
-fs::path CatalogFile(const std::string& folder, const std::string& language,
-                     const std::string& catalogName) {
-  return fs::path(folder) / language / (catalogName + ".msg");
-}
-
-}  // namespace
-
 std::string BundledCatalogFolder() { return std::string(LUMO_SOURCE_DIR) + "/catalogs"; }
-
-TempCatalog::TempCatalog()
-    : _folder(MakeTempFolder()),
-      _previousFolder(xalhost::GetCatalogFolder()),
-      _previousLanguage(xalhost::GetLanguage()) {
-  xalhost::SetCatalogFolder(_folder);
-  xalhost::SetLanguage("en");
-}
-
-TempCatalog::~TempCatalog() {
-  xalhost::SetCatalogFolder(_previousFolder);
-  xalhost::SetLanguage(_previousLanguage);
-  xalhost::ClearCatalogCache();
-  std::error_code ec;
-  fs::remove_all(_folder, ec);
-}
 
 void TempCatalog::Write(const std::string& catalogName, const std::string& text) {
   Write("en", catalogName, text);
@@ -58,30 +14,17 @@ void TempCatalog::Write(const std::string& catalogName, const std::string& text)
 
 void TempCatalog::Write(const std::string& language, const std::string& catalogName,
                         const std::string& text) {
-  fs::path file = CatalogFile(_folder, language, catalogName);
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) ADD_FAILURE() << "cannot write " << file;
-  xalhost::ClearCatalogCache();
+  if (!_folder.Write(language, catalogName, text))
+    ADD_FAILURE() << "cannot write " << _folder.FileOf(language, catalogName);
 }
 
 void TempCatalog::CopyBundled(const std::string& catalogName, const std::string& language) {
-  fs::path from = CatalogFile(BundledCatalogFolder(), language, catalogName);
-  fs::path to = CatalogFile(_folder, language, catalogName);
-  std::error_code ec;
-  fs::create_directories(to.parent_path(), ec);
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) ADD_FAILURE() << "cannot copy " << from << ": " << ec.message();
-  xalhost::ClearCatalogCache();
+  const std::string from = BundledCatalogFolder() + "/" + language + "/" + catalogName + ".msg";
+  if (!_folder.Copy(from, language, catalogName)) ADD_FAILURE() << "cannot copy " << from;
 }
 
 void TempCatalog::Remove(const std::string& catalogName, const std::string& language) {
-  std::error_code ec;
-  fs::remove(CatalogFile(_folder, language, catalogName), ec);
-  xalhost::ClearCatalogCache();
+  _folder.Remove(language, catalogName);
 }
 
 void TempCatalog::SetLanguage(const std::string& language) { xalhost::SetLanguage(language); }

@@ -6,20 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/common/TempCatalogFolder.h"
+
 namespace lumotest {
 
 /// A fresh temporary folder set as the host's catalog folder, with language
-/// "en", for its lifetime. At destruction the previous folder and language
-/// come back and the folder is deleted.
+/// "en", for its lifetime (lumosupport::TempCatalogFolder); a file that
+/// cannot be written or copied fails the test.
 ///
 ///   lumotest::TempCatalog catalogs;
 ///   catalogs.Write("XALLUMBubbleCompassLegendBubble", "EmptyString = (empty)\n");
 class TempCatalog {
  public:
-  TempCatalog();
-  ~TempCatalog();
-  TempCatalog(const TempCatalog&) = delete;
-  TempCatalog& operator=(const TempCatalog&) = delete;
+  TempCatalog() = default;
 
   /// Writes `<folder>/en/<catalogName>.msg` (replacing it) and clears the
   /// host's catalog cache.
@@ -36,12 +35,10 @@ class TempCatalog {
   /// Sets the host's language (restored at destruction).
   void SetLanguage(const std::string& language);
 
-  const std::string& Folder() const { return _folder; }
+  const std::string& Folder() const { return _folder.Folder(); }
 
  private:
-  std::string _folder;
-  std::string _previousFolder;
-  std::string _previousLanguage;
+  lumosupport::TempCatalogFolder _folder;
 };
 
 /// The bundled catalog folder of the source tree.

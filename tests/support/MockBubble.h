@@ -34,7 +34,6 @@ namespace lumotest {
 class MockBubbleGroup : public XALILUMBubbleGroup {
  public:
   MockBubbleGroup();
-  ~MockBubbleGroup() override;
   const XALMetaClass* GetMetaObject() const override { return XALILUMBubbleGroup::MetaObject(); }
 
   MOCK_METHOD(HRESULT, SetTitle, (const XALUnicodeString& title), (override));
@@ -47,12 +46,14 @@ class MockBubbleGroup : public XALILUMBubbleGroup {
   XALUnicodeString title;
   XALListValXALBaseUnknown_var objects;
   XALListValXALBaseUnknown_var shown;
+
+ protected:
+  ~MockBubbleGroup() override;
 };
 
 class MockResultFetcher : public XALILUMBubbleResultFetcher {
  public:
   MockResultFetcher();
-  ~MockResultFetcher() override;
   const XALMetaClass* GetMetaObject() const override {
     return XALILUMBubbleResultFetcher::MetaObject();
   }
@@ -74,12 +75,14 @@ class MockResultFetcher : public XALILUMBubbleResultFetcher {
   byte blocked = 0;
   int value1 = 0;
   int value2 = 0;
+
+ protected:
+  ~MockResultFetcher() override;
 };
 
 class MockQueryDeco : public XALILUMBubbleQueryDeco {
  public:
   MockQueryDeco();
-  ~MockQueryDeco() override;
   const XALMetaClass* GetMetaObject() const override {
     return XALILUMBubbleQueryDeco::MetaObject();
   }
@@ -129,6 +132,9 @@ class MockQueryDeco : public XALILUMBubbleQueryDeco {
   /// was made with.
   std::vector<XALVar<MockBubbleGroup>> createdGroups;
   std::vector<int> createdFlags;
+
+ protected:
+  ~MockQueryDeco() override;
 };
 
 /// Told of each refresh and bring-to-front while installed with

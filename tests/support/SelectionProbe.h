@@ -18,6 +18,9 @@ class CountingElement : public XALBaseUnknown {
 
  private:
   int _addRefs = 0;
+
+ protected:
+  ~CountingElement() override = default;
 };
 
 /// A set of objects that, once armed, publishes a change from inside the
@@ -50,6 +53,9 @@ class ProbeSet : public XALCSO {
   CountingElement* _watched = nullptr;
   bool _releasedWhileArmed = false;
   bool _notifiedDuringRelease = false;
+
+ protected:
+  ~ProbeSet() override = default;
 };
 
 }  // namespace lumotest

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 
 namespace compassdemo {
 
@@ -29,6 +30,18 @@ std::optional<std::int64_t> Number(const std::string& text, std::int64_t low, st
 }  // namespace
 
 Defaults BuiltInDefaults() {
+  // Installed, the program finds the plug-in and the sample from its own
+  // folder; otherwise it is the build tree's program and takes the build's.
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path program = fs::canonical("/proc/self/exe", error);
+  if (!error) {
+    const fs::path plugin = (program.parent_path() / LUMO_INSTALLED_PLUGIN).lexically_normal();
+    const fs::path sample = (program.parent_path() / LUMO_INSTALLED_SAMPLE).lexically_normal();
+    if (fs::is_regular_file(plugin, error) && fs::is_regular_file(sample, error)) {
+      return {sample.string(), plugin.string()};
+    }
+  }
   return {std::string(LUMO_SOURCE_DIR) + "/data/sample.json", LUMO_PLUGIN_PATH};
 }
 

@@ -4,6 +4,7 @@
 
 #include "compass/XALILUMBubbleCompass.h"
 #include "reference/host/XALHostControl.h"
+#include "tests/support/common/Text.h"
 
 namespace compassdemo {
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr const char* kCompassClass = "XALLUMBubbleCompass";
 
-std::string Utf8(const XALUnicodeString& text) { return text.ConvertToChar().Std(); }
+using lumosupport::Utf8;
 
 /// The legend extension classes this program registered: registering one
 /// again only replaces its attributes.
@@ -108,9 +109,7 @@ void Session::Open(const ResultsData& data, const SessionSetup& setup) {
 
   _bubbleView = std::make_unique<XALLUMBubbleView>();
   _bubbleView->SetCurrentQueryDeco(_deco.get());
-  _previousBubbleView = _pGlobalBubbleView;
-  _pGlobalBubbleView = _bubbleView.get();
-  _bubbleViewInstalled = true;
+  _showingBubbleView.emplace(_bubbleView.get());
 
   // The current set of objects.
   _selection = XALVar<XALCSO>::Adopt(new XALCSO());
@@ -246,7 +245,7 @@ long Session::Close() {
   if (_selection) _selection->Empty();
   _selection = nullptr;
   if (_bubbleView) _bubbleView->SetCurrentQueryDeco(nullptr);
-  if (_bubbleViewInstalled) _pGlobalBubbleView = _previousBubbleView;
+  _showingBubbleView.reset();
   _bubbleView.reset();
   _deco = nullptr;
   _objects.RemoveAll();

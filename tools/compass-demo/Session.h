@@ -102,8 +102,7 @@ class Session {
   std::unique_ptr<XALFrmLayout> _layout;
   XALFrmLayout* _previousLayout = nullptr;
   std::unique_ptr<XALLUMBubbleView> _bubbleView;
-  XALLUMBubbleView* _previousBubbleView = nullptr;
-  bool _bubbleViewInstalled = false;
+  std::optional<lumref::BubbleViewScope> _showingBubbleView;
   XALVar<lumref::QueryDeco> _deco;
   XALVar<XALCSO> _selection;
   std::vector<std::string> _selectedNames;

@@ -16,6 +16,9 @@ class Widget : public XALBaseUnknown {
                                                  "OmTestPlugin", sizeof(Widget));
   }
   const XALMetaClass* GetMetaObject() const override { return MetaObject(); }
+
+ protected:
+  ~Widget() override = default;
 };
 
 XALBaseUnknown* CreateWidget() { return new Widget; }
