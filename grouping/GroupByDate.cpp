@@ -73,13 +73,8 @@ HRESULT DateCollector::Collect(GroupingInput& input, ResultKeys& keys,
   // placed. The group is lent their handles while it is made.
   auto makeGroup = [&](const std::vector<int>& positions, const XALUnicodeString& title) {
     LentHandles lent(results);
-    lent.Reserve(static_cast<int>(positions.size()));
-    const std::size_t count = positions.size();
-    for (std::size_t k = 0; k < count; ++k) {
-      if (k + 16 < count) PrefetchHandle(results, keys.Source(positions[k + 16]));
-      lent.Take(keys.Source(positions[k]));
-      used[static_cast<std::size_t>(positions[k])] = true;
-    }
+    lent.TakeSorted(positions, [&keys](int p) { return keys.Source(p); });
+    for (int p : positions) used[static_cast<std::size_t>(p)] = true;
     complete =
         MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, lent.Objects(), title) &&
         complete;

@@ -92,13 +92,8 @@ HRESULT NameRangeCollector::Collect(GroupingInput& input, ResultKeys& keys,
   // made.
   auto makeGroup = [&](const std::vector<int>& positions, const XALUnicodeString& title) {
     LentHandles lent(results);
-    lent.Reserve(static_cast<int>(positions.size()));
-    const std::size_t count = positions.size();
-    for (std::size_t k = 0; k < count; ++k) {
-      if (k + 16 < count) PrefetchHandle(results, keys.Source(positions[k + 16]));
-      lent.Take(keys.Source(positions[k]));
-      taken[static_cast<std::size_t>(positions[k])] = true;
-    }
+    lent.TakeSorted(positions, [&keys](int p) { return keys.Source(p); });
+    for (int p : positions) taken[static_cast<std::size_t>(p)] = true;
     return MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, lent.Objects(), title);
   };
   std::vector<int> members;

@@ -107,12 +107,7 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
   auto makeGroup = [&](const std::vector<int>& members, const XALUnicodeString& value,
                        const XALUnicodeString& secondValue) {
     LentHandles lent(results);
-    lent.Reserve(static_cast<int>(members.size()));
-    const std::size_t count = members.size();
-    for (std::size_t k = 0; k < count; ++k) {
-      if (k + 16 < count) PrefetchHandle(results, source(members[k + 16]));
-      lent.Take(source(members[k]));
-    }
+    lent.TakeSorted(members, source);
     const int before = groups.Size();
     MakeGroup(titleKeys, value, secondValue, deco, groups, lent.Objects());
     return groups.Size() != before || members.empty();

@@ -208,6 +208,25 @@ TEST_F(GroupByValueTest, CollectValueGroupsReadsOnlyTheEndsOfLongRuns) {
   EXPECT_EQ(static_cast<lumref::BubbleGroup*>(groups[1].get())->Objects().Size(), 600);
 }
 
+// Groups the bubble of `scope` by value and checks that it gives the groups
+// that filing every value of `sorted` (its results in sorted order) into a
+// record of its own gives.
+void ExpectFilingEveryValue(lumotest::BubbleScope& scope,
+                            const XALListValXALBaseUnknown_var& sorted,
+                            XALLUMBubbleCompassLegendBubble& entry, int groupCount, byte merge) {
+  lumotest::BubbleScope other;
+  XALListValXALBaseUnknown_var expected;
+  lumgroup::RecordTable table;
+  CollectValueGroups(sorted, groupCount, kAttr, "South_VersionMs", "South_Version", &other.Deco(),
+                     expected, table, merge);
+  other.Deco().SetGroups(expected);
+
+  const lumref::BubbleViewScope showing(&scope.View());
+  ASSERT_EQ(GroupByValue(entry, kAttr, "South_VersionMs", "South_Version", 1, merge), S_OK);
+  EXPECT_EQ(scope.GroupTitles(), other.GroupTitles());
+  EXPECT_EQ(Objects(scope.Deco()), Objects(other.Deco()));
+}
+
 // Past the twelfth record the grouping gathers the merged values run by run;
 // it must give what filing every value into a record of its own gives.
 TEST_F(GroupByValueTest, MergedValuesMatchFilingEveryValue) {
@@ -242,19 +261,8 @@ TEST_F(GroupByValueTest, MergedValuesMatchFilingEveryValue) {
       lumgroup::SortContextScope context(*entry);
       sorted.QuickSort(CompareResultsByAttribute);
     }
-    int groupCount = (size + 11) / 12 == 1 ? 2 : (size + 11) / 12;
-    byte merge = 1;
-    lumotest::BubbleScope other;
-    XALListValXALBaseUnknown_var expected;
-    lumgroup::RecordTable table;
-    CollectValueGroups(sorted, groupCount, kAttr, "South_VersionMs", "South_Version", &other.Deco(),
-                       expected, table, merge);
-    other.Deco().SetGroups(expected);
-
-    const lumref::BubbleViewScope showing(&scope.View());
-    ASSERT_EQ(GroupByValue(*entry, kAttr, "South_VersionMs", "South_Version", 1, 1), S_OK);
-    EXPECT_EQ(scope.GroupTitles(), other.GroupTitles());
-    EXPECT_EQ(Objects(scope.Deco()), Objects(other.Deco()));
+    const int groupCount = (size + 11) / 12 == 1 ? 2 : (size + 11) / 12;
+    ExpectFilingEveryValue(scope, sorted, *entry, groupCount, 1);
   }
 }
 
@@ -286,17 +294,7 @@ TEST_F(GroupByValueTest, ManyDistinctValuesMatchFilingEveryValue) {
     }
     for (byte merge : {byte{0}, byte{1}}) {
       SCOPED_TRACE(merge ? "merged past the twelfth" : "a group per value");
-      lumotest::BubbleScope other;
-      XALListValXALBaseUnknown_var expected;
-      lumgroup::RecordTable table;
-      CollectValueGroups(sorted, 750, kAttr, "South_VersionMs", "South_Version", &other.Deco(),
-                         expected, table, merge);
-      other.Deco().SetGroups(expected);
-
-      _pGlobalBubbleView = &scope.View();
-      ASSERT_EQ(GroupByValue(*entry, kAttr, "South_VersionMs", "South_Version", 1, merge), S_OK);
-      EXPECT_EQ(scope.GroupTitles(), other.GroupTitles());
-      EXPECT_EQ(Objects(scope.Deco()), Objects(other.Deco()));
+      ExpectFilingEveryValue(scope, sorted, *entry, 750, merge);
       scope.Deco().ClearGroups();
     }
   }
