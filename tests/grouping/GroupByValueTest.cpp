@@ -208,6 +208,17 @@ TEST_F(GroupByValueTest, CollectValueGroupsReadsOnlyTheEndsOfLongRuns) {
   EXPECT_EQ(static_cast<lumref::BubbleGroup*>(groups[1].get())->Objects().Size(), 600);
 }
 
+// The pending results of `scope` in the comparator's order, once they are
+// committed to its bubble.
+XALListValXALBaseUnknown_var CommitSorted(lumotest::BubbleScope& scope,
+                                          XALLUMBubbleCompassLegendBubble& entry) {
+  XALListValXALBaseUnknown_var sorted = scope.Pending();
+  scope.Commit();
+  lumgroup::SortContextScope context(entry);
+  sorted.QuickSort(CompareResultsByAttribute);
+  return sorted;
+}
+
 // Groups the bubble of `scope` by value and checks that it gives the groups
 // that filing every value of `sorted` (its results in sorted order) into a
 // record of its own gives.
@@ -254,13 +265,8 @@ TEST_F(GroupByValueTest, MergedValuesMatchFilingEveryValue) {
         scope.AddResult({{kAttr, value.c_str()}});
       }
     }
-    XALListValXALBaseUnknown_var sorted = scope.Pending();
-    scope.Commit();
     auto entry = lumotest::MakeEntry(kAttr, XALLUMValueText);
-    {
-      lumgroup::SortContextScope context(*entry);
-      sorted.QuickSort(CompareResultsByAttribute);
-    }
+    const XALListValXALBaseUnknown_var sorted = CommitSorted(scope, *entry);
     const int groupCount = (size + 11) / 12 == 1 ? 2 : (size + 11) / 12;
     ExpectFilingEveryValue(scope, sorted, *entry, groupCount, 1);
   }
@@ -285,13 +291,8 @@ TEST_F(GroupByValueTest, ManyDistinctValuesMatchFilingEveryValue) {
         scope.AddResult({{kAttr, value.c_str()}});
       }
     }
-    XALListValXALBaseUnknown_var sorted = scope.Pending();
-    scope.Commit();
     auto entry = lumotest::MakeEntry(kAttr, XALLUMValueText);
-    {
-      lumgroup::SortContextScope context(*entry);
-      sorted.QuickSort(CompareResultsByAttribute);
-    }
+    const XALListValXALBaseUnknown_var sorted = CommitSorted(scope, *entry);
     for (byte merge : {byte{0}, byte{1}}) {
       SCOPED_TRACE(merge ? "merged past the twelfth" : "a group per value");
       ExpectFilingEveryValue(scope, sorted, *entry, 750, merge);
