@@ -23,12 +23,7 @@ HRESULT CollectChunkGroups(XALListValXALBaseUnknown_var& results, const lumgroup
     XALUnicodeString secondValue;
     lumgroup::ReadResultValue(results[source(first)], attributeName, value);
     lumgroup::ReadResultValue(results[source(end)], attributeName, secondValue);
-    lumgroup::LentHandles lent(results);
-    lent.Reserve(end - first + 1);
-    for (int i = first; i <= end; ++i) {
-      if (i + 16 <= end) lumgroup::PrefetchHandle(results, source(i + 16));
-      lent.Take(source(i));
-    }
+    const lumgroup::LentHandles lent(results, keys, first, end);
     const int before = groups.Size();
     lumgroup::MakeGroup(titleKeys, value, secondValue, deco, groups, lent.Objects());
     if (groups.Size() == before) complete = false;

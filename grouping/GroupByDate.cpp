@@ -72,8 +72,7 @@ HRESULT DateCollector::Collect(GroupingInput& input, ResultKeys& keys,
   // Makes one group of the results at the sorted `positions` and marks them
   // placed. The group is lent their handles while it is made.
   auto makeGroup = [&](const std::vector<int>& positions, const XALUnicodeString& title) {
-    LentHandles lent(results);
-    lent.TakeSorted(positions, [&keys](int p) { return keys.Source(p); });
+    const LentHandles lent(results, &keys, positions);
     for (int p : positions) used[static_cast<std::size_t>(p)] = true;
     complete =
         MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, lent.Objects(), title) &&

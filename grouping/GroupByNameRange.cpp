@@ -91,8 +91,7 @@ HRESULT NameRangeCollector::Collect(GroupingInput& input, ResultKeys& keys,
   // taken, and retitles it. The group is lent their handles while it is
   // made.
   auto makeGroup = [&](const std::vector<int>& positions, const XALUnicodeString& title) {
-    LentHandles lent(results);
-    lent.TakeSorted(positions, [&keys](int p) { return keys.Source(p); });
+    const LentHandles lent(results, &keys, positions);
     for (int p : positions) taken[static_cast<std::size_t>(p)] = true;
     return MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, lent.Objects(), title);
   };

@@ -4,16 +4,53 @@
 
 #include <utility>
 
-namespace lumgroup {
+#include "grouping/ResultSort.h"
 
-void LentHandles::Return() {
-  const int count = static_cast<int>(_sources.size());
-  for (int i = 0; i < count; ++i) {
-    if (i + 16 < count) PrefetchHandle(_results, _sources[static_cast<std::size_t>(i) + 16]);
-    _results[_sources[static_cast<std::size_t>(i)]] = std::move(_objects[i + 1]);
+namespace lumgroup {
+namespace {
+
+// How far ahead a walk fetches the handles it will move: they lie anywhere
+// in the list.
+constexpr int kAhead = 16;
+
+}  // namespace
+
+LentHandles::LentHandles(XALListValXALBaseUnknown_var& results, const ResultKeys* keys,
+                         const std::vector<int>& positions)
+    : _results(results),
+      _keys(keys),
+      _positions(&positions),
+      _count(static_cast<int>(positions.size())) {
+  _objects.Reserve(_count);
+  for (int k = 0; k < _count; ++k) {
+    if (k + kAhead < _count) PrefetchHandle(_results, Source(k + kAhead));
+    _objects.Append(std::move(_results[Source(k)]));
   }
-  _sources.clear();
-  _objects = XALListValXALBaseUnknown_var();
+}
+
+LentHandles::LentHandles(XALListValXALBaseUnknown_var& results, const ResultKeys* keys, int first,
+                         int last)
+    : _results(results), _keys(keys), _positions(nullptr), _first(first), _count(last - first + 1) {
+  if (_count < 0) _count = 0;
+  _objects.Reserve(_count);
+  for (int k = 0; k < _count; ++k) {
+    if (k + kAhead < _count) PrefetchHandle(_results, Source(k + kAhead));
+    _objects.Append(std::move(_results[Source(k)]));
+  }
+}
+
+LentHandles::~LentHandles() {
+  // Only as many as were taken, should taking have stopped half-way.
+  const int taken = _objects.Size();
+  for (int k = 0; k < taken; ++k) {
+    if (k + kAhead < taken) PrefetchHandle(_results, Source(k + kAhead));
+    _results[Source(k)] = std::move(_objects[k + 1]);
+  }
+}
+
+int LentHandles::Source(int k) const {
+  const int position = _positions ? (*_positions)[static_cast<std::size_t>(k)] : _first + k;
+  return _keys ? _keys->Source(position) : position;
 }
 
 }  // namespace lumgroup

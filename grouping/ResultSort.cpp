@@ -280,8 +280,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   // distinct ones: then a walk in sorted order tells values apart by their
   // numbers instead of reading their texts at random.
   ValueNumbers numbers;
-  bool numbering = _keepValues;
-  if (numbering) _valueIds.reserve(count);
+  _numbering = _keepValues;
 
   const XALBaseUnknown_var* items = results.Data();
   // Emptied by copying an empty text, so that it keeps its room: a value
@@ -300,15 +299,14 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
       if (_keepValues) {
         _valuePool.insert(_valuePool.end(), value.Std().begin(), value.Std().end());
         _valueEnds.push_back(_valuePool.size());
-        if (numbering) {
+        if (_numbering) {
           const auto [found, fresh] =
               numbers.try_emplace(value.Std(), static_cast<std::uint32_t>(numbers.size()));
           if (fresh && numbers.size() > kMaxValueIds) {
-            numbering = false;
-            std::vector<std::uint32_t>().swap(_valueIds);
+            _numbering = false;  // the numbers already given are ignored
             ValueNumbers().swap(numbers);
           } else {
-            _valueIds.push_back(found->second);
+            _valueEnds.back() |= std::uint64_t{found->second} << 48;
           }
         }
       }
@@ -371,12 +369,13 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
 
   // Sorted, a text entry's key has served: it takes its value's number, so
   // that the numbers are read in sorted order from one contiguous array.
-  if (!k._valueIds.empty()) {
+  if (k._numbering) {
+    const std::uint64_t* ends = k._valueEnds.data();
     for (std::size_t p = 0; p < count; ++p) {
-      if (p + 16 < count) __builtin_prefetch(k._valueIds.data() + k._entries[p + 16].index);
-      k._entries[p].key = k._valueIds[k._entries[p].index];
+      if (p + 16 < count) __builtin_prefetch(ends + k._entries[p + 16].index);
+      k._entries[p].key = ends[k._entries[p].index] >> 48;
     }
-    std::vector<std::uint32_t>().swap(k._valueIds);
+    k._numbering = false;
     k._valueNumbered = true;
   }
 }

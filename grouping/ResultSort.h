@@ -159,7 +159,7 @@ class ResultKeys {
     const std::uint32_t i = At(position).index;
     const std::vector<char16_t>& pool = _keepValues ? _valuePool : _pool;
     const std::vector<std::uint64_t>& ends = _keepValues ? _valueEnds : _ends;
-    if (i < ends.size()) __builtin_prefetch(pool.data() + (i == 0 ? 0 : ends[i - 1]));
+    if (i < ends.size()) __builtin_prefetch(pool.data() + Start(ends, i));
   }
 
  private:
@@ -173,10 +173,17 @@ class ResultKeys {
     return _entries[static_cast<std::size_t>(position - 1)];
   }
   static std::uint32_t Slot(int position) { return static_cast<std::uint32_t>(position - 1); }
+  // An end takes the low 48 bits of its slot; the value ends carry the
+  // value's number above them until the sort has gathered the numbers.
+  static constexpr std::uint64_t kEndMask = (std::uint64_t{1} << 48) - 1;
+  static std::uint64_t Start(const std::vector<std::uint64_t>& ends, std::uint32_t i) {
+    return i == 0 ? 0 : ends[i - 1] & kEndMask;
+  }
   static std::u16string_view View(const std::vector<char16_t>& pool,
                                   const std::vector<std::uint64_t>& ends, std::uint32_t i) {
-    const std::uint64_t start = i == 0 ? 0 : ends[i - 1];
-    return std::u16string_view(pool.data() + start, static_cast<std::size_t>(ends[i] - start));
+    const std::uint64_t start = Start(ends, i);
+    return std::u16string_view(pool.data() + start,
+                               static_cast<std::size_t>((ends[i] & kEndMask) - start));
   }
 
   short _kind = 0;
@@ -189,8 +196,8 @@ class ResultKeys {
   std::vector<std::uint64_t> _ends;  // end of each text key in the pool
   std::vector<char16_t> _valuePool;  // the values as given, when kept
   std::vector<std::uint64_t> _valueEnds;
-  std::vector<std::uint32_t> _valueIds;  // by list index, until the sort is done
-  bool _valueNumbered = false;           // the entries' keys number the values
+  bool _numbering = false;      // the value ends carry the values' numbers
+  bool _valueNumbered = false;  // the entries' keys number the values
 };
 
 /// Reads the key of every result of `results` by `attributeName` read as

@@ -73,8 +73,8 @@ class ValueFiler {
 
   bool _tailing = false;
   std::vector<std::u16string> _tableKeys;  // sorted
-  std::u16string _largestTableKey;  // in the order of the sort
-  bool _pastTable = false;          // the keys have passed the largest
+  std::u16string _largestTableKey;         // in the order of the sort
+  bool _pastTable = false;                 // the keys have passed the largest
   bool _runOpen = false;
   bool _runInTable = false;
   std::deque<TailRecord> _run;  // stable addresses while it grows

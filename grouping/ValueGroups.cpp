@@ -106,8 +106,7 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
   // `value` and `secondValue`; false when it has members but was not made.
   auto makeGroup = [&](const std::vector<int>& members, const XALUnicodeString& value,
                        const XALUnicodeString& secondValue) {
-    LentHandles lent(results);
-    lent.TakeSorted(members, source);
+    const LentHandles lent(results, keys, members);
     const int before = groups.Size();
     MakeGroup(titleKeys, value, secondValue, deco, groups, lent.Objects());
     return groups.Size() != before || members.empty();
