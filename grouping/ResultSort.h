@@ -214,7 +214,10 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
 /// CompareResultsByAttribute gives under a sort context of that attribute and
 /// kind. For a value kind other than 1 and 2 the list stays as it is. When
 /// `keys` is given it receives the keys in the new order (Kind() 0 when none
-/// were read), with the values themselves when `keepValues` is set.
+/// were read), with the values themselves when `keepValues` is set; their
+/// Source() is then where each result was before the sort. The groupings use
+/// SortKeys, which leaves the list in its order; this one is for callers that
+/// want the list itself sorted.
 void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
                  ResultKeys* keys = nullptr, bool keepValues = false);
 
