@@ -335,36 +335,48 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
   // already stand in that order, or exactly backwards, are not sorted.
   const bool text = kind == XALLUMValueText;
   // Whole text keys by list index; the cached prefixes decide most pairs.
-  // The scan notes where a key differs from the one before it: in that
-  // order, those are the starts of the runs of equal keys.
+  // For text the scan notes where a key differs from the one before it: in
+  // that order, those are the starts of the runs of equal keys. Dates need no
+  // such notes (their keys lie side by side, in sorted order).
   auto textKey = [&k](std::uint32_t index) { return ResultKeys::View(k._pool, k._ends, index); };
-  std::vector<bool>& starts = k._runStarts;
-  starts.assign(count, false);
-  if (count > 0) starts[0] = true;
-  const KeyOrder order = ScanKeyOrder(count, [&](std::size_t i) {
+  auto compare = [&](std::size_t i) {
     const KeyEntry& a = k._entries[i - 1];
     const KeyEntry& b = k._entries[i];
-    const int c = a.key != b.key ? (a.key < b.key ? -1 : 1)
-                  : text         ? CompareTextKeys(textKey(a.index), textKey(b.index))
-                                 : 0;
-    starts[i] = c != 0;
+    if (a.key != b.key) return a.key < b.key ? -1 : 1;
+    return text ? CompareTextKeys(textKey(a.index), textKey(b.index)) : 0;
+  };
+  std::vector<bool>& starts = k._runStarts;
+  if (text) {
+    starts.assign(count, false);
+    if (count > 0) starts[0] = true;
+  }
+  const KeyOrder order = ScanKeyOrder(count, [&](std::size_t i) {
+    const int c = compare(i);
+    if (text) starts[i] = c != 0;
     return c;
   });
   if (order == KeyOrder::Ascending) {
     // The keys stay as they were read.
   } else if (order == KeyOrder::Descending) {
-    std::vector<bool> differs(count, false);
-    differs.swap(starts);
+    std::vector<bool> differs;
+    if (text) {
+      differs.swap(starts);
+      starts.assign(count, false);
+    } else {
+      differs.assign(count, false);
+      for (std::size_t i = 1; i < count; ++i) differs[i] = compare(i) != 0;
+    }
     StableReverse(
         k._entries.data(), k._entries.data() + count, [&](std::size_t i) { return differs[i]; },
-        [&](std::size_t p) { starts[p] = true; });
+        [&](std::size_t p) {
+          if (text) starts[p] = true;
+        });
   } else if (text) {
     starts.assign(count, false);
     SortTextEntries(k._entries, k._pool, k._ends, starts);
   } else {
     std::vector<KeyEntry> scratch;
     StableSortByKey(k._entries.data(), k._entries.data() + count, scratch);
-    for (std::size_t p = 1; p < count; ++p) starts[p] = k._entries[p].key != k._entries[p - 1].key;
   }
 
   // Sorted, a text entry's key has served: it takes its value's number, so

@@ -113,7 +113,7 @@ class ResultKeys {
   }
   /// Whether the key at `position` differs from the one before it (true for
   /// the first position): the first position of each run of equal keys.
-  /// Known only for keys a sort has put in order.
+  /// Known only for text keys a sort has put in order.
   bool StartsRun(int position) const { return _runStarts[Slot(position)]; }
   /// Whether the values themselves were kept (text keys only).
   bool HasValues() const { return _keepValues; }

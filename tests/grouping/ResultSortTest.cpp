@@ -202,8 +202,10 @@ TEST(SortResults, GivesTheStableOrderOfTheComparatorReadingEachValueOnce) {
         if (i > 1) {
           EXPECT_LE(CompareResultsByAttribute(&results[i - 1], &results[i]), 0);
         }
-        EXPECT_EQ(keys.StartsRun(i),
-                  i == 1 || CompareResultsByAttribute(&results[i - 1], &results[i]) != 0);
+        if (kind == XALLUMValueText) {
+          EXPECT_EQ(keys.StartsRun(i),
+                    i == 1 || CompareResultsByAttribute(&results[i - 1], &results[i]) != 0);
+        }
       }
     }
   }
@@ -339,11 +341,11 @@ TEST(SortResults, GivesTheStableOrderOnOrderedInput) {
         XALUnicodeString value;
         lumgroup::ReadResultValue(results[i], XALString("A"), value);
         EXPECT_EQ(std::u16string(keys.Value(i)), value.Std());
+        EXPECT_EQ(keys.StartsRun(i),
+                  i == 1 || CompareResultsByAttribute(&results[i - 1], &results[i]) != 0);
       } else {
         EXPECT_EQ(keys.DateKey(i), lumgroup::ReadDateKey(results[i], XALString("A")));
       }
-      EXPECT_EQ(keys.StartsRun(i),
-                i == 1 || CompareResultsByAttribute(&results[i - 1], &results[i]) != 0);
     }
   }
 }
