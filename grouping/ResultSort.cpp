@@ -29,6 +29,10 @@ inline std::uint32_t OrderUnit(char16_t unit) {
 
 constexpr std::size_t kPrefixUnits = 4;
 
+// What a text entry's key becomes once the sort has put it in its place.
+constexpr std::uint64_t kRunStart = 1;
+constexpr std::uint64_t kInRun = 0;
+
 // Four mapped units of a text key from `offset` on, packed so that comparing
 // two prefixes as integers never contradicts CompareTextKeys; a key that
 // ends is padded with zeros, so equal prefixes leave the decision to the
@@ -96,10 +100,11 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, std::vector<KeyEntry>& scr
 // level reads the next units of every key that needs them in one walk of the
 // pool from start to end, so the pool is never read at random. Within a run
 // the entries are in index order, which the stable sort keeps for equal
-// keys. `runStarts` (all false, one per entry) is set at the first position
-// of every run of equal keys, once that run's place is final.
+// keys. Once its place is final an entry's key has served: it is set to
+// kRunStart at the first position of every run of equal keys, to kInRun
+// elsewhere.
 void SortTextEntries(std::vector<KeyEntry>& entries, const std::vector<char16_t>& pool,
-                     const std::vector<std::uint64_t>& ends, std::vector<bool>& runStarts) {
+                     const std::vector<std::uint64_t>& ends) {
   struct Run {
     std::size_t begin;
     std::size_t end;
@@ -125,7 +130,6 @@ void SortTextEntries(std::vector<KeyEntry>& entries, const std::vector<char16_t>
         if (last - first > 1 && longer) {
           next.push_back({first, last});
         } else {
-          runStarts[first] = true;
           if (lengthsDiffer) {
             // Equal but for trailing zero units: the shorter key first, and
             // each length a run of its own.
@@ -133,9 +137,10 @@ void SortTextEntries(std::vector<KeyEntry>& entries, const std::vector<char16_t>
                 entries.begin() + static_cast<std::ptrdiff_t>(first),
                 entries.begin() + static_cast<std::ptrdiff_t>(last),
                 [](const KeyEntry& a, const KeyEntry& b) { return a.Length() < b.Length(); });
-            for (std::size_t i = first + 1; i < last; ++i)
-              if (entries[i].Length() != entries[i - 1].Length()) runStarts[i] = true;
           }
+          for (std::size_t i = first; i < last; ++i)
+            entries[i].key =
+                i == first || entries[i].Length() != entries[i - 1].Length() ? kRunStart : kInRun;
         }
         first = last;
       }
@@ -335,9 +340,6 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
   // already stand in that order, or exactly backwards, are not sorted.
   const bool text = kind == XALLUMValueText;
   // Whole text keys by list index; the cached prefixes decide most pairs.
-  // For text the scan notes where a key differs from the one before it: in
-  // that order, those are the starts of the runs of equal keys. Dates need no
-  // such notes (their keys lie side by side, in sorted order).
   auto textKey = [&k](std::uint32_t index) { return ResultKeys::View(k._pool, k._ends, index); };
   auto compare = [&](std::size_t i) {
     const KeyEntry& a = k._entries[i - 1];
@@ -345,35 +347,33 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
     if (a.key != b.key) return a.key < b.key ? -1 : 1;
     return text ? CompareTextKeys(textKey(a.index), textKey(b.index)) : 0;
   };
+  // Where each key differs from the one before it, in the order as read.
+  auto differences = [&] {
+    std::vector<bool> differs(count, false);
+    if (count > 0) differs[0] = true;
+    for (std::size_t i = 1; i < count; ++i) differs[i] = compare(i) != 0;
+    return differs;
+  };
+  // For text, the starts of the runs of equal keys are noted once the keys
+  // are in order (dates need none: their keys lie side by side); they are
+  // made after the sort's scratch is gone.
   std::vector<bool>& starts = k._runStarts;
-  if (text) {
-    starts.assign(count, false);
-    if (count > 0) starts[0] = true;
-  }
-  const KeyOrder order = ScanKeyOrder(count, [&](std::size_t i) {
-    const int c = compare(i);
-    if (text) starts[i] = c != 0;
-    return c;
-  });
+  const KeyOrder order = ScanKeyOrder(count, compare);
   if (order == KeyOrder::Ascending) {
     // The keys stay as they were read.
+    if (text) starts = differences();
   } else if (order == KeyOrder::Descending) {
-    std::vector<bool> differs;
-    if (text) {
-      differs.swap(starts);
-      starts.assign(count, false);
-    } else {
-      differs.assign(count, false);
-      for (std::size_t i = 1; i < count; ++i) differs[i] = compare(i) != 0;
-    }
+    const std::vector<bool> differs = differences();
+    if (text) starts.assign(count, false);
     StableReverse(
         k._entries.data(), k._entries.data() + count, [&](std::size_t i) { return differs[i]; },
         [&](std::size_t p) {
           if (text) starts[p] = true;
         });
   } else if (text) {
+    SortTextEntries(k._entries, k._pool, k._ends);
     starts.assign(count, false);
-    SortTextEntries(k._entries, k._pool, k._ends, starts);
+    for (std::size_t p = 0; p < count; ++p) starts[p] = k._entries[p].key == kRunStart;
   } else {
     std::vector<KeyEntry> scratch;
     StableSortByKey(k._entries.data(), k._entries.data() + count, scratch);
