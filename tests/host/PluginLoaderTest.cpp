@@ -81,11 +81,20 @@ TEST(PluginLoaderTest, UnloadOfNothingIsHarmless) {
 
 #if defined(OM_TEST_PLUGIN_PATH) && defined(OM_PLAIN_LIBRARY_PATH)
 
+/// Whether the system's loader has the library at `path` loaded.
+bool IsLoaded(const char* path) {
+  void* handle = dlopen(path, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+
 TEST(PluginLoaderTest, RefusesAPlainLibrary) {
   xalhost::RegisterLinkedModules();  // whatever is linked runs first
   ExpectRefused({"a library of our own without a module record", OM_PLAIN_LIBRARY_PATH,
                  std::string(OM_PLAIN_LIBRARY_PATH) + ": not a plug-in: no registration table",
                  false});
+  // The refused library was closed again.
+  EXPECT_FALSE(IsLoaded(OM_PLAIN_LIBRARY_PATH));
 }
 
 bool Instantiates(const char* className) {
@@ -120,8 +129,11 @@ TEST(PluginLoaderTest, RunsTheTableAndWithdrawsItAtUnload) {
     EXPECT_EQ(xalhost::RegistrationCount(again), 2);
     xalhost::UnloadPlugin(again);
     EXPECT_TRUE(Instantiates("OmTestPluginWidget"));
+    EXPECT_TRUE(IsLoaded(OM_TEST_PLUGIN_PATH));
 
     xalhost::UnloadPlugin(plugin);
+    // Every handle of the two loads was given back.
+    EXPECT_FALSE(IsLoaded(OM_TEST_PLUGIN_PATH));
     EXPECT_FALSE(Instantiates("OmTestPluginWidget"));
     EXPECT_FALSE(Instantiates("OmTestPluginGadget"));
     EXPECT_EQ(xalhost::RegisterLinkedModules(), 0);
