@@ -5,6 +5,7 @@
 
 #include "compass/XALLUMBubbleCompassModel.h"
 #include "filter/XALLUMBubbleCompassFilterBubble.h"
+#include "registration/HostBoundary.h"
 
 XALLUMBubbleCompassView::~XALLUMBubbleCompassView() = default;
 
@@ -15,7 +16,13 @@ XALLUMBubbleCompass::~XALLUMBubbleCompass() {
   // created goes back to the host with its creation reference, which the
   // host releases later.
   _view = nullptr;
-  if (_createdView) _createdView.Detach()->RequestDelayedDestruction();
+  if (!_createdView) return;
+  // The reference goes to the host only once the host has taken the request;
+  // a request that fails releases the view here instead.
+  lumo::HostCall([this] {
+    _createdView->RequestDelayedDestruction();
+    static_cast<void>(_createdView.Detach());
+  });
 }
 
 namespace {
@@ -31,57 +38,71 @@ XALPLMCompass* FindWindowCompass() {
 
 }  // namespace
 
-HRESULT XALLUMBubbleCompass::InitCompass(XALVizViewer* viewer, XALCSO* currentSet) {
-  if (_view) return S_OK;
+HRESULT XALLUMBubbleCompass::InitCompass(XALVizViewer* viewer, XALCSO* currentSet) noexcept {
+  return lumo::HostCall(E_FAIL, [&] {
+    if (_view) return S_OK;
 
-  XALPLMCompass* view = FindWindowCompass();
-  // Holds the creation reference of a view made here until the compass is
-  // complete; it is released when the compass cannot be completed.
-  XALVar<XALPLMCompass> createdView;
-  if (!view) {
-    createdView = Make<XALLUMBubbleCompassView>(viewer, XALString("XALLUMBubbleCompass"), 0);
-    if (!createdView) return E_FAIL;
-    view = createdView.get();
-  }
+    XALPLMCompass* view = FindWindowCompass();
+    // Holds the creation reference of a view made here until the compass is
+    // complete; it is released when the compass cannot be completed.
+    XALVar<XALPLMCompass> createdView;
+    if (!view) {
+      createdView = Make<XALLUMBubbleCompassView>(viewer, XALString("XALLUMBubbleCompass"), 0);
+      if (!createdView) return E_FAIL;
+      view = createdView.get();
+    }
 
-  // Creation reference of the filter bubble; the filter handle asks it for
-  // XALIPLMCompassFilter, which gives its adapter with a reference of its own.
-  auto filterBubble = Make<XALLUMBubbleCompassFilterBubble>();
-  if (!filterBubble) return E_FAIL;
-  auto filter = XALIPLMCompassFilter_var::Query(filterBubble.get());
-  if (!filter) return E_FAIL;
+    // Creation reference of the filter bubble; the filter handle asks it for
+    // XALIPLMCompassFilter, which gives its adapter with a reference of its
+    // own.
+    auto filterBubble = Make<XALLUMBubbleCompassFilterBubble>();
+    if (!filterBubble) return E_FAIL;
+    auto filter = XALIPLMCompassFilter_var::Query(filterBubble.get());
+    if (!filter) return E_FAIL;
 
-  // Creation reference of the model; the view keeps its own.
-  auto model = Make<XALLUMBubbleCompassModel>(currentSet, XALBaseUnknown_var(filter));
-  if (!model) return E_FAIL;
+    // Creation reference of the model; the view keeps its own.
+    auto model = Make<XALLUMBubbleCompassModel>(currentSet, XALBaseUnknown_var(filter));
+    if (!model) return E_FAIL;
 
-  view->SetModelAnchored(model.get());
-  view->SetVisibility(1);
-  _view = view;
-  _createdView = std::move(createdView);
-  SetPosition(1);
-  return S_OK;
+    // From here on nothing allocates: the view takes the model and the
+    // compass the view.
+    view->SetModelAnchored(model.get());
+    view->SetVisibility(1);
+    _view = view;
+    _createdView = std::move(createdView);
+    SetPosition(1);
+    return S_OK;
+  });
 }
 
-HRESULT XALLUMBubbleCompass::SetMode(const int& mode) {
-  if (!_view) return E_FAIL;
-  _view->SetMode(XALPLMCompassMode(mode, 0));
-  return S_OK;
+HRESULT XALLUMBubbleCompass::SetMode(const int& mode) noexcept {
+  return lumo::HostCall(E_FAIL, [&] {
+    if (!_view) return E_FAIL;
+    _view->SetMode(XALPLMCompassMode(mode, 0));
+    return S_OK;
+  });
 }
 
-HRESULT XALLUMBubbleCompass::Refresh() {
-  if (!_view) return E_FAIL;
-  _view->Invalidate();
-  return S_OK;
+HRESULT XALLUMBubbleCompass::Refresh() noexcept {
+  return lumo::HostCall(E_FAIL, [&] {
+    if (!_view) return E_FAIL;
+    _view->Invalidate();
+    return S_OK;
+  });
 }
 
-HRESULT XALLUMBubbleCompass::SetAnchor(const XALRepPath& path, const XALMathPointf& point) {
-  if (!_view) return E_FAIL;
-  return _view->SetAnchor(path, point);
+HRESULT XALLUMBubbleCompass::SetAnchor(const XALRepPath& path,
+                                       const XALMathPointf& point) noexcept {
+  return lumo::HostCall(E_FAIL, [&] {
+    if (!_view) return E_FAIL;
+    return _view->SetAnchor(path, point);
+  });
 }
 
-HRESULT XALLUMBubbleCompass::SetPosition(const int& position) {
-  if (!_view) return E_FAIL;
-  _view->SetPosition(static_cast<XALPLMCompass::Position>(position));
-  return S_OK;
+HRESULT XALLUMBubbleCompass::SetPosition(const int& position) noexcept {
+  return lumo::HostCall(E_FAIL, [&] {
+    if (!_view) return E_FAIL;
+    _view->SetPosition(static_cast<XALPLMCompass::Position>(position));
+    return S_OK;
+  });
 }

@@ -21,11 +21,13 @@ class XALLUMBubbleCompass : public lumo::Component<XALLUMBubbleCompass, XALBaseU
   static constexpr const char* kClassName = "XALLUMBubbleCompass";
   static constexpr const char* kLateTypeName = "Null";
 
-  virtual HRESULT InitCompass(XALVizViewer* viewer, XALCSO* currentSet);
-  virtual HRESULT SetMode(const int& mode);
-  virtual HRESULT Refresh();
-  virtual HRESULT SetAnchor(const XALRepPath& path, const XALMathPointf& point);
-  virtual HRESULT SetPosition(const int& position);
+  // What the host calls. A failure inside (memory running out) gives E_FAIL
+  // and leaves the compass, its view and the window's view as they were.
+  virtual HRESULT InitCompass(XALVizViewer* viewer, XALCSO* currentSet) noexcept;
+  virtual HRESULT SetMode(const int& mode) noexcept;
+  virtual HRESULT Refresh() noexcept;
+  virtual HRESULT SetAnchor(const XALRepPath& path, const XALMathPointf& point) noexcept;
+  virtual HRESULT SetPosition(const int& position) noexcept;
 
   XALPLMCompass* GetView() const { return _view; }
   /// 1 when the view is one this compass created, 0 otherwise.

@@ -14,10 +14,12 @@ class XALLUMBubbleCompassModel
   static constexpr const char* kClassName = "XALLUMBubbleCompassModel";
 
   /// Appends the set's objects, one reference each, below the host's limit.
-  HRESULT GetSelectedObjects(XALRawCollPV& objects) override;
+  /// Runs out of memory with E_FAIL; every object appended until then still
+  /// carries its reference.
+  HRESULT GetSelectedObjects(XALRawCollPV& objects) noexcept override;
 
   /// The selection callback: tells the host model that the set changed.
-  void OnCurrentSetChanged(XALNotification* notification, void* clientDatum);
+  void OnCurrentSetChanged(XALNotification* notification, void* clientDatum) noexcept;
 
   int GetCallbackId() const { return _callbackId; }
 

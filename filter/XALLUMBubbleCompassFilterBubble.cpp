@@ -5,6 +5,7 @@
 
 #include "filter/LegendConstruction.h"
 #include "host/LUMOrvexBubble.h"
+#include "registration/HostBoundary.h"
 
 namespace {
 
@@ -45,98 +46,121 @@ HRESULT XALLUMBubbleCompassFilterBubble::GetLegend(const XALPLMCompassMode& mode
                                                    const XALBaseUnknown_var& /*scope*/,
                                                    XALListValXALBaseUnknown_var& handles,
                                                    XALListValXALString& names,
-                                                   XALListValXALBaseUnknown_var& legend) {
-  handles.RemoveAll(1);
-  names.RemoveAll(1);
-  legend.RemoveAll(1);
+                                                   XALListValXALBaseUnknown_var& legend) noexcept {
+  // A legend that runs out of memory half-way keeps the entries made so far,
+  // as one whose entries cannot be made does.
+  return lumo::HostCall(E_FAIL, [&] {
+    handles.RemoveAll(1);
+    names.RemoveAll(1);
+    legend.RemoveAll(1);
 
-  // The legend state the decoration holds; without one, nothing is active.
-  int currentCode = -1;
-  XALString extensionClassName("");
-  XALString activeCustomKey("");
-  if (XALVar<XALILUMBubbleQueryDeco> deco = CurrentDecoration()) {
-    deco->GetCurrentAttributeCode(currentCode);
-    deco->GetExtensionClassName(extensionClassName);
-    deco->GetActiveCustomKey(activeCustomKey);
-  }
-
-  const int m = mode.GetMode();
-  HRESULT result;
-  {
-    const XALPLMCompassMode modeCopy(m, 0);
-    result = AddExtensionLegendEntries(this, modeCopy, legend, activeCustomKey, extensionClassName);
-  }
-  // The extension's entries come first; the built-in legend of the mode follows.
-  if (XALFailed(result)) {
-    switch (m) {
-      case 1:
-        result = BuildNorthLegend(this, legend, currentCode);
-        break;
-      case 2:
-        result = BuildSouthLegend(this, legend, currentCode);
-        break;
-      case 3:
-        result = BuildNoInformationLegend(this, legend, currentCode);
-        break;
-      case 4:
-        result = BuildWestLegend(this, legend, currentCode);
-        break;
-      default:
-        break;  // no built-in legend: the extension's result stands
+    // The legend state the decoration holds; without one, nothing is active.
+    int currentCode = -1;
+    XALString extensionClassName("");
+    XALString activeCustomKey("");
+    if (XALVar<XALILUMBubbleQueryDeco> deco = CurrentDecoration()) {
+      deco->GetCurrentAttributeCode(currentCode);
+      deco->GetExtensionClassName(extensionClassName);
+      deco->GetActiveCustomKey(activeCustomKey);
     }
-  }
-  return result;
+
+    const int m = mode.GetMode();
+    HRESULT result;
+    {
+      const XALPLMCompassMode modeCopy(m, 0);
+      result =
+          AddExtensionLegendEntries(this, modeCopy, legend, activeCustomKey, extensionClassName);
+    }
+    // The extension's entries come first; the built-in legend of the mode
+    // follows.
+    if (XALFailed(result)) {
+      switch (m) {
+        case 1:
+          result = BuildNorthLegend(this, legend, currentCode);
+          break;
+        case 2:
+          result = BuildSouthLegend(this, legend, currentCode);
+          break;
+        case 3:
+          result = BuildNoInformationLegend(this, legend, currentCode);
+          break;
+        case 4:
+          result = BuildWestLegend(this, legend, currentCode);
+          break;
+        default:
+          break;  // no built-in legend: the extension's result stands
+      }
+    }
+    return result;
+  });
 }
 
 HRESULT XALLUMBubbleCompassFilterBubble::GetLegend(const XALPLMCompassMode& mode,
                                                    const XALBaseUnknown_var& scope,
                                                    XALListValXALBaseUnknown_var& handles,
-                                                   XALListValXALString& names) {
-  XALListValXALBaseUnknown_var scratch;
-  const HRESULT result =
-      XALLUMBubbleCompassFilterBubble::GetLegend(mode, scope, handles, names, scratch);
-  scratch.RemoveAll(1);
-  return result;
+                                                   XALListValXALString& names) noexcept {
+  return lumo::HostCall(E_FAIL, [&] {
+    XALListValXALBaseUnknown_var scratch;
+    const HRESULT result =
+        XALLUMBubbleCompassFilterBubble::GetLegend(mode, scope, handles, names, scratch);
+    scratch.RemoveAll(1);
+    return result;
+  });
 }
 
-void XALLUMBubbleCompassFilterBubble::FetcherOperation1() {
-  if (auto fetcher = UnblockedFetcher()) fetcher->FetchCommand2();
+void XALLUMBubbleCompassFilterBubble::FetcherOperation1() noexcept {
+  lumo::HostCall([] {
+    if (auto fetcher = UnblockedFetcher()) fetcher->FetchCommand2();
+  });
 }
 
-void XALLUMBubbleCompassFilterBubble::FetcherOperation2() {
-  if (auto fetcher = UnblockedFetcher()) {
-    const short one = 1;
-    fetcher->FetchCommand1(one, 0);
-  }
+void XALLUMBubbleCompassFilterBubble::FetcherOperation2() noexcept {
+  lumo::HostCall([] {
+    if (auto fetcher = UnblockedFetcher()) {
+      const short one = 1;
+      fetcher->FetchCommand1(one, 0);
+    }
+  });
 }
 
-void XALLUMBubbleCompassFilterBubble::FetcherOperation3() {
-  if (auto fetcher = UnblockedFetcher()) fetcher->FetchCommand4(0);
+void XALLUMBubbleCompassFilterBubble::FetcherOperation3() noexcept {
+  lumo::HostCall([] {
+    if (auto fetcher = UnblockedFetcher()) fetcher->FetchCommand4(0);
+  });
 }
 
-void XALLUMBubbleCompassFilterBubble::FetcherOperation4() {
-  if (auto fetcher = UnblockedFetcher()) fetcher->FetchCommand3(0);
+void XALLUMBubbleCompassFilterBubble::FetcherOperation4() noexcept {
+  lumo::HostCall([] {
+    if (auto fetcher = UnblockedFetcher()) fetcher->FetchCommand3(0);
+  });
 }
 
-void XALLUMBubbleCompassFilterBubble::FetcherOperation5(int value) {
-  if (auto fetcher = UnblockedFetcher()) fetcher->FetchCommand5(value, 0);
+void XALLUMBubbleCompassFilterBubble::FetcherOperation5(int value) noexcept {
+  lumo::HostCall([value] {
+    if (auto fetcher = UnblockedFetcher()) fetcher->FetchCommand5(value, 0);
+  });
 }
 
-int XALLUMBubbleCompassFilterBubble::FetcherOperation6() {
-  int value = 0;
-  if (auto fetcher = UnblockedFetcher()) fetcher->GetFetchValue1(value);
-  return value;
+int XALLUMBubbleCompassFilterBubble::FetcherOperation6() noexcept {
+  return lumo::HostCall(0, [] {
+    int value = 0;
+    if (auto fetcher = UnblockedFetcher()) fetcher->GetFetchValue1(value);
+    return value;
+  });
 }
 
-int XALLUMBubbleCompassFilterBubble::FetcherOperation7() {
-  int value = 0;
-  if (auto fetcher = UnblockedFetcher()) fetcher->GetFetchValue2(value);
-  return value;
+int XALLUMBubbleCompassFilterBubble::FetcherOperation7() noexcept {
+  return lumo::HostCall(0, [] {
+    int value = 0;
+    if (auto fetcher = UnblockedFetcher()) fetcher->GetFetchValue2(value);
+    return value;
+  });
 }
 
-int XALLUMBubbleCompassFilterBubble::FetcherOperation8() { return 0; }
+// The last two do nothing: nothing in them can fail.
+int XALLUMBubbleCompassFilterBubble::FetcherOperation8() noexcept { return 0; }
 
-void XALLUMBubbleCompassFilterBubble::FetcherOperation9() {}
+void XALLUMBubbleCompassFilterBubble::FetcherOperation9() noexcept {}
 
 HRESULT XALLUMBubbleCompassFilterBubble::SetActiveLegendCode(int code) {
   XALVar<XALILUMBubbleQueryDeco> deco = CurrentDecoration();

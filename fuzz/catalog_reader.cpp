@@ -127,14 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lumfuzz::WriteCatalog(kCatalog, file);
 
   // The lines as the format cuts them (a byte-order mark at the start and
-  // Windows line ends are part of no line), and the last line naming each key.
+  // the line ends "\n", "\r\n" and a lone "\r" are part of no line), and the
+  // last line naming each key.
   std::vector<Line> lines;
   const std::size_t first = file.substr(0, 3) == "\xef\xbb\xbf" ? 3 : 0;
-  for (std::size_t start = first; start <= file.size();) {
-    std::size_t end = file.find('\n', start);
+  for (std::size_t start = first; start < file.size();) {
+    std::size_t end = file.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = file.size();
-    std::string_view raw = file.substr(start, end - start);
-    if (end < file.size() && !raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    const std::string_view raw = file.substr(start, end - start);
     Line line;
     const std::size_t eq = raw.find('=');
     if (eq != std::string_view::npos) {
@@ -142,15 +142,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       line.text = Trim(raw.substr(eq + 1));
       bool keyOk = !line.key.empty() && raw.substr(0, line.key.size()) == line.key;
       for (char c : line.key) keyOk = keyOk && IsKeyChar(static_cast<unsigned char>(c));
-      line.plain = keyOk && raw.find('\r') == std::string_view::npos;
+      line.plain = keyOk;
     }
     lines.push_back(line);
-    if (end == file.size()) break;
-    start = end + 1;
+    start = end;
+    if (start < file.size() && file[start] == '\r' && start + 1 < file.size() &&
+        file[start + 1] == '\n')
+      ++start;
+    ++start;
   }
-  // A file that ends with a line break has no line after it.
-  const int lineCount =
-      static_cast<int>(lines.size()) - (!file.empty() && file.back() == '\n' ? 1 : 0);
+  const int lineCount = static_cast<int>(lines.size());
   std::map<std::string_view, int> lastLine;  // key -> 0-based line
   std::map<std::string_view, int> mentions;
   for (int i = 0; i < static_cast<int>(lines.size()); ++i) {

@@ -14,6 +14,9 @@
 //   "North_Lock_No" text; the date grouping never mixes two buckets and
 //   titles each bucket with its own label; a name range holds only names
 //   that belong to it.
+// The catalog may name a collation locale (or an empty or unknown one); then
+// the order checked is the collation's and range membership is by primary
+// strength.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "grouping/Collation.h"
 #include "grouping/Groupings.h"
 #include "grouping/ResultSort.h"
 #include "legend/BubbleResults.h"
@@ -79,7 +83,11 @@ struct Catalog {
   int ranges = 0;  // usable ranges (0: the grouping must fail)
   std::vector<std::string> starts, ends;
   std::string labels[6];  // date labels 1..5 as written ("" also when missing)
+  std::string collation;  // the collation locale as written ("" also when missing)
 };
+
+// Collation locales: known ones, a language tag, an unknown one.
+const char* const kCollations[] = {"fr", "de", "de-u-co-phonebk", "xx", "en"};
 
 std::string MakeCatalog(FuzzedDataProvider& p, Catalog& catalog) {
   std::string text;
@@ -128,6 +136,16 @@ std::string MakeCatalog(FuzzedDataProvider& p, Catalog& catalog) {
     default:
       line("GroupByName.Size", std::to_string(size));
       catalog.ranges = std::max(size, 0);
+  }
+  switch (p.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0:
+      break;  // no collation
+    case 1:
+      line("GroupByName.Collation", "");
+      break;
+    default:
+      catalog.collation = Pick(p, kCollations);
+      line("GroupByName.Collation", catalog.collation);
   }
   for (int i = 1; i <= std::max(size, 0); ++i) {
     std::string start = Pick(p, kLimits);
@@ -271,6 +289,7 @@ class Run {
       : _deco(deco),
         _results(results),
         _catalog(catalog),
+        _collation(lumgroup::Collation::Open(catalog.collation)),
         _now(now),
         _flaggedAncestor(flaggedAncestor) {
     for (int i = 1; i <= results.Size(); ++i)
@@ -401,7 +420,7 @@ class Run {
     Check(order.get() != nullptr, "the legend entry could not be allocated");
     order->SetAttributeName(attribute);
     order->SetValueKind(kind);
-    lumgroup::SortContextScope context(*order);
+    lumgroup::SortContextScope context(*order, &_collation);
     for (int g = 1; g <= _deco.Groups().Size(); ++g) {
       lumref::BubbleGroup& group = GroupAt(g);
       const XALListValXALBaseUnknown_var& objects = group.Objects();
@@ -554,6 +573,23 @@ class Run {
       if (range < 0) continue;
       XALUnicodeString start(_catalog.starts[static_cast<std::size_t>(range)].c_str());
       XALUnicodeString end(_catalog.ends[static_cast<std::size_t>(range)].c_str());
+      if (_collation.Active()) {
+        // By primary strength: accents and case ignored, as many weights of
+        // the name as the end has.
+        const lumgroup::PrimaryWeights startWeights = _collation.Primary(start.Std());
+        const lumgroup::PrimaryWeights endWeights = _collation.Primary(end.Std());
+        for (int i = 1; i <= group.Objects().Size(); ++i) {
+          const XALBaseUnknown_var& object = group.Objects()[i];
+          Check(static_cast<bool>(XALVar<XALILUMBubbleResultAttributes>::Query(object.get())),
+                "a name range holds an object without a name");
+          const lumgroup::PrimaryWeights name = _collation.Primary(Value(object, kName).Std());
+          Check(!lumgroup::PrimaryBefore(name, startWeights),
+                "a name range holds a name before its start");
+          Check(lumgroup::PrimaryWithinEnd(name, endWeights),
+                "a name range holds a name after its end");
+        }
+        continue;
+      }
       start.ToUpper();
       end.ToUpper();
       for (int i = 1; i <= group.Objects().Size(); ++i) {
@@ -572,6 +608,7 @@ class Run {
   lumref::QueryDeco& _deco;
   const XALListValXALBaseUnknown_var& _results;
   const Catalog& _catalog;
+  const lumgroup::Collation _collation;  // the catalog's; none when unknown
   std::int64_t _now;
   bool _flaggedAncestor;
   int _nonNull = 0;

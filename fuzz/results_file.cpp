@@ -191,6 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                   std::string("accepted data written back is refused: ") + error.what());
   }
   LUMFUZZ_CHECK(SameData(data, again), "accepted data written back reads differently: " + written);
+  // The objects are components: once both readings are gone, none is left.
+  data = ResultsData();
+  again = ResultsData();
   lumfuzz::CheckNoLiveComponents();
   return 0;
 }

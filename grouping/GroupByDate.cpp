@@ -13,6 +13,7 @@
 #include "grouping/ResultSort.h"
 #include "host/XALTime.h"
 #include "legend/BubbleResults.h"
+#include "registration/HostBoundary.h"
 
 namespace lumgroup {
 namespace {
@@ -147,7 +148,9 @@ HRESULT GroupDates(GroupingInput input) {
 }  // namespace lumgroup
 
 HRESULT GroupByDate(XALLUMBubbleCompassLegendBubble& /*entry*/, const XALString& attributeName,
-                    const XALString& spanKey, const XALString& attributeKey) {
-  return lumgroup::GroupDates(
-      FetchGroupingInput(attributeName, XALLUMValueDate, {spanKey, attributeKey}));
+                    const XALString& spanKey, const XALString& attributeKey) noexcept {
+  return lumo::HostCall(E_FAIL, [&] {
+    return lumgroup::GroupDates(
+        FetchGroupingInput(attributeName, XALLUMValueDate, {spanKey, attributeKey}));
+  });
 }

@@ -9,6 +9,7 @@
 #include "grouping/ResultSort.h"
 #include "grouping/ValueGroups.h"
 #include "legend/BubbleResults.h"
+#include "registration/HostBoundary.h"
 
 namespace lumgroup {
 namespace {
@@ -54,7 +55,9 @@ HRESULT GroupLockStatus(GroupingInput input) {
 
 HRESULT GroupByLockStatus(XALLUMBubbleCompassLegendBubble& /*entry*/,
                           const XALString& attributeName, const XALString& spanKey,
-                          const XALString& attributeKey) {
-  return lumgroup::GroupLockStatus(
-      FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}));
+                          const XALString& attributeKey) noexcept {
+  return lumo::HostCall(E_FAIL, [&] {
+    return lumgroup::GroupLockStatus(
+        FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}));
+  });
 }

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "grouping/BubbleGroupMaking.h"
+#include "grouping/Collation.h"
 #include "grouping/GroupingRun.h"
 #include "grouping/Groupings.h"
 #include "grouping/LentHandles.h"
 #include "grouping/NameRanges.h"
 #include "grouping/ResultSort.h"
 #include "legend/BubbleResults.h"
+#include "registration/HostBoundary.h"
 
 namespace lumgroup {
 namespace {
@@ -31,20 +33,66 @@ bool ParentGroupedByNameRange(XALILUMBubbleQueryDeco* deco) {
   return false;
 }
 
-// The first position in [from, to] whose key does not sort before `start`,
-// for keys in ascending order; to + 1 when there is none.
-int FirstNotBefore(const ResultKeys& keys, int from, int to, std::u16string_view start) {
-  while (from <= to) {
-    const int mid = from + (to - from) / 2;
-    if (CompareTextKeys(keys.TextKey(mid), start) < 0)
-      from = mid + 1;
-    else
-      to = mid - 1;
+// Where the sorted names of `keys` lie against one range's limits. Without a
+// collation the upper-cased name is compared with the upper-cased limits, as
+// many of its characters as the end has against the end; with one, the
+// name's primary weights against the limits' (accents and case ignored), as
+// many as the end has against the end. Either way the comparisons are
+// monotone along the sorted names.
+class RangeLimits {
+ public:
+  RangeLimits(const ResultKeys& keys, const XALUnicodeString& start, const XALUnicodeString& end)
+      : _keys(keys), _collation(keys.TextCollation()) {
+    if (_collation) {
+      _startWeights = _collation->Primary(start.Std());
+      _endWeights = _collation->Primary(end.Std());
+    } else {
+      XALUnicodeString upperStart = start;
+      XALUnicodeString upperEnd = end;
+      upperStart.ToUpper();
+      upperEnd.ToUpper();
+      _start = upperStart.Std();
+      _end = upperEnd.Std();
+    }
   }
-  return from;
-}
 
-// Cuts the results, sorted by their upper-cased names, into the ranges.
+  // Whether the name at `position` sorts before the start.
+  bool Before(int position) const {
+    if (_collation)
+      return PrimaryBefore(Collation::PrimaryOfTextKey(_keys.TextKey(position)), _startWeights);
+    return CompareTextKeys(_keys.TextKey(position), _start) < 0;
+  }
+  // Whether the name at `position` does not sort after the end.
+  bool WithinEnd(int position) const {
+    if (_collation)
+      return PrimaryWithinEnd(Collation::PrimaryOfTextKey(_keys.TextKey(position)), _endWeights);
+    return CompareTextKeys(_end, _keys.TextKey(position).substr(0, _end.size())) >= 0;
+  }
+
+  // The first position in [from, to] that does not sort before the start;
+  // to + 1 when there is none.
+  int FirstNotBefore(int from, int to) const {
+    while (from <= to) {
+      const int mid = from + (to - from) / 2;
+      if (Before(mid))
+        from = mid + 1;
+      else
+        to = mid - 1;
+    }
+    return from;
+  }
+
+ private:
+  const ResultKeys& _keys;
+  const Collation* _collation;
+  std::u16string _start;
+  std::u16string _end;
+  PrimaryWeights _startWeights;
+  PrimaryWeights _endWeights;
+};
+
+// Cuts the results, sorted by their names (upper-cased, or in the
+// collation's order), into the ranges.
 class NameRangeCollector final : public GroupCollector {
  public:
   // The ranges as LoadNameRanges gives them; `labels` has one more entry, the
@@ -98,25 +146,19 @@ HRESULT NameRangeCollector::Collect(GroupingInput& input, ResultKeys& keys,
   std::vector<int> members;
   int scanStart = 1;
   for (int i = 1; i <= ranges; ++i) {
-    XALUnicodeString start = _starts[i];
-    XALUnicodeString end = _ends[i];
-    start.ToUpper();
-    end.ToUpper();
-    // Only as many characters of a name as the end text has are compared.
-    const std::size_t compared = end.Std().size();
+    const RangeLimits limits(keys, _starts[i], _ends[i]);
     members.clear();
     // Equal keys decide alike: a name is compared where its run starts, and
     // its run follows that decision.
-    const int from = FirstNotBefore(keys, scanStart, m, start.Std());
+    const int from = limits.FirstNotBefore(scanStart, m);
     bool inRange = false;
     for (int j = from; j <= m; ++j) {
       keys.PrefetchTexts(j + 32);
       keys.PrefetchText(j + 16);
       if (j == from || keys.StartsRun(j)) {
-        const std::u16string_view name = keys.TextKey(j);
-        inRange = CompareTextKeys(name, start.Std()) >= 0;
+        inRange = !limits.Before(j);
         // In sorted order no later name can fall in the range.
-        if (inRange && CompareTextKeys(end.Std(), name.substr(0, compared)) < 0) break;
+        if (inRange && !limits.WithinEnd(j)) break;
       }
       // An object without attributes (its name empty) is no member.
       if (inRange && keys.HasAttributes(j)) members.push_back(j);
@@ -157,7 +199,9 @@ HRESULT GroupNameRanges(GroupingInput input) {
 }  // namespace lumgroup
 
 HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& /*entry*/, const XALString& attributeName,
-                         const XALString& spanKey, const XALString& attributeKey) {
-  return lumgroup::GroupNameRanges(
-      FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}));
+                         const XALString& spanKey, const XALString& attributeKey) noexcept {
+  return lumo::HostCall(E_FAIL, [&] {
+    return lumgroup::GroupNameRanges(
+        FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}));
+  });
 }

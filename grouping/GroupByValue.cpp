@@ -9,6 +9,7 @@
 #include "grouping/ResultSort.h"
 #include "grouping/ValueGroups.h"
 #include "legend/BubbleResults.h"
+#include "registration/HostBoundary.h"
 
 namespace lumgroup {
 namespace {
@@ -55,8 +56,10 @@ HRESULT GroupValues(GroupingInput input, bool byRecords, bool mergePastTwelve) {
 
 HRESULT GroupByValue(XALLUMBubbleCompassLegendBubble& /*entry*/, const XALString& attributeName,
                      const XALString& spanKey, const XALString& attributeKey,
-                     const byte& tableSwitch, const byte& mergeSwitch) {
-  return lumgroup::GroupValues(
-      FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}), tableSwitch != 0,
-      mergeSwitch == 1);
+                     const byte& tableSwitch, const byte& mergeSwitch) noexcept {
+  return lumo::HostCall(E_FAIL, [&] {
+    return lumgroup::GroupValues(
+        FetchGroupingInput(attributeName, XALLUMValueText, {spanKey, attributeKey}),
+        tableSwitch != 0, mergeSwitch == 1);
+  });
 }

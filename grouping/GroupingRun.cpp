@@ -3,6 +3,7 @@
 #include "grouping/GroupingRun.h"
 
 #include "grouping/BubbleGroupMaking.h"
+#include "grouping/Collation.h"
 #include "grouping/ResultSort.h"
 
 namespace lumgroup {
@@ -11,8 +12,13 @@ HRESULT RunGrouping(GroupingInput input, GroupCollector& collector) {
   // No decoration, or fewer than two results: the bubble stays as it is.
   if (!input.Groupable()) return E_FAIL;
 
+  // Text in the order of the collation the catalog names, if any; it lives
+  // as long as the keys that point to it.
+  const Collation collation =
+      input.valueKind == XALLUMValueText ? Collation::FromCatalog() : Collation();
   ResultKeys keys;
-  SortKeys(input.results, input.attributeName, input.valueKind, keys, collector.KeepsValues());
+  SortKeys(input.results, input.attributeName, input.valueKind, keys, collector.KeepsValues(),
+           &collation);
 
   XALListValXALBaseUnknown_var groups;
   const HRESULT collected = collector.Collect(input, keys, groups);

@@ -28,22 +28,23 @@ HRESULT GroupNameRanges(GroupingInput input);
 
 // Each of these fetches the current results once and runs the grouping above
 // on them, sorting by `attributeName` (as text, or as a date for GroupByDate).
-// The entry is not read.
+// The entry is not read. One that runs out of memory gives E_FAIL and leaves
+// the bubble as it was.
 
 /// By distinct text values (tableSwitch non-zero) or in consecutive chunks
 /// (zero); records past the twelfth merge when mergeSwitch is exactly 1.
 HRESULT GroupByValue(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
                      const XALString& spanKey, const XALString& attributeKey,
-                     const byte& tableSwitch, const byte& mergeSwitch);
+                     const byte& tableSwitch, const byte& mergeSwitch) noexcept;
 
 /// By lock user, the unlocked objects first.
 HRESULT GroupByLockStatus(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
-                          const XALString& spanKey, const XALString& attributeKey);
+                          const XALString& spanKey, const XALString& attributeKey) noexcept;
 
 /// Into the last-hour, day, week, thirty-days and older buckets.
 HRESULT GroupByDate(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
-                    const XALString& spanKey, const XALString& attributeKey);
+                    const XALString& spanKey, const XALString& attributeKey) noexcept;
 
 /// Into the catalog's alphabetical name ranges.
 HRESULT GroupByNameRange(XALLUMBubbleCompassLegendBubble& entry, const XALString& attributeName,
-                         const XALString& spanKey, const XALString& attributeKey);
+                         const XALString& spanKey, const XALString& attributeKey) noexcept;

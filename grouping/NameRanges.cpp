@@ -2,12 +2,25 @@
 #include "grouping/NameRanges.h"
 
 #include "grouping/BubbleGroupMaking.h"
+#include "host/XALDiagnostic.h"
 
 HRESULT LoadNameRanges(XALListValXALUnicodeString& starts, XALListValXALUnicodeString& ends,
                        XALListValXALUnicodeString& labels) {
+  const XALString sizeKey("GroupByName.Size");
   int count = 0;
-  lumgroup::CatalogText("GroupByName.Size").ConvertToNum(&count, "%d");
+  lumgroup::CatalogText(sizeKey).ConvertToNum(&count, "%d");
   if (count <= 0) return S_OK;
+  if (count > kMaxNameRanges) {
+    XALString asked;
+    asked.BuildFromNum(count, "%d");
+    XALString most;
+    most.BuildFromNum(kMaxNameRanges, "%d");
+    XALReportDiagnostic(XALString("LUMOrvexCompass: ") + sizeKey + XALString(" = ") + asked +
+                        XALString(": more than the ") + most +
+                        XALString(" name ranges read; only the first ") + most +
+                        XALString(" are used"));
+    count = kMaxNameRanges;
+  }
   const XALString startStem("GroupByName.Limit_Start_");
   const XALString endStem("GroupByName.Limit_End_");
   for (int i = 1; i <= count; ++i) {

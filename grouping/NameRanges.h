@@ -3,8 +3,12 @@
 
 #include "host/XALLists.h"
 
+/// The most name ranges read from the catalog; a larger "GroupByName.Size"
+/// reads only the first this many, with one diagnostic.
+inline constexpr int kMaxNameRanges = 1000;
+
 /// Fills the three lists (given empty) from the catalog: "GroupByName.Size"
-/// ranges, range i from the text of "GroupByName.Limit_Start_<i>" to that of
+/// ranges (at most kMaxNameRanges), range i from the text of "GroupByName.Limit_Start_<i>" to that of
 /// "GroupByName.Limit_End_<i>", labelled "(start - end)", and one more label,
 /// the text of "GroupByName.Limit_Other", for the objects outside every
 /// range. With no usable size all three stay empty. Gives S_OK.

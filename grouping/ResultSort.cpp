@@ -10,14 +10,17 @@
 #include <unordered_map>
 #include <utility>
 
+#include "grouping/Collation.h"
 #include "grouping/KeyOrder.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 
 namespace lumgroup {
 namespace {
 
-// The one module-wide value: the entry whose results are being sorted.
+// The one module-wide value: the entry whose results are being sorted, with
+// the collation of its text.
 XALLUMBubbleCompassLegendBubble* g_sortContext = nullptr;
+const Collation* g_sortCollation = nullptr;
 
 // Maps a UTF-16 unit so that comparing mapped units in sequence compares the
 // code points they write: surrogates (D800-DFFF) move above E000-FFFF.
@@ -186,10 +189,18 @@ void SortTextEntries(std::vector<KeyEntry>& entries, const std::vector<char16_t>
 
 XALLUMBubbleCompassLegendBubble* SortContext() { return g_sortContext; }
 
-SortContextScope::SortContextScope(XALLUMBubbleCompassLegendBubble& entry)
-    : _previous(std::exchange(g_sortContext, &entry)) {}
+const Collation* SortCollation() { return g_sortCollation; }
 
-SortContextScope::~SortContextScope() { g_sortContext = _previous; }
+SortContextScope::SortContextScope(XALLUMBubbleCompassLegendBubble& entry,
+                                   const Collation* collation)
+    : _previous(std::exchange(g_sortContext, &entry)),
+      _previousCollation(
+          std::exchange(g_sortCollation, collation && collation->Active() ? collation : nullptr)) {}
+
+SortContextScope::~SortContextScope() {
+  g_sortContext = _previous;
+  g_sortCollation = _previousCollation;
+}
 
 bool ReadResultValue(const XALBaseUnknown_var& object, const XALString& attributeName,
                      XALUnicodeString& value) {
@@ -197,6 +208,14 @@ bool ReadResultValue(const XALBaseUnknown_var& object, const XALString& attribut
   if (!attributes) return false;
   attributes->GetAttributeValue(attributeName, value);
   return true;
+}
+
+std::uint16_t TextKeyRank(char16_t unit) { return static_cast<std::uint16_t>(OrderUnit(unit)); }
+
+char16_t TextKeyUnitOfRank(std::uint16_t rank) {
+  std::uint32_t u = rank;
+  if (u >= 0xD800u) u = u >= 0xF800u ? u - 0x2000u : u + 0x800u;
+  return static_cast<char16_t>(u);
 }
 
 int CompareTextKeys(std::u16string_view a, std::u16string_view b) {
@@ -253,12 +272,20 @@ std::int64_t ReadDateKey(const XALBaseUnknown_var& object, const XALString& attr
   return ParseDate(text);
 }
 
+std::u16string ResultKeys::TextKeyOf(std::u16string_view value) const {
+  if (_collation) return _collation->TextKey(value);
+  XALUnicodeString key(value.data(), static_cast<int>(value.size()));
+  key.ToUpper();
+  return key.Std();
+}
+
 void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
-                      short kind, bool keepValues) {
+                      short kind, bool keepValues, const Collation* collation) {
   const std::size_t count = static_cast<std::size_t>(results.Size());
   *this = ResultKeys();
   _kind = kind;
   _keepValues = keepValues && kind == XALLUMValueText;
+  _collation = kind == XALLUMValueText && collation && collation->Active() ? collation : nullptr;
   _attributeName = attributeName;
   _entries.resize(count);
   if (kind == XALLUMValueText) {
@@ -315,12 +342,20 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
           }
         }
       }
-      value.ToUpper();
-      const std::u16string& text = value.Std();
-      _pool.insert(_pool.end(), text.begin(), text.end());
-      _ends.push_back(_pool.size());
-      entry.info |= static_cast<std::uint32_t>(text.size()) & ~KeyEntry::kHasAttributes;
-      entry.key = TextPrefix(text, 0);
+      if (_collation) {
+        const std::size_t length = _collation->AppendTextKey(value.Std(), _pool);
+        _ends.push_back(_pool.size());
+        entry.info |= static_cast<std::uint32_t>(length) & ~KeyEntry::kHasAttributes;
+        entry.key =
+            TextPrefix(std::u16string_view(_pool.data() + (_pool.size() - length), length), 0);
+      } else {
+        value.ToUpper();
+        const std::u16string& text = value.Std();
+        _pool.insert(_pool.end(), text.begin(), text.end());
+        _ends.push_back(_pool.size());
+        entry.info |= static_cast<std::uint32_t>(text.size()) & ~KeyEntry::kHasAttributes;
+        entry.key = TextPrefix(text, 0);
+      }
     } else {
       entry.key = DateSortKey(ParseDate(value));
     }
@@ -329,11 +364,11 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
 }
 
 void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
-              short kind, ResultKeys& k, bool keepValues) {
+              short kind, ResultKeys& k, bool keepValues, const Collation* collation) {
   k = ResultKeys();
   if (kind != XALLUMValueText && kind != XALLUMValueDate) return;
 
-  k.Read(results, attributeName, kind, keepValues);
+  k.Read(results, attributeName, kind, keepValues, collation);
   const std::size_t count = k._entries.size();
 
   // Sort by key, ties by position: the order of a stable sort. Keys that
@@ -393,10 +428,10 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
 }
 
 void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
-                 ResultKeys* keys, bool keepValues) {
+                 ResultKeys* keys, bool keepValues, const Collation* collation) {
   ResultKeys local;
   ResultKeys& k = keys ? *keys : local;
-  SortKeys(results, attributeName, kind, k, keepValues);
+  SortKeys(results, attributeName, kind, k, keepValues, collation);
   const int count = k.Size();
   bool moved = false;
   for (int p = 1; p <= count && !moved; ++p) moved = k.Source(p) != p;
@@ -423,6 +458,14 @@ int CompareResultsByAttribute(XALBaseUnknown_var* a, XALBaseUnknown_var* b) {
   const XALString& name = context->GetAttributeName();
   switch (context->GetValueKind()) {
     case XALLUMValueText: {
+      if (const lumgroup::Collation* collation = lumgroup::SortCollation()) {
+        XALUnicodeString va;
+        XALUnicodeString vb;
+        lumgroup::ReadResultValue(first, name, va);
+        lumgroup::ReadResultValue(second, name, vb);
+        return lumgroup::CompareTextKeys(collation->TextKey(va.Std()),
+                                         collation->TextKey(vb.Std()));
+      }
       const XALUnicodeString ka = lumgroup::ReadTextKey(first, name);
       const XALUnicodeString kb = lumgroup::ReadTextKey(second, name);
       return lumgroup::CompareTextKeys(ka.Std(), kb.Std());

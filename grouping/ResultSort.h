@@ -3,12 +3,13 @@
 // sort context.
 //
 // The comparator is split into its two halves: a key read from one object
-// (the upper-cased text, or the date in seconds) and a comparison of two
-// keys. CompareResultsByAttribute is exactly compare(key(a), key(b)); the
-// groupings sort with SortResults, which reads each result's key once and
-// orders the list as a stable sort by that same comparison would. The
-// comparator's fixed signature leaves it only the sort context to learn the
-// attribute and the value kind from; SortResults is given both.
+// (the upper-cased text, or a collation's key for it, or the date in seconds)
+// and a comparison of two keys. CompareResultsByAttribute is exactly
+// compare(key(a), key(b)); the groupings sort with SortResults, which reads
+// each result's key once and orders the list as a stable sort by that same
+// comparison would. The comparator's fixed signature leaves it only the sort
+// context to learn the attribute, the value kind and the collation from;
+// SortResults is given them.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +21,16 @@
 
 class XALLUMBubbleCompassLegendBubble;
 
+namespace lumgroup {
+class Collation;
+}
+
 /// The comparator of the list's QuickSort. With the sort context set, a goes
 /// before b when it is negative: by ascending upper-cased text for value
-/// kind 1, newest date first for kind 2, all equal for any other kind. A null
-/// handle (or a null pointer) compares as an object whose value is empty.
-/// Without a sort context it gives 0.
+/// kind 1 (in the collation's order when the context has one), newest date
+/// first for kind 2, all equal for any other kind. A null handle (or a null
+/// pointer) compares as an object whose value is empty. Without a sort
+/// context it gives 0.
 int CompareResultsByAttribute(XALBaseUnknown_var* a, XALBaseUnknown_var* b);
 
 namespace lumgroup {
@@ -34,17 +40,24 @@ namespace lumgroup {
 /// owned.
 XALLUMBubbleCompassLegendBubble* SortContext();
 
-/// Sets the sort context for its lifetime and puts the previous one back when
-/// it ends, on every path.
+/// The collation that orders text while the sort context is set; null for
+/// the order of upper-cased code points. Not owned.
+const Collation* SortCollation();
+
+/// Sets the sort context (and the collation of text, when one is given and
+/// open) for its lifetime and puts the previous ones back when it ends, on
+/// every path. The collation must outlive the scope.
 class SortContextScope {
  public:
-  explicit SortContextScope(XALLUMBubbleCompassLegendBubble& entry);
+  explicit SortContextScope(XALLUMBubbleCompassLegendBubble& entry,
+                            const Collation* collation = nullptr);
   ~SortContextScope();
   SortContextScope(const SortContextScope&) = delete;
   SortContextScope& operator=(const SortContextScope&) = delete;
 
  private:
   XALLUMBubbleCompassLegendBubble* _previous;
+  const Collation* _previousCollation;
 };
 
 /// Reads the display text of `attributeName` from `object` into `value`.
@@ -58,6 +71,11 @@ bool ReadResultValue(const XALBaseUnknown_var& object, const XALString& attribut
 /// that surrogates sort above U+FFFF's neighbours); shorter sorts first when
 /// one is a prefix of the other. Gives -1, 0 or 1.
 int CompareTextKeys(std::u16string_view a, std::u16string_view b);
+/// The rank of a text key unit in the order CompareTextKeys gives units.
+std::uint16_t TextKeyRank(char16_t unit);
+/// The unit of rank `rank` (the inverse of TextKeyRank): keys written as
+/// sequences of ranks compare, by CompareTextKeys, as the sequences do.
+char16_t TextKeyUnitOfRank(std::uint16_t rank);
 /// Date keys: newest first. Gives 1 when a is earlier than b, 0 when equal,
 /// -1 otherwise.
 inline int CompareDateKeys(std::int64_t a, std::int64_t b) { return a < b ? 1 : (a == b ? 0 : -1); }
@@ -104,9 +122,14 @@ class ResultKeys {
   bool HasAttributes(int position) const {
     return (At(position).info & KeyEntry::kHasAttributes) != 0;
   }
-  /// Text key at `position` (kind 1): the value upper-cased; valid while the
+  /// Text key at `position` (kind 1): the value upper-cased, or its
+  /// collation key when the keys were read with a collation; valid while the
   /// keys live.
   std::u16string_view TextKey(int position) const { return View(_pool, _ends, At(position).index); }
+  /// The collation the text keys were read with; null for upper-cased text.
+  const Collation* TextCollation() const { return _collation; }
+  /// The text key that `value` would have among these keys.
+  std::u16string TextKeyOf(std::u16string_view value) const;
   /// Date key at `position` (kind 2).
   std::int64_t DateKey(int position) const {
     return static_cast<std::int64_t>(~At(position).key ^ (std::uint64_t{1} << 63));
@@ -164,11 +187,12 @@ class ResultKeys {
 
  private:
   friend void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
-                       short kind, ResultKeys& keys, bool keepValues);
+                       short kind, ResultKeys& keys, bool keepValues, const Collation* collation);
   /// Reads the key of every result of `results`, in list order; with
-  /// `keepValues` (text only) the values are kept as well.
+  /// `keepValues` (text only) the values are kept as well. Text keys are the
+  /// collation's when `collation` is given and open.
   void Read(const XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
-            bool keepValues);
+            bool keepValues, const Collation* collation);
   const KeyEntry& At(int position) const {
     return _entries[static_cast<std::size_t>(position - 1)];
   }
@@ -188,6 +212,7 @@ class ResultKeys {
 
   short _kind = 0;
   bool _keepValues = false;
+  const Collation* _collation = nullptr;
   XALString _attributeName;
   // In sorted order once sorted; the pools stay in list order.
   std::vector<KeyEntry> _entries;
@@ -204,21 +229,27 @@ class ResultKeys {
 /// `kind`, once each, into `keys`, and sorts the keys into the order a stable
 /// sort with CompareResultsByAttribute gives under a sort context of that
 /// attribute and kind; the list itself stays as it is. With `keepValues`
-/// (text only) the values are kept as well. For a value kind other than 1 and
-/// 2 nothing is read and `keys` is empty (Kind() 0).
+/// (text only) the values are kept as well. Text sorts by `collation` when it
+/// is given and open, else by the upper-cased text; the keys keep a pointer to
+/// `collation`, which must outlive them. For a value kind other than 1 and 2
+/// nothing is read and `keys` is empty (Kind() 0).
 void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
-              short kind, ResultKeys& keys, bool keepValues = false);
+              short kind, ResultKeys& keys, bool keepValues = false,
+              const Collation* collation = nullptr);
 
 /// Sorts `results` in place by `attributeName` read as `kind`, reading each
 /// result's key once; the order is the one a stable sort with
 /// CompareResultsByAttribute gives under a sort context of that attribute and
-/// kind. For a value kind other than 1 and 2 the list stays as it is. When
-/// `keys` is given it receives the keys in the new order (Kind() 0 when none
-/// were read), with the values themselves when `keepValues` is set; their
-/// Source() is then where each result was before the sort. The groupings use
-/// SortKeys, which leaves the list in its order; this one is for callers that
-/// want the list itself sorted.
+/// kind (and of `collation`). For a value kind other than 1 and 2 the list
+/// stays as it is. Text sorts by `collation` when it is given and open, else
+/// by the upper-cased text. When `keys` is given it receives the keys in the
+/// new order (Kind() 0 when none were read), with the values themselves when
+/// `keepValues` is set; their Source() is then where each result was before
+/// the sort, and they keep a pointer to `collation`, which must outlive them.
+/// The groupings use SortKeys, which leaves the list in its order; this one is
+/// for callers that want the list itself sorted.
 void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
-                 ResultKeys* keys = nullptr, bool keepValues = false);
+                 ResultKeys* keys = nullptr, bool keepValues = false,
+                 const Collation* collation = nullptr);
 
 }  // namespace lumgroup

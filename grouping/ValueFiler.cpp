@@ -64,11 +64,8 @@ LegendGroup* ValueFiler::FindOrInsert(std::u16string_view value) {
 // record in the table can still find values there.
 void ValueFiler::StartTail() {
   _tailing = true;
-  for (int p = 0; p < _table.Size(); ++p) {
-    XALUnicodeString key = _table.Get(p)->Label();
-    key.ToUpper();
-    _tableKeys.push_back(key.Std());
-  }
+  for (int p = 0; p < _table.Size(); ++p)
+    _tableKeys.push_back(_runs->TextKeyOf(_table.Get(p)->Label().Std()));
   std::sort(_tableKeys.begin(), _tableKeys.end());
   for (const std::u16string& key : _tableKeys)
     if (CompareTextKeys(key, _largestTableKey) > 0) _largestTableKey = key;

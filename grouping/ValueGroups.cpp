@@ -44,6 +44,19 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
     return buffer.Std();
   };
 
+  // Whether every value from `first` to `end` is `value`. Sorted by the
+  // upper-cased text, everything between two equal ends has their value up
+  // to letter case, and goes under it. Sorted by a collation, what lies
+  // between may differ in what the collator ignores (an ignorable character,
+  // a decomposed accent), which would put a locked object among the unlocked
+  // ones: then the values in between are compared too.
+  auto oneValue = [&](int first, int end, std::u16string_view value) {
+    if (!keys || !keys->TextCollation()) return true;
+    for (int i = first + 1; i < end; ++i)
+      if (keys->Value(i) != value) return false;
+    return true;
+  };
+
   // File the results chunk by chunk.
   if (n > 0) {
     const int chunk = ChunkSize(n, groupCount);
@@ -53,9 +66,8 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
       const int end = std::min(first + chunk - 1, n);
       const std::u16string_view firstValue = valueAt(first, firstBuffer);
       const std::u16string_view endValue = valueAt(end, endBuffer);
-      if (firstValue == endValue) {
-        // Sorted by the upper-cased value, everything between two equal ends
-        // has that value up to letter case: the whole chunk goes under it.
+      if (firstValue == endValue && oneValue(first, end, firstValue)) {
+        // The whole chunk goes under the ends' value.
         if (std::vector<int>* members = filer.ListFor(firstValue, first)) {
           for (int i = first; i <= end; ++i) members->push_back(i);
         } else {

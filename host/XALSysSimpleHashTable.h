@@ -20,7 +20,8 @@ class XAL_HOST_API XALSysSimpleHashTable {
   XALSysSimpleHashTable& operator=(const XALSysSimpleHashTable&) = delete;
 
   /// Adds `element` at the next position (equal elements are not merged).
-  /// Gives 1 when added, 0 for a null element.
+  /// Gives 1 when added, 0 for a null element. Out of memory it throws
+  /// std::bad_alloc and the table is as it was.
   int Insert(void* element);
   /// The first stored element equal to `probe`, or null.
   void* Locate(void* probe) const;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
+#include "registration/HostBoundary.h"
 
 namespace {
 
@@ -54,16 +55,20 @@ HRESULT FetchInto(lumgroup::GroupingInput& current) {
 
 // The entry is not read: what the results are fetched for makes no difference.
 HRESULT FetchBubbleResults(XALLUMBubbleCompassLegendBubble& /*entry*/, int& groupCount,
-                           XALILUMBubbleQueryDeco*& deco, XALListValXALBaseUnknown_var& results) {
-  lumgroup::GroupingInput current;
-  const HRESULT result = FetchInto(current);
-  if (!current.deco) return result;
-  if (current.groupCount != 0) groupCount = current.groupCount;
-  results = std::move(current.results);
-  // The out parameter is this function's contract: the handle's reference
-  // leaves the handle only here, for the caller to release.
-  deco = current.deco.Detach();
-  return result;
+                           XALILUMBubbleQueryDeco*& deco,
+                           XALListValXALBaseUnknown_var& results) noexcept {
+  // Out of memory: E_FAIL with the out parameters as they were.
+  return lumo::HostCall(E_FAIL, [&] {
+    lumgroup::GroupingInput current;
+    const HRESULT result = FetchInto(current);
+    if (!current.deco) return result;
+    if (current.groupCount != 0) groupCount = current.groupCount;
+    results = std::move(current.results);
+    // The out parameter is this function's contract: the handle's reference
+    // leaves the handle only here, for the caller to release.
+    deco = current.deco.Detach();
+    return result;
+  });
 }
 
 lumgroup::GroupingInput FetchCurrentResults() {
@@ -81,42 +86,50 @@ lumgroup::GroupingInput FetchGroupingInput(const XALString& attributeName, short
   return input;
 }
 
-HRESULT ResetGrouping(XALLUMBubbleCompassLegendBubble& /*entry*/) {
-  const lumgroup::GroupingInput current = FetchCurrentResults();
-  // No decoration, or fewer than two results: the bubble is left as it is.
-  if (!current.Groupable()) return E_FAIL;
-  const auto& deco = current.deco;
-  const XALListValXALBaseUnknown_var& results = current.results;
+HRESULT ResetGrouping(XALLUMBubbleCompassLegendBubble& /*entry*/) noexcept {
+  return lumo::HostCall(E_FAIL, [] {
+    const lumgroup::GroupingInput current = FetchCurrentResults();
+    // No decoration, or fewer than two results: the bubble is left as it is.
+    if (!current.Groupable()) return E_FAIL;
+    const auto& deco = current.deco;
+    const XALListValXALBaseUnknown_var& results = current.results;
 
-  deco->ClearGroups();
-  const int n = results.Size();
-  int limit = 15;
-  deco->GetShownObjectLimit(limit);
-  // A limit below zero shows nothing, as a limit of zero does.
-  limit = std::max(limit, 0);
+    const int n = results.Size();
+    // Room for the two lists of shown results is made before anything
+    // changes, so that running out of memory leaves the bubble as it was.
+    // The limit is asked for after the groups are cleared, as the decoration
+    // expects, so the room is for the most each list can hold: every result,
+    // and half of them for the ones the overflow group shows.
+    XALListValXALBaseUnknown_var first;
+    first.Reserve(n);
+    XALListValXALBaseUnknown_var next;
+    next.Reserve(n / 2);
 
-  XALListValXALBaseUnknown_var shown;
-  if (n > limit) {
-    // The overflow group holds every result and shows the ones after the
-    // first `limit`, up to `limit` of them.
-    XALVar<XALILUMBubbleGroup> overflow;
-    const byte overflowFlag = 0;
-    deco->CreateGroup(overflow.Put(), n, &overflowFlag);
-    if (overflow) {
-      AppendRange(results, limit + 1, limit + std::min(limit, n - limit), shown);
-      overflow->SetShownObjects(shown);
-      overflow->SetObjects(results);
+    deco->ClearGroups();
+    int limit = 15;
+    deco->GetShownObjectLimit(limit);
+    // A limit below zero shows nothing, as a limit of zero does.
+    limit = std::max(limit, 0);
+    if (n > limit) {
+      // The overflow group holds every result and shows the ones after the
+      // first `limit`, up to `limit` of them. One the decoration cannot make
+      // is left out, as when it refuses the group.
+      XALVar<XALILUMBubbleGroup> overflow;
+      const byte overflowFlag = 0;
+      deco->CreateGroup(overflow.Put(), n, &overflowFlag);
+      if (overflow) {
+        AppendRange(results, limit + 1, limit + std::min(limit, n - limit), next);
+        overflow->SetShownObjects(next);
+        overflow->SetObjects(results);
+      }
     }
-  }
+    AppendRange(results, 1, std::min(limit, n), first);
+    deco->SetShownObjects(first);
 
-  shown.RemoveAll(1);
-  shown.Size(0);
-  AppendRange(results, 1, std::min(limit, n), shown);
-  deco->SetShownObjects(shown);
-
-  deco->SetModified(1);
-  deco->UpdateContents();
-  XALLUMBubbleView::RefreshQueryDecoBubble(deco.get());
-  XALLUMBubbleView::BringToFront(deco.get());
-  return S_OK;
+    deco->SetModified(1);
+    deco->UpdateContents();
+    XALLUMBubbleView::RefreshQueryDecoBubble(deco.get());
+    XALLUMBubbleView::BringToFront(deco.get());
+    return S_OK;
+  });
 }

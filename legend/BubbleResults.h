@@ -13,7 +13,8 @@ class XALLUMBubbleCompassLegendBubble;
 /// pass an empty list. The entry is not read. The library itself fetches with
 /// FetchCurrentResults, which keeps the reference in a handle.
 HRESULT FetchBubbleResults(XALLUMBubbleCompassLegendBubble& entry, int& groupCount,
-                           XALILUMBubbleQueryDeco*& deco, XALListValXALBaseUnknown_var& results);
+                           XALILUMBubbleQueryDeco*& deco,
+                           XALListValXALBaseUnknown_var& results) noexcept;
 
 /// One fetch of the current results: the decoration (its handle holding the
 /// one reference), its results and the group count, as a grouping's input
@@ -27,5 +28,6 @@ lumgroup::GroupingInput FetchGroupingInput(const XALString& attributeName, short
                                            const lumgroup::TitleKeys& titleKeys);
 
 /// Returns the bubble to its ungrouped state: the first results up to the
-/// shown-object limit, and an overflow group of the next ones.
-HRESULT ResetGrouping(XALLUMBubbleCompassLegendBubble& entry);
+/// shown-object limit, and an overflow group of the next ones. Out of memory:
+/// E_FAIL, the bubble as it was.
+HRESULT ResetGrouping(XALLUMBubbleCompassLegendBubble& entry) noexcept;

@@ -11,6 +11,7 @@
 #include "legend/BubbleResults.h"
 #include "legend/LegendExtension.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
+#include "registration/HostBoundary.h"
 
 namespace {
 
@@ -148,39 +149,40 @@ HRESULT ActivateCustomAttribute(XALLUMBubbleCompassLegendBubble& entry) {
   return E_FAIL;  // no attribute of the extension has the entry's key
 }
 
-void XALLUMBubbleCompassLegendBubble::Activate() {
-  if (_attributeCode == XALLUMCodeInert) return;
-  _valueKind = XALLUMValueUnset;
+void XALLUMBubbleCompassLegendBubble::Activate() noexcept {
+  lumo::HostCall([this] {
+    if (_attributeCode == XALLUMCodeInert) return;
+    _valueKind = XALLUMValueUnset;
 
-  HRESULT result = E_FAIL;
-  if (_active != 0) {
-    result = ResetGrouping(*this);
-  } else {
-    // Negative codes other than the inert one read as large unsigned values.
-    if (static_cast<unsigned int>(_attributeCode) > static_cast<unsigned int>(XALLUMCodeCustom))
-      return;
-    if (_attributeCode == XALLUMCodeCustom) {
-      result = ActivateCustomAttribute(*this);
+    // The legend state this activation writes is made before anything
+    // changes: once the bubble shows the new grouping, nothing may fail.
+    const bool resetting = _active != 0;
+    const int code = resetting ? static_cast<int>(XALLUMCodeInert) : _attributeCode;
+    const XALString key = resetting ? XALString("") : _key;
+
+    HRESULT result = E_FAIL;
+    if (resetting) {
+      result = ResetGrouping(*this);
     } else {
-      const BuiltinActivation* activation = FindBuiltinActivation(_attributeCode);
-      if (!activation) return;  // a code without a grouping does nothing
-      result = RunBuiltinActivation(*this, *activation);
+      // Negative codes other than the inert one read as large unsigned values.
+      if (static_cast<unsigned int>(_attributeCode) > static_cast<unsigned int>(XALLUMCodeCustom))
+        return;
+      if (_attributeCode == XALLUMCodeCustom) {
+        result = ActivateCustomAttribute(*this);
+      } else {
+        const BuiltinActivation* activation = FindBuiltinActivation(_attributeCode);
+        if (!activation) return;  // a code without a grouping does nothing
+        result = RunBuiltinActivation(*this, *activation);
+      }
     }
-  }
-  // A failed grouping or reset leaves the entry and the decoration as they were.
-  if (XALFailed(result)) return;
+    // A failed grouping or reset leaves the entry and the decoration as they
+    // were.
+    if (XALFailed(result)) return;
 
-  int code = _attributeCode;
-  XALString key = _key;
-  if (_active != 0) {
-    _active = 0;
-    code = XALLUMCodeInert;
-    key = XALString("");
-  } else {
-    _active = 1;
-  }
-  if (_filterBubble) {
-    _filterBubble->SetActiveLegendCode(code);
-    _filterBubble->SetActiveLegendKey(key);
-  }
+    _active = resetting ? 0 : 1;
+    if (_filterBubble) {
+      _filterBubble->SetActiveLegendCode(code);
+      _filterBubble->SetActiveLegendKey(key);
+    }
+  });
 }

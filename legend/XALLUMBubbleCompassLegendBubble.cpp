@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "registration/HostBoundary.h"
+
 // Adds no reference: the filter bubble is a back-pointer, used only to record
 // the active entry in the decoration after an activation.
 XALLUMBubbleCompassLegendBubble::XALLUMBubbleCompassLegendBubble(
@@ -16,9 +18,12 @@ XALLUMBubbleCompassLegendBubble::XALLUMBubbleCompassLegendBubble(
 
 XALLUMBubbleCompassLegendBubble::~XALLUMBubbleCompassLegendBubble() { _filterBubble = nullptr; }
 
-HRESULT XALLUMBubbleCompassLegendBubble::GetLabel(XALUnicodeString& label) {
-  label = _label;
-  return S_OK;
+HRESULT XALLUMBubbleCompassLegendBubble::GetLabel(XALUnicodeString& label) noexcept {
+  return lumo::HostCall(E_FAIL, [&] {
+    label = _label;
+    return S_OK;
+  });
 }
 
-unsigned char XALLUMBubbleCompassLegendBubble::IsActive() { return _active; }
+// Reads a field: nothing in it can fail.
+unsigned char XALLUMBubbleCompassLegendBubble::IsActive() noexcept { return _active; }

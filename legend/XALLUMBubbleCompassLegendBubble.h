@@ -33,11 +33,14 @@ class XALLUMBubbleCompassLegendBubble
 
   static constexpr const char* kClassName = "XALLUMBubbleCompassLegendBubble";
 
-  HRESULT GetLabel(XALUnicodeString& label) override;
+  // What the host calls. A failure inside (memory running out) gives E_FAIL
+  // and changes nothing: an activation that fails leaves the bubble, the
+  // entry and the legend state as they were.
+  HRESULT GetLabel(XALUnicodeString& label) noexcept override;
   /// Regroups the bubble by the entry's attribute, or resets it when the
   /// entry is active.
-  void Activate() override;
-  unsigned char IsActive() override;
+  void Activate() noexcept override;
+  unsigned char IsActive() noexcept override;
 
   int GetAttributeCode() const { return _attributeCode; }
   const XALString& GetKey() const { return _key; }

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "host/XALObjectModel.h"
+#include "registration/HostBoundary.h"
 #include "registration/MetaObjectSlot.h"
 
 namespace lumo {
@@ -22,25 +23,34 @@ class Component : public Base {
  public:
   using Base::Base;
 
+  // The class operations are called by the host: a meta-object that cannot
+  // be made (memory running out) is null, and made on a later request.
+
   /// The class's meta-object; the host owns it.
-  static const XALMetaClass* MetaObject() {
+  static const XALMetaClass* MetaObject() noexcept {
     static MetaObjectSlot slot;
-    return slot.Get([] {
-      return vek::internal::fct_RetrieveMetaObject(Self::kClassName, XALTypeOfClassImplementation,
-                                                   Base::MetaObject(), LateTypeName(),
-                                                   kFrameworkName, sizeof(Self));
+    return HostCall<const XALMetaClass*>(nullptr, [] {
+      return slot.Get([]() -> const XALMetaClass* {
+        const XALMetaClass* base = Base::MetaObject();
+        if (!base) return nullptr;
+        return vek::internal::fct_RetrieveMetaObject(Self::kClassName, XALTypeOfClassImplementation,
+                                                     base, LateTypeName(), kFrameworkName,
+                                                     sizeof(Self));
+      });
     });
   }
-  const XALMetaClass* GetMetaObject() const override { return MetaObject(); }
+  const XALMetaClass* GetMetaObject() const noexcept override { return MetaObject(); }
   /// The class name held by the meta-object ("" without one).
-  const char* IsA() const override {
+  const char* IsA() const noexcept override {
     const XALMetaClass* meta = MetaObject();
     return meta ? meta->GetName() : "";
   }
   /// Non-zero when the class is `className` or derives from it.
-  int IsAKindOf(const char* className) const override {
-    const XALMetaClass* meta = MetaObject();
-    return meta && className ? meta->IsAKindOf(className) : 0;
+  int IsAKindOf(const char* className) const noexcept override {
+    return HostCall(0, [&] {
+      const XALMetaClass* meta = MetaObject();
+      return meta && className ? meta->IsAKindOf(className) : 0;
+    });
   }
 
  protected:

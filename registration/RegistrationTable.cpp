@@ -6,16 +6,17 @@
 #include "filter/XALLUMBubbleCompassFilterBubble.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 #include "registration/Exports.h"
+#include "registration/HostBoundary.h"
 #include "registration/TieAdapters.h"
 
 namespace {
 
-XALOMModule* RegisterBubbleCompassTie();
-XALOMModule* RegisterFilterTie();
-XALOMModule* RegisterFetcherTie();
-XALOMModule* RegisterFilter2();
-XALOMModule* RegisterBubbleCompassCreation();
-XALOMModule* RegisterLegendAttribute();
+XALOMModule* RegisterBubbleCompassTie() noexcept;
+XALOMModule* RegisterFilterTie() noexcept;
+XALOMModule* RegisterFetcherTie() noexcept;
+XALOMModule* RegisterFilter2() noexcept;
+XALOMModule* RegisterBubbleCompassCreation() noexcept;
+XALOMModule* RegisterLegendAttribute() noexcept;
 
 // The table is one array in its own section; the host skips the null first
 // slot and runs the others in order.
@@ -34,48 +35,64 @@ __attribute__((used, section("vekom"))) XALOMRegistrationFunction const g_regist
 XALOMModule g_module(XALOMModuleInfo{"LUMOrvexCompass", std::begin(g_registrationTable),
                                      std::end(g_registrationTable)});
 
-XALOMModule* RegisterBubbleCompassTie() {
-  XALFillDictionary::Register(XALLUMBubbleCompass::MetaObject(),
-                              TIEXALILUMBubbleCompassXALLUMBubbleCompass::MetaObject(),
-                              &CreateTIEXALILUMBubbleCompassXALLUMBubbleCompass, nullptr, 1);
-  return &g_module;
+/// Runs one registration for the host: one that cannot be made (memory
+/// running out) gives null instead of the module.
+template <class Body>
+XALOMModule* Registered(Body body) noexcept {
+  return lumo::HostCall<XALOMModule*>(nullptr, [&] {
+    body();
+    return &g_module;
+  });
 }
 
-XALOMModule* RegisterFilterTie() {
-  XALFillDictionary::Register(XALLUMBubbleCompassFilterBubble::MetaObject(),
-                              XALIPLMCompassFilter::MetaObject(),
-                              &CreateTIEXALIPLMCompassFilterXALLUMBubbleCompassFilterBubble,
-                              nullptr, 1);
-  return &g_module;
+XALOMModule* RegisterBubbleCompassTie() noexcept {
+  return Registered([] {
+    XALFillDictionary::Register(XALLUMBubbleCompass::MetaObject(),
+                                TIEXALILUMBubbleCompassXALLUMBubbleCompass::MetaObject(),
+                                &CreateTIEXALILUMBubbleCompassXALLUMBubbleCompass, nullptr, 1);
+  });
 }
 
-XALOMModule* RegisterFetcherTie() {
-  XALFillDictionary::Register(XALLUMBubbleCompassFilterBubble::MetaObject(),
-                              XALIPLMCompassFetcher::MetaObject(),
-                              &CreateTIEXALIPLMCompassFetcherXALLUMBubbleCompassFilterBubble,
-                              nullptr, 1);
-  return &g_module;
+XALOMModule* RegisterFilterTie() noexcept {
+  return Registered([] {
+    XALFillDictionary::Register(XALLUMBubbleCompassFilterBubble::MetaObject(),
+                                XALIPLMCompassFilter::MetaObject(),
+                                &CreateTIEXALIPLMCompassFilterXALLUMBubbleCompassFilterBubble,
+                                nullptr, 1);
+  });
 }
 
-XALOMModule* RegisterFilter2() {
-  XALFillDictionary::Register(XALLUMBubbleCompassFilterBubble::MetaObject(),
-                              XALIPLMCompassFilter2::MetaObject(),
-                              &CreateBOAXALIPLMCompassFilter2XALLUMBubbleCompassFilterBubble,
-                              nullptr, 1);
-  return &g_module;
+XALOMModule* RegisterFetcherTie() noexcept {
+  return Registered([] {
+    XALFillDictionary::Register(XALLUMBubbleCompassFilterBubble::MetaObject(),
+                                XALIPLMCompassFetcher::MetaObject(),
+                                &CreateTIEXALIPLMCompassFetcherXALLUMBubbleCompassFilterBubble,
+                                nullptr, 1);
+  });
 }
 
-XALOMModule* RegisterBubbleCompassCreation() {
-  XALFillDictionary::RegisterFunctionCreation("XALLUMBubbleCompass", &CreateBubbleCompass);
-  return &g_module;
+XALOMModule* RegisterFilter2() noexcept {
+  return Registered([] {
+    XALFillDictionary::Register(XALLUMBubbleCompassFilterBubble::MetaObject(),
+                                XALIPLMCompassFilter2::MetaObject(),
+                                &CreateBOAXALIPLMCompassFilter2XALLUMBubbleCompassFilterBubble,
+                                nullptr, 1);
+  });
 }
 
-XALOMModule* RegisterLegendAttribute() {
-  XALFillDictionary::Register(XALLUMBubbleCompassLegendBubble::MetaObject(),
-                              XALIPLMCompassAttribute::MetaObject(),
-                              &CreateBOAXALIPLMCompassAttributeXALLUMBubbleCompassLegendBubble,
-                              nullptr, 1);
-  return &g_module;
+XALOMModule* RegisterBubbleCompassCreation() noexcept {
+  return Registered([] {
+    XALFillDictionary::RegisterFunctionCreation("XALLUMBubbleCompass", &CreateBubbleCompass);
+  });
+}
+
+XALOMModule* RegisterLegendAttribute() noexcept {
+  return Registered([] {
+    XALFillDictionary::Register(XALLUMBubbleCompassLegendBubble::MetaObject(),
+                                XALIPLMCompassAttribute::MetaObject(),
+                                &CreateBOAXALIPLMCompassAttributeXALLUMBubbleCompassLegendBubble,
+                                nullptr, 1);
+  });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Meta-objects and slots of the three tie adapter classes.
 #include "registration/TieAdapters.h"
 
+#include "registration/HostBoundary.h"
 #include "registration/MetaObjectSlot.h"
 
 namespace {
@@ -20,17 +21,22 @@ template <class Implementation>
 const XALMetaClass* RetrieveTieMeta(lumo::MetaObjectSlot& slot, const IID& iid,
                                     const char* interfaceName,
                                     const XALMetaClass* (*interfaceMeta)()) {
-  return slot.Get([&]() -> const XALMetaClass* {
-    const XALMetaClass* implementationMeta = Implementation::MetaObject();
-    return vek::internal::Tie_InitMetaObject(iid, interfaceName,
-                                             interfaceMeta ? interfaceMeta() : nullptr,
-                                             implementationMeta, XALTypeOfClassTie);
+  // Exported: the host may ask for it directly. A meta-object that cannot
+  // be made is null, and made on a later request.
+  return lumo::HostCall<const XALMetaClass*>(nullptr, [&] {
+    return slot.Get([&]() -> const XALMetaClass* {
+      const XALMetaClass* implementationMeta = Implementation::MetaObject();
+      if (!implementationMeta) return nullptr;
+      return vek::internal::Tie_InitMetaObject(iid, interfaceName,
+                                               interfaceMeta ? interfaceMeta() : nullptr,
+                                               implementationMeta, XALTypeOfClassTie);
+    });
   });
 }
 
 }  // namespace
 
-const XALMetaClass* TIEXALILUMBubbleCompassXALLUMBubbleCompass::MetaObject() {
+const XALMetaClass* TIEXALILUMBubbleCompassXALLUMBubbleCompass::MetaObject() noexcept {
   // The interface is this library's own and has no meta-object.
   return RetrieveTieMeta<XALLUMBubbleCompass>(g_compassTieMeta, IID_XALILUMBubbleCompass,
                                               "XALILUMBubbleCompass", nullptr);
@@ -39,7 +45,7 @@ vek::internal::XALTieSlot& TIEXALILUMBubbleCompassXALLUMBubbleCompass::Slot() {
   return g_compassTieSlot;
 }
 
-const XALMetaClass* TIEXALIPLMCompassFilterXALLUMBubbleCompassFilterBubble::MetaObject() {
+const XALMetaClass* TIEXALIPLMCompassFilterXALLUMBubbleCompassFilterBubble::MetaObject() noexcept {
   return RetrieveTieMeta<XALLUMBubbleCompassFilterBubble>(
       g_filterTieMeta, XALIPLMCompassFilter::InterfaceId(), "XALIPLMCompassFilter",
       &XALIPLMCompassFilter::MetaObject);
@@ -48,7 +54,7 @@ vek::internal::XALTieSlot& TIEXALIPLMCompassFilterXALLUMBubbleCompassFilterBubbl
   return g_filterTieSlot;
 }
 
-const XALMetaClass* TIEXALIPLMCompassFetcherXALLUMBubbleCompassFilterBubble::MetaObject() {
+const XALMetaClass* TIEXALIPLMCompassFetcherXALLUMBubbleCompassFilterBubble::MetaObject() noexcept {
   return RetrieveTieMeta<XALLUMBubbleCompassFilterBubble>(
       g_fetcherTieMeta, XALIPLMCompassFetcher::InterfaceId(), "XALIPLMCompassFetcher",
       &XALIPLMCompassFetcher::MetaObject);

@@ -1,7 +1,7 @@
 // Tie adapters: small objects that implement one interface and forward each
-// of its methods to the implementation object. Each interface's forwarding is
-// written once as a template; the named adapter classes only add their
-// meta-object.
+// of its methods to the implementation object, through the host boundary.
+// Each interface's forwarding is written once as a template; the named
+// adapter classes only add their meta-object.
 #pragma once
 
 #include <new>
@@ -10,11 +10,27 @@
 #include "compass/XALLUMBubbleCompass.h"
 #include "filter/XALLUMBubbleCompassFilterBubble.h"
 #include "host/XALObjectModel.h"
+#include "registration/HostBoundary.h"
 
 namespace lumo {
 
 /// The creation function handed to the tie services where none applies.
 inline IUnknown* NoCreation(XALBaseUnknown*, XALBaseUnknown*) { return nullptr; }
+
+/// The two meta-objects a tie construction names: the implementation's and
+/// the adapter's. Null (false) when `implementation` is not an `Impl` or
+/// either could not be made.
+struct TieMetaObjects {
+  const XALMetaClass* implementation = nullptr;
+  const XALMetaClass* tie = nullptr;
+
+  template <class Impl, class Self>
+  static TieMetaObjects Of(XALBaseUnknown* object) {
+    if (!dynamic_cast<Impl*>(object)) return {};
+    return {Impl::MetaObject(), Self::MetaObject()};
+  }
+  explicit operator bool() const { return implementation && tie; }
+};
 
 /// Adapter of an IUnknown-based interface: a plain object of four fields
 /// (interface table, implementation, count, link), allocated with the global
@@ -26,24 +42,31 @@ class UnknownTie : public Interface {
   /// The adapter for `implementation` with count 1, or null when allocation
   /// fails or `implementation` is not an `Impl`. The tie construction adds one
   /// reference on the implementation; `second` is passed on unchanged.
-  static IUnknown* Create(XALBaseUnknown* implementation, XALBaseUnknown* second) {
-    if (!dynamic_cast<Impl*>(implementation)) return nullptr;
-    Self* adapter = new (std::nothrow) Self();
-    if (!adapter) return nullptr;
-    const XALMetaClass* implementationMeta = Impl::MetaObject();
-    vek::internal::Tie_Construct(static_cast<IUnknown*>(adapter), Self::MetaObject(),
-                                 &adapter->_implementation, 0, implementation,
-                                 implementationMeta->GetClassId(),
-                                 implementationMeta->GetClassKind(), &Self::Slot(), &NoCreation,
-                                 second, &adapter->_link);
-    return static_cast<IUnknown*>(adapter);
+  static IUnknown* Create(XALBaseUnknown* implementation, XALBaseUnknown* second) noexcept {
+    return HostCall<IUnknown*>(nullptr, [&]() -> IUnknown* {
+      const TieMetaObjects metas = TieMetaObjects::Of<Impl, Self>(implementation);
+      if (!metas) return nullptr;
+      Self* adapter = new (std::nothrow) Self();
+      if (!adapter) return nullptr;
+      vek::internal::Tie_Construct(static_cast<IUnknown*>(adapter), metas.tie,
+                                   &adapter->_implementation, 0, implementation,
+                                   metas.implementation->GetClassId(),
+                                   metas.implementation->GetClassKind(), &Self::Slot(),
+                                   &NoCreation, second, &adapter->_link);
+      return static_cast<IUnknown*>(adapter);
+    });
   }
 
-  HRESULT QueryInterface(const IID& iid, void** out) override {
-    return vek::internal::Tie_Query(this, Self::MetaObject(), _implementation, _link, iid, out);
+  HRESULT QueryInterface(const IID& iid, void** out) noexcept override {
+    return HostCall(E_FAIL, [&] {
+      return vek::internal::Tie_Query(this, Self::MetaObject(), _implementation, _link, iid, out);
+    });
   }
-  ULONG AddRef() override { return vek::internal::Tie_AddRef(this, Self::MetaObject(), &_count); }
-  ULONG Release() override {
+  // Counting allocates nothing and cannot fail.
+  ULONG AddRef() noexcept override {
+    return vek::internal::Tie_AddRef(this, Self::MetaObject(), &_count);
+  }
+  ULONG Release() noexcept override {
     if (vek::internal::Tie_Release(this, Self::MetaObject(), &_count)) {
       delete this;
       return 0;
@@ -53,7 +76,7 @@ class UnknownTie : public Interface {
 
   /// Releases the implementation and the link.
   virtual ~UnknownTie() { vek::internal::Tie_Destruct(this, &_implementation, &_link); }
-  virtual const XALMetaClass* GetMetaObject() const { return Self::MetaObject(); }
+  virtual const XALMetaClass* GetMetaObject() const noexcept { return Self::MetaObject(); }
 
   /// Current count (for diagnostics and tests).
   ULONG GetRefCount() const { return _count; }
@@ -81,24 +104,30 @@ class ComponentTie : public Interface {
   /// The adapter for `implementation` with its creation reference, or null
   /// when allocation fails or `implementation` is not an `Impl`. The tie
   /// construction adds one reference on the implementation.
-  static IUnknown* Create(XALBaseUnknown* implementation, XALBaseUnknown* second) {
-    if (!dynamic_cast<Impl*>(implementation)) return nullptr;
-    Self* adapter = new Self();
-    if (!adapter) return nullptr;
-    const XALMetaClass* implementationMeta = Impl::MetaObject();
-    vek::internal::Tie_Construct(static_cast<XALBaseUnknown*>(adapter), Self::MetaObject(),
-                                 implementation, implementationMeta->GetClassId(),
-                                 implementationMeta->GetClassKind(), &Self::Slot(), &NoCreation,
-                                 second);
-    return static_cast<XALBaseUnknown*>(adapter);
+  static IUnknown* Create(XALBaseUnknown* implementation, XALBaseUnknown* second) noexcept {
+    return HostCall<IUnknown*>(nullptr, [&]() -> IUnknown* {
+      const TieMetaObjects metas = TieMetaObjects::Of<Impl, Self>(implementation);
+      if (!metas) return nullptr;
+      // In a handle until the tie construction is through: an adapter whose
+      // construction fails is released with whatever it took.
+      auto adapter = XALBaseUnknown_var::Adopt(new Self());
+      if (!adapter) return nullptr;
+      vek::internal::Tie_Construct(adapter.get(), metas.tie, implementation,
+                                   metas.implementation->GetClassId(),
+                                   metas.implementation->GetClassKind(), &Self::Slot(),
+                                   &NoCreation, second);
+      return static_cast<IUnknown*>(adapter.Detach());
+    });
   }
 
   using XALBaseUnknown::QueryInterface;
-  HRESULT QueryInterface(const IID& iid, void** out) override {
-    return vek::internal::Tie_Query(this, Self::MetaObject(), iid, out);
+  HRESULT QueryInterface(const IID& iid, void** out) noexcept override {
+    return HostCall(E_FAIL,
+                    [&] { return vek::internal::Tie_Query(this, Self::MetaObject(), iid, out); });
   }
-  ULONG AddRef() override { return vek::internal::Tie_AddRef(this, ClassKind()); }
-  ULONG Release() override {
+  // Counting allocates nothing and cannot fail.
+  ULONG AddRef() noexcept override { return vek::internal::Tie_AddRef(this, ClassKind()); }
+  ULONG Release() noexcept override {
     if (vek::internal::Tie_Release(this, ClassKind())) {
       delete this;
       return 0;
@@ -107,7 +136,7 @@ class ComponentTie : public Interface {
   }
   /// Releases the implementation.
   ~ComponentTie() override { vek::internal::Tie_Destruct(this); }
-  const XALMetaClass* GetMetaObject() const override { return Self::MetaObject(); }
+  const XALMetaClass* GetMetaObject() const noexcept override { return Self::MetaObject(); }
 
  protected:
   ComponentTie() = default;
@@ -122,16 +151,21 @@ class ComponentTie : public Interface {
 template <class Impl, class Self>
 class TieXALILUMBubbleCompass : public UnknownTie<XALILUMBubbleCompass, Impl, Self> {
  public:
-  HRESULT InitCompass(XALVizViewer* viewer, XALCSO* currentSet) override {
-    return this->Implementation()->InitCompass(viewer, currentSet);
+  HRESULT InitCompass(XALVizViewer* viewer, XALCSO* currentSet) noexcept override {
+    return HostCall(E_FAIL,
+                    [&] { return this->Implementation()->InitCompass(viewer, currentSet); });
   }
-  HRESULT SetMode(const int& mode) override { return this->Implementation()->SetMode(mode); }
-  HRESULT Refresh() override { return this->Implementation()->Refresh(); }
-  HRESULT SetAnchor(const XALRepPath& path, const XALMathPointf& point) override {
-    return this->Implementation()->SetAnchor(path, point);
+  HRESULT SetMode(const int& mode) noexcept override {
+    return HostCall(E_FAIL, [&] { return this->Implementation()->SetMode(mode); });
   }
-  HRESULT SetPosition(const int& position) override {
-    return this->Implementation()->SetPosition(position);
+  HRESULT Refresh() noexcept override {
+    return HostCall(E_FAIL, [&] { return this->Implementation()->Refresh(); });
+  }
+  HRESULT SetAnchor(const XALRepPath& path, const XALMathPointf& point) noexcept override {
+    return HostCall(E_FAIL, [&] { return this->Implementation()->SetAnchor(path, point); });
+  }
+  HRESULT SetPosition(const int& position) noexcept override {
+    return HostCall(E_FAIL, [&] { return this->Implementation()->SetPosition(position); });
   }
 };
 
@@ -140,8 +174,10 @@ template <class Impl, class Self>
 class TieXALIPLMCompassFilter : public ComponentTie<XALIPLMCompassFilter, Impl, Self> {
  public:
   HRESULT GetLegend(const XALPLMCompassMode& mode, const XALBaseUnknown_var& scope,
-                    XALListValXALBaseUnknown_var& handles, XALListValXALString& names) override {
-    return this->Implementation()->GetLegend(mode, scope, handles, names);
+                    XALListValXALBaseUnknown_var& handles,
+                    XALListValXALString& names) noexcept override {
+    return HostCall(E_FAIL,
+                    [&] { return this->Implementation()->GetLegend(mode, scope, handles, names); });
   }
 };
 
@@ -149,15 +185,33 @@ class TieXALIPLMCompassFilter : public ComponentTie<XALIPLMCompassFilter, Impl, 
 template <class Impl, class Self>
 class TieXALIPLMCompassFetcher : public ComponentTie<XALIPLMCompassFetcher, Impl, Self> {
  public:
-  void FetcherOperation1() override { this->Implementation()->FetcherOperation1(); }
-  void FetcherOperation2() override { this->Implementation()->FetcherOperation2(); }
-  void FetcherOperation3() override { this->Implementation()->FetcherOperation3(); }
-  void FetcherOperation4() override { this->Implementation()->FetcherOperation4(); }
-  void FetcherOperation5(int value) override { this->Implementation()->FetcherOperation5(value); }
-  int FetcherOperation6() override { return this->Implementation()->FetcherOperation6(); }
-  int FetcherOperation7() override { return this->Implementation()->FetcherOperation7(); }
-  int FetcherOperation8() override { return this->Implementation()->FetcherOperation8(); }
-  void FetcherOperation9() override { this->Implementation()->FetcherOperation9(); }
+  void FetcherOperation1() noexcept override {
+    HostCall([this] { this->Implementation()->FetcherOperation1(); });
+  }
+  void FetcherOperation2() noexcept override {
+    HostCall([this] { this->Implementation()->FetcherOperation2(); });
+  }
+  void FetcherOperation3() noexcept override {
+    HostCall([this] { this->Implementation()->FetcherOperation3(); });
+  }
+  void FetcherOperation4() noexcept override {
+    HostCall([this] { this->Implementation()->FetcherOperation4(); });
+  }
+  void FetcherOperation5(int value) noexcept override {
+    HostCall([&] { this->Implementation()->FetcherOperation5(value); });
+  }
+  int FetcherOperation6() noexcept override {
+    return HostCall(0, [this] { return this->Implementation()->FetcherOperation6(); });
+  }
+  int FetcherOperation7() noexcept override {
+    return HostCall(0, [this] { return this->Implementation()->FetcherOperation7(); });
+  }
+  int FetcherOperation8() noexcept override {
+    return HostCall(0, [this] { return this->Implementation()->FetcherOperation8(); });
+  }
+  void FetcherOperation9() noexcept override {
+    HostCall([this] { this->Implementation()->FetcherOperation9(); });
+  }
 };
 
 }  // namespace lumo
@@ -168,7 +222,7 @@ class TIEXALILUMBubbleCompassXALLUMBubbleCompass final
                                            TIEXALILUMBubbleCompassXALLUMBubbleCompass> {
  public:
   /// The tie meta-object of "XALILUMBubbleCompass", made on first use.
-  XAL_PLUGIN_EXPORT static const XALMetaClass* MetaObject();
+  XAL_PLUGIN_EXPORT static const XALMetaClass* MetaObject() noexcept;
   static vek::internal::XALTieSlot& Slot();
 };
 
@@ -179,7 +233,7 @@ class TIEXALIPLMCompassFilterXALLUMBubbleCompassFilterBubble final
           TIEXALIPLMCompassFilterXALLUMBubbleCompassFilterBubble> {
  public:
   /// The tie meta-object of "XALIPLMCompassFilter", made on first use.
-  XAL_PLUGIN_EXPORT static const XALMetaClass* MetaObject();
+  XAL_PLUGIN_EXPORT static const XALMetaClass* MetaObject() noexcept;
   static vek::internal::XALTieSlot& Slot();
 };
 
@@ -190,6 +244,6 @@ class TIEXALIPLMCompassFetcherXALLUMBubbleCompassFilterBubble final
           TIEXALIPLMCompassFetcherXALLUMBubbleCompassFilterBubble> {
  public:
   /// The tie meta-object of "XALIPLMCompassFetcher", made on first use.
-  XAL_PLUGIN_EXPORT static const XALMetaClass* MetaObject();
+  XAL_PLUGIN_EXPORT static const XALMetaClass* MetaObject() noexcept;
   static vek::internal::XALTieSlot& Slot();
 };

@@ -8,7 +8,10 @@
 // the table of targets: each grouping within 1.0x its key-sort floor at 10^5
 // and 10^6 results and within 3x its read-once floor at 10^6, time(10^6) /
 // time(10^5) at most 12.5, and at most 160 bytes of peak memory per result
-// beyond the results themselves at 10^6.
+// beyond the results themselves at 10^6. The value, lock and name groupings
+// and the sort also run with the French catalogs, whose collation orders the
+// text ("value-fr" ...), held against a key-sort floor that makes each value's
+// ICU sort key instead of upper-casing it ("floor-fr").
 //
 //   build/bench/bench_grouping                        # everything, 3 rounds
 //   build/bench/bench_grouping --rounds=5             # 5 rounds
@@ -25,6 +28,7 @@
 // makes at most thirteen of them.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "grouping/Collation.h"
 #include "grouping/Groupings.h"
 #include "grouping/ResultSort.h"
 #include "host/LUMOrvexBubble.h"
@@ -317,6 +322,9 @@ XALVar<XALLUMBubbleCompassLegendBubble> Entry(const char* attr, short kind, int 
 // ---------------------------------------------------------------------------
 // The benchmarks.
 
+// The subjects ending in -fr run with the French catalogs, which name the
+// French collation: their text sorts by ICU sort keys, and they are held
+// against a floor that makes those keys.
 enum class Subject {
   Value,
   Chunks,
@@ -328,7 +336,12 @@ enum class Subject {
   FloorText,
   FloorDate,
   ReadText,
-  ReadDate
+  ReadDate,
+  ValueFr,
+  LockFr,
+  NameFr,
+  SortFr,
+  FloorFr
 };
 
 struct SubjectInfo {
@@ -349,6 +362,46 @@ const SubjectInfo kSubjects[] = {
     {Subject::FloorDate, "floor-date", nullptr, nullptr},
     {Subject::ReadText, "read-text", nullptr, nullptr},
     {Subject::ReadDate, "read-date", nullptr, nullptr},
+    {Subject::ValueFr, "value-fr", "floor-fr", "read-text"},
+    {Subject::LockFr, "lock-fr", "floor-fr", "read-text"},
+    {Subject::NameFr, "name-fr", "floor-fr", "read-text"},
+    {Subject::SortFr, "sort-fr", nullptr, nullptr},
+    {Subject::FloorFr, "floor-fr", nullptr, nullptr},
+};
+
+bool Collated(Subject subject) {
+  return subject == Subject::ValueFr || subject == Subject::LockFr || subject == Subject::NameFr ||
+         subject == Subject::SortFr;
+}
+
+// The grouping a collated subject runs.
+Subject Uncollated(Subject subject) {
+  switch (subject) {
+    case Subject::ValueFr:
+      return Subject::Value;
+    case Subject::LockFr:
+      return Subject::Lock;
+    case Subject::NameFr:
+      return Subject::Name;
+    case Subject::SortFr:
+      return Subject::Sort;
+    default:
+      return subject;
+  }
+}
+
+// The host's catalog language for its lifetime.
+class LanguageScope {
+ public:
+  explicit LanguageScope(const char* language) : _previous(xalhost::GetLanguage()) {
+    xalhost::SetLanguage(language);
+  }
+  ~LanguageScope() { xalhost::SetLanguage(_previous); }
+  LanguageScope(const LanguageScope&) = delete;
+  LanguageScope& operator=(const LanguageScope&) = delete;
+
+ private:
+  std::string _previous;
 };
 
 HRESULT RunGrouping(Subject subject, XALLUMBubbleCompassLegendBubble& entry) {
@@ -409,6 +462,37 @@ std::size_t FloorText(const XALListValXALBaseUnknown_var& results) {
   return runs;
 }
 
+// The collation floor: each value read once and made into its French ICU
+// sort key, the keys sorted with std::sort, the runs counted in one pass.
+std::size_t FloorFr(const XALListValXALBaseUnknown_var& results) {
+  const XALString attr("V_version");
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* collator = ucol_open("fr", &status);
+  std::vector<std::string> keys;
+  keys.reserve(static_cast<std::size_t>(results.Size()));
+  std::vector<std::uint8_t> buffer(256);
+  for (int i = 1; i <= results.Size(); ++i) {
+    XALUnicodeString value;
+    if (auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(results[i].get()))
+      attributes->GetAttributeValue(attr, value);
+    const auto* units = reinterpret_cast<const UChar*>(value.Std().data());
+    const auto length = static_cast<int32_t>(value.Std().size());
+    int32_t needed = ucol_getSortKey(collator, units, length, buffer.data(),
+                                     static_cast<int32_t>(buffer.size()));
+    if (needed > static_cast<int32_t>(buffer.size())) {
+      buffer.resize(static_cast<std::size_t>(needed));
+      needed = ucol_getSortKey(collator, units, length, buffer.data(), needed);
+    }
+    keys.emplace_back(reinterpret_cast<const char*>(buffer.data()),
+                      static_cast<std::size_t>(needed));
+  }
+  ucol_close(collator);
+  std::sort(keys.begin(), keys.end());
+  std::size_t runs = keys.empty() ? 0 : 1;
+  for (std::size_t i = 1; i < keys.size(); ++i) runs += keys[i] != keys[i - 1];
+  return runs;
+}
+
 std::size_t FloorDate(const XALListValXALBaseUnknown_var& results) {
   const XALString attr("C_modified");
   std::vector<std::int64_t> keys;
@@ -430,29 +514,38 @@ void Bench(benchmark::State& state, Subject subject, Shape shape, int n) {
   const double count = static_cast<double>(n);
 
   if (subject == Subject::FloorText || subject == Subject::FloorDate ||
-      subject == Subject::ReadText || subject == Subject::ReadDate) {
+      subject == Subject::ReadText || subject == Subject::ReadDate ||
+      subject == Subject::FloorFr) {
     const auto floor = subject == Subject::FloorText   ? FloorText
                        : subject == Subject::FloorDate ? FloorDate
                        : subject == Subject::ReadText  ? ReadText
-                                                       : ReadDate;
+                       : subject == Subject::ReadDate  ? ReadDate
+                                                       : FloorFr;
     MeasurePeak(state, n, [&] { benchmark::DoNotOptimize(floor(results)); });
     for (auto _ : state) benchmark::DoNotOptimize(floor(results));
     return;
   }
+
+  // The collated subjects run under the French catalogs.
+  std::unique_ptr<LanguageScope> language;
+  if (Collated(subject)) language = std::make_unique<LanguageScope>("fr");
+  const lumgroup::Collation collation =
+      Collated(subject) ? lumgroup::Collation::Open("fr") : lumgroup::Collation();
+  subject = Uncollated(subject);
 
   if (subject == Subject::Sort) {
     const XALString attribute("V_version");
     std::int64_t reads = 0;
     MeasurePeak(state, n, [&] {
       XALListValXALBaseUnknown_var list = results;
-      lumgroup::SortResults(list, attribute, XALLUMValueText);
+      lumgroup::SortResults(list, attribute, XALLUMValueText, nullptr, false, &collation);
     });
     for (auto _ : state) {
       state.PauseTiming();
       XALListValXALBaseUnknown_var list = results;
       const std::int64_t before = lumref::ResultObject::ReadCount();
       state.ResumeTiming();
-      lumgroup::SortResults(list, attribute, XALLUMValueText);
+      lumgroup::SortResults(list, attribute, XALLUMValueText, nullptr, false, &collation);
       state.PauseTiming();
       reads += lumref::ResultObject::ReadCount() - before;
       list = XALListValXALBaseUnknown_var();
@@ -563,14 +656,16 @@ class TargetReporter : public benchmark::ConsoleReporter {
     std::printf(
         "\n| sort alone | ms at 10^5 | ms at 10^6 | x text floor at 10^6 | reads per result |"
         "\n|---|---|---|---|---|\n");
-    for (Shape shape : kShapes) {
-      const Measure* small = At("sort", shape, 100000);
-      const Measure* large = At("sort", shape, 1000000);
-      const Measure* floorLarge = At("floor-text", shape, 1000000);
-      if (!small || !large || !floorLarge) continue;
-      std::printf("| %s | %.1f | %.1f | %.2f | %.2f |\n", ShapeName(shape), small->Median() * 1e3,
-                  large->Median() * 1e3, large->Median() / floorLarge->Median(),
-                  large->readsPerResult);
+    for (const char* sort : {"sort", "sort-fr"}) {
+      for (Shape shape : kShapes) {
+        const Measure* small = At(sort, shape, 100000);
+        const Measure* large = At(sort, shape, 1000000);
+        const Measure* floorLarge = At("floor-text", shape, 1000000);
+        if (!small || !large || !floorLarge) continue;
+        std::printf("| %s %s | %.1f | %.1f | %.2f | %.2f |\n", sort, ShapeName(shape),
+                    small->Median() * 1e3, large->Median() * 1e3,
+                    large->Median() / floorLarge->Median(), large->readsPerResult);
+      }
     }
     if (rows == 0)
       std::printf("\nNo target checked: they need the 10^5 and 10^6 runs.\n");

@@ -1,5 +1,6 @@
 // The bubble view: its current decoration, the refresh that redraws the text
 // rendering, and bring-to-front.
+#include <new>
 #include <string>
 #include <utility>
 
@@ -49,10 +50,18 @@ HRESULT XALLUMBubbleView::RefreshQueryDecoBubble(XALILUMBubbleQueryDeco* deco) {
   ++g_refreshes;
   // Only a decoration of this library is drawn: another one (a test double)
   // is counted and reported, and its calls are left to the test.
-  if (dynamic_cast<lumref::QueryDeco*>(deco))
-    Rendering() = lumref::RenderBubble(deco);
-  else
+  if (dynamic_cast<lumref::QueryDeco*>(deco)) {
+    // Drawn aside first: a drawing that runs out of memory leaves the last
+    // one on screen and reports it, it does not throw into the caller.
+    try {
+      std::string drawn = lumref::RenderBubble(deco);
+      Rendering().swap(drawn);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  } else {
     Rendering().clear();
+  }
   if (g_observer) g_observer->OnRefresh(deco);
   return S_OK;
 }

@@ -132,6 +132,13 @@ class LUM_BUBBLE_API ResultFetcher : public XALILUMBubbleResultFetcher {
 };
 
 /// A query decoration that really holds its results, groups and legend state.
+///
+/// When memory runs out, an operation either does all it says or throws
+/// std::bad_alloc having changed nothing. CreateGroup makes room for what
+/// the group will hold and for its place in the next SetGroups (no room: no
+/// group, E_OUTOFMEMORY), and SetResults for showing every result, so that
+/// filling groups made here, ClearGroups, SetGroups, SetShownObjects,
+/// SetModified and UpdateContents cannot fail once a grouping hands over.
 class LUM_BUBBLE_API QueryDeco : public XALILUMBubbleQueryDeco {
  public:
   QueryDeco();
@@ -217,6 +224,9 @@ class LUM_BUBBLE_API QueryDeco : public XALILUMBubbleQueryDeco {
   int _updates = 0;
   int _legendChanges = 0;
   int _createdGroups = 0;
+  /// Groups of flag 1 made since the last SetGroups: the room kept in
+  /// `_groups` for their hand-over.
+  int _pendingGroups = 0;
   /// Shared with the groups this decoration made; set to null when the
   /// decoration dies, so that a group outliving it counts nothing down.
   friend class BubbleGroup;

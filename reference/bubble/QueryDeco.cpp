@@ -1,7 +1,9 @@
 // A query decoration that really holds its results, groups and legend state.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <new>
 
 #include "reference/bubble/BubbleMeta.h"
 #include "reference/bubble/LUMBubbleReference.h"
@@ -62,7 +64,9 @@ HRESULT QueryDeco::SetShownObjects(const XALListValXALBaseUnknown_var& objects) 
 }
 
 HRESULT QueryDeco::SetGroups(const XALListValXALBaseUnknown_var& groups) {
+  // Groups made here fit in the room their creation made.
   _groups = groups;
+  _pendingGroups = 0;
   return S_OK;
 }
 
@@ -79,6 +83,18 @@ HRESULT QueryDeco::CreateGroup(XALILUMBubbleGroup** group, int count, const byte
   if (_refuseGroups || !flag || count < 0) return E_FAIL;
   auto made = Make<BubbleGroup>(count, *flag);
   if (!made) return E_FAIL;
+  // Room is made now for everything the group and its hand-over will hold
+  // (its objects, the ones it shows, its place among the groups), so that
+  // filling the group and handing the groups over cannot run out of memory
+  // once the old groups are cleared. Without that room there is no group.
+  try {
+    made->_objects.Reserve(count);
+    made->_shown.Reserve(std::min(count, _shownLimit >= 0 ? _shownLimit : kDefaultShownLimit));
+    if (*flag != 0) _groups.Reserve(_pendingGroups + 1);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  if (*flag != 0) ++_pendingGroups;
   made->_creator = _self;
   ++_createdGroups;
   if (*flag == 0) _overflow = made;
@@ -158,7 +174,12 @@ HRESULT QueryDeco::GetShownObjectLimit(int& limit) {
   return S_OK;
 }
 
-void QueryDeco::SetResults(const XALListValXALBaseUnknown_var& results) { _results = results; }
+void QueryDeco::SetResults(const XALListValXALBaseUnknown_var& results) {
+  // Room for showing every result ungrouped, so that a reset cannot run out
+  // of memory once the groups are cleared.
+  _shown.Reserve(results.Size());
+  _results = results;
+}
 
 void QueryDeco::SetResultFetcher(XALILUMBubbleResultFetcher* fetcher) {
   _fetcher = XALVar<XALILUMBubbleResultFetcher>(fetcher);

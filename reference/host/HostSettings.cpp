@@ -1,16 +1,19 @@
 // The reference host's settings: clock, catalog folder and language, and the
-// sink of its diagnostics.
+// sink of its diagnostics (where a library's diagnostic lines go as well).
 #include "reference/host/HostSettings.h"
 
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
+#include "host/XALDiagnostic.h"
 #include "reference/host/XALHostControl.h"
 
 #ifndef XAL_DEFAULT_CATALOG_DIR
@@ -25,6 +28,29 @@ std::atomic<std::int64_t> g_clockValue{0};
 std::string EnvironmentOr(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] != '\0' ? std::string(value) : std::string(fallback);
+}
+
+/// A size from the environment: a whole number of bytes from 1 up, else
+/// `fallback` (unset, empty, zero, negative, not a number, too large).
+std::size_t SizeFromEnvironment(const char* name, std::size_t fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text < '0' || *text > '9') return fallback;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value == 0 ||
+      value > std::numeric_limits<std::size_t>::max())
+    return fallback;
+  return static_cast<std::size_t>(value);
+}
+
+/// The catalog limits: the environment's where it sets them, else the
+/// defaults of CatalogLimits.
+xalhost::CatalogLimits CatalogLimitsFromEnvironment() {
+  const xalhost::CatalogLimits defaults;
+  return xalhost::CatalogLimits{
+      SizeFromEnvironment("XAL_CATALOG_MAX_FILE_BYTES", defaults.fileBytes),
+      SizeFromEnvironment("XAL_CATALOG_MAX_LINE_BYTES", defaults.lineBytes)};
 }
 
 /// The bundled catalogs: those an install laid out beside this library
@@ -54,6 +80,7 @@ struct CatalogState {
   bool initialised = false;
   std::string folder;
   std::string language;
+  xalhost::CatalogLimits limits;
   std::uint64_t generation = 1;
 
   // Caller holds the mutex.
@@ -61,6 +88,7 @@ struct CatalogState {
     if (initialised) return;
     folder = EnvironmentOr("XAL_CATALOG_PATH", BundledCatalogFolder().c_str());
     language = EnvironmentOr("XAL_LANGUAGE", "en");
+    limits = CatalogLimitsFromEnvironment();
     initialised = true;
   }
 };
@@ -96,7 +124,7 @@ CatalogSettings CurrentCatalogSettings() {
   CatalogState& state = Catalogs();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.EnsureInitialised();
-  return CatalogSettings{state.folder, state.language, state.generation};
+  return CatalogSettings{state.folder, state.language, state.limits, state.generation};
 }
 
 }  // namespace detail
@@ -123,6 +151,16 @@ void SetLanguage(const std::string& language) {
   state.language = language;
   ++state.generation;
 }
+
+void SetCatalogLimits(const CatalogLimits& limits) {
+  CatalogState& state = Catalogs();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.EnsureInitialised();
+  state.limits = limits;
+  ++state.generation;
+}
+
+CatalogLimits GetCatalogLimits() { return detail::CurrentCatalogSettings().limits; }
 
 std::string GetCatalogFolder() { return detail::CurrentCatalogSettings().folder; }
 
@@ -164,3 +202,5 @@ void ReportError(const std::string& line) {
 }
 
 }  // namespace xalhost
+
+void XALReportDiagnostic(const XALString& line) { xalhost::ReportError(line.ConvertToChar()); }

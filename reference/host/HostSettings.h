@@ -5,16 +5,19 @@
 #include <cstdint>
 #include <string>
 
+#include "reference/host/XALHostControl.h"
+
 namespace xalhost::detail {
 
 /// The host clock: the fixed time when one is set, else the system clock.
 std::int64_t ClockNow();
 
-/// The catalog folder and language in force, and a generation number that
-/// changes whenever a setting changes or the cache is cleared.
+/// The catalog folder, language and file limits in force, and a generation
+/// number that changes whenever a setting changes or the cache is cleared.
 struct CatalogSettings {
   std::string folder;
   std::string language;
+  CatalogLimits limits;
   std::uint64_t generation = 0;
 };
 CatalogSettings CurrentCatalogSettings();

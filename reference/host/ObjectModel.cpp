@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -242,14 +243,16 @@ void* XALBaseUnknown::operator new(std::size_t size) noexcept {
   long failing = g_failingAllocation.load();
   if (failing != 0 && attempt == failing && g_failingAllocation.compare_exchange_strong(failing, 0))
     return nullptr;
-  void* memory = std::malloc(size != 0 ? size : 1);
+  // Through the global allocator, so that a program that replaces it sees
+  // components too.
+  void* memory = ::operator new(size != 0 ? size : 1, std::nothrow);
   if (memory) g_liveComponents.fetch_add(1);
   return memory;
 }
 
 void XALBaseUnknown::operator delete(void* memory) noexcept {
   if (!memory) return;
-  std::free(memory);
+  ::operator delete(memory);
   g_liveComponents.fetch_sub(1);
 }
 
@@ -317,7 +320,11 @@ HRESULT XALBaseUnknown::QueryInterface(const char* interfaceName, void** out) {
   if (!out) return E_FAIL;
   *out = nullptr;
   IID iid;
-  if (!xalhost::internal::InterfaceIdOfName(interfaceName, &iid)) return E_NOINTERFACE;
+  try {
+    if (!xalhost::internal::InterfaceIdOfName(interfaceName, &iid)) return E_NOINTERFACE;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;  // QueryInterface throws nothing
+  }
   return QueryInterface(iid, out);
 }
 

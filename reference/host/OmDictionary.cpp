@@ -3,6 +3,7 @@
 // (QueryInterface, ToCreateBOA, XALInstantiateComponent).
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -91,8 +92,10 @@ HRESULT QueryDictionary(XALBaseUnknown* component, const XALMetaClass* meta, con
   *out = nullptr;
   // Collected under the lock, called without it: a creation function may
   // make meta-objects or ask the dictionary again.
+  // QueryInterface throws nothing: without memory for the candidates the
+  // answer is E_OUTOFMEMORY, and nothing was made.
   std::vector<Candidate> candidates;
-  {
+  try {
     Dictionary& dictionary = TheDictionary();
     std::lock_guard lock(dictionary.mutex);
     for (const XALMetaClass* m = meta; m; m = m->GetBase()) {
@@ -102,6 +105,8 @@ HRESULT QueryDictionary(XALBaseUnknown* component, const XALMetaClass* meta, con
       for (auto entry = found->second.rbegin(); entry != found->second.rend(); ++entry)
         if (entry->iid == iid) candidates.push_back(Candidate{entry->creation, entry->condition});
     }
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
   bool creationFailed = false;
   for (const Candidate& candidate : candidates) {
@@ -160,12 +165,16 @@ HRESULT XALInstantiateComponent(const char* className, const IID& iid, void** ou
   *out = nullptr;
   if (!className) return E_FAIL;
   XALClassCreationFunction creation = nullptr;
-  {
+  // Throws nothing, as QueryInterface: without memory to look the name up,
+  // nothing is made.
+  try {
     Dictionary& dictionary = TheDictionary();
     std::lock_guard lock(dictionary.mutex);
     auto found = dictionary.classes.find(className);
     if (found != dictionary.classes.end() && !found->second.empty())
       creation = found->second.back().creation;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
   if (!creation) return E_FAIL;
   XALBaseUnknown* component = creation();

@@ -2,14 +2,23 @@
 // hashing and case-insensitive search. Internal to the host runtime.
 #pragma once
 
+#include <unicode/utypes.h>
+
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <type_traits>
 
 namespace xalhost::detail {
+
+/// An ICU call that ran out of memory fails as any string operation of the
+/// host does when memory runs out: std::bad_alloc, the string as it was.
+inline void ThrowIfOutOfMemory(UErrorCode status) {
+  if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
+}
 
 /// Range a decimal text must fit, chosen by the caller's format.
 enum class NumberWidth { Bits32, Bits64, Invalid };

@@ -4,6 +4,7 @@
 // loaded into the host never includes this header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,7 +33,20 @@ XAL_HOST_API void SetCatalogFolder(const std::string& folder);
 XAL_HOST_API void SetLanguage(const std::string& language);
 XAL_HOST_API std::string GetCatalogFolder();
 XAL_HOST_API std::string GetLanguage();
-/// Back to the defaults above.
+/// What one catalog file may cost the host. A file larger than `fileBytes`
+/// is not read (one diagnostic names it); a line longer than `lineBytes`
+/// (its line end not counted) is skipped with a diagnostic like a malformed
+/// line. Defaults: XAL_CATALOG_MAX_FILE_BYTES and XAL_CATALOG_MAX_LINE_BYTES
+/// where they hold a whole number from 1 up, else 4 MiB per file and 64 KiB
+/// per line.
+struct CatalogLimits {
+  std::size_t fileBytes = std::size_t{4} << 20;
+  std::size_t lineBytes = std::size_t{64} << 10;
+};
+XAL_HOST_API void SetCatalogLimits(const CatalogLimits& limits);
+XAL_HOST_API CatalogLimits GetCatalogLimits();
+/// Back to the defaults above (folder, language and limits), the environment
+/// read again.
 XAL_HOST_API void ResetCatalogSettings();
 /// Drops the loaded catalogs, so files are read again.
 XAL_HOST_API void ClearCatalogCache();

@@ -7,13 +7,18 @@
 // at load time.
 #include "host/XALMsgCatalog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unicode/utf8.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -145,11 +150,111 @@ bool ParseLine(const std::string& line, std::string& key, std::string& text, std
   return true;
 }
 
-/// Reads a catalog file. Gives null when it cannot be opened; a malformed
+/// Closes a file descriptor at the end of its scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : _fd(fd) {}
+  ~FileDescriptor() {
+    if (_fd >= 0) ::close(_fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return _fd; }
+
+ private:
+  int _fd;
+};
+
+/// What a file that is not a regular file is, for a diagnostic.
+const char* KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+std::string SizeText(std::size_t bytes) { return std::to_string(bytes) + " bytes"; }
+
+/// Reads the whole of a catalog file into `contents`. A missing file gives
+/// false silently; anything else that cannot be read (not a regular file,
+/// larger than the limit, an error) gives false with one diagnostic naming
+/// it. The kind of file is checked before it is opened and again on the
+/// open descriptor, and the open does not block, so a FIFO put in its place
+/// meanwhile cannot hold the host.
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& contents) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR)
+      xalhost::ReportError(path + ": cannot be read: " + std::strerror(errno));
+    return false;
+  }
+  const auto refuseKind = [&path](mode_t mode) {
+    xalhost::ReportError(path + ": " + KindOfFile(mode) + ", not a regular file; not read");
+    return false;
+  };
+  if (!S_ISREG(info.st_mode)) return refuseKind(info.st_mode);
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (errno == ENOENT) return false;
+    xalhost::ReportError(path + ": cannot be read: " + std::strerror(errno));
+    return false;
+  }
+  if (::fstat(file.get(), &info) != 0) {
+    xalhost::ReportError(path + ": cannot be read: " + std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) return refuseKind(info.st_mode);
+  const auto refuseSize = [&path, limit](const std::string& size) {
+    xalhost::ReportError(path + ": " + size + ", larger than the limit of " + SizeText(limit) +
+                         "; not read");
+    return false;
+  };
+  if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > limit)
+    return refuseSize(SizeText(static_cast<std::size_t>(info.st_size)));
+  // The file may grow after fstat: read at most one byte past the limit.
+  contents.resize(static_cast<std::size_t>(info.st_size) + 1);
+  std::size_t length = 0;
+  for (;;) {
+    if (length == contents.size()) {
+      if (length > limit) return refuseSize("more than " + SizeText(limit));
+      contents.resize(std::min(limit + 1, contents.size() * 2));
+    }
+    const ssize_t got = ::read(file.get(), contents.data() + length, contents.size() - length);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      xalhost::ReportError(path + ": cannot be read: " + std::strerror(errno));
+      return false;
+    }
+    if (got == 0) break;
+    length += static_cast<std::size_t>(got);
+  }
+  contents.resize(length);
+  return true;
+}
+
+/// The next line of `text` from `at`, without its line end; a line ends at
+/// "\n", "\r\n" or a lone "\r". Moves `at` past the line end.
+std::string_view NextLine(std::string_view text, std::size_t& at) {
+  const std::size_t begin = at;
+  const std::size_t end = std::min(text.find_first_of("\r\n", begin), text.size());
+  at = end;
+  if (at < text.size()) {
+    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+    ++at;
+  }
+  return text.substr(begin, end - begin);
+}
+
+/// Diagnostics reported for one file before the rest are summed up in one.
+constexpr int kMaxDiagnosticsPerFile = 100;
+
+/// Reads a catalog file. Gives null when it cannot be read; a malformed
 /// line is skipped with a diagnostic and the rest still loads.
-Data ReadCatalogFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return nullptr;
+Data ReadCatalogFile(const std::string& path, const xalhost::CatalogLimits& limits) {
+  std::string contents;
+  if (!ReadWholeFile(path, limits.fileBytes, contents)) return nullptr;
   auto data = std::make_shared<XALMsgCatalogData>();
   std::map<std::string, int> firstLine;
   std::string line;
@@ -157,20 +262,38 @@ Data ReadCatalogFile(const std::string& path) {
   std::string text;
   std::string error;
   int number = 0;
-  while (std::getline(file, line)) {
+  int diagnostics = 0;
+  const auto report = [&](const std::string& what) {
+    ++diagnostics;
+    if (diagnostics > kMaxDiagnosticsPerFile) return;
+    const std::string where = path + ":" + std::to_string(number) + ": ";
+    if (diagnostics == kMaxDiagnosticsPerFile) {
+      xalhost::ReportError(where + what + " (further faults of this file are not reported)");
+    } else {
+      xalhost::ReportError(where + what);
+    }
+  };
+  std::string_view rest(contents);
+  if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+  std::size_t at = 0;
+  while (at < rest.size()) {
+    const std::string_view raw = NextLine(rest, at);
     ++number;
-    if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (raw.size() > limits.lineBytes) {
+      report(SizeText(raw.size()) + " in one line, longer than the limit of " +
+             SizeText(limits.lineBytes) + "; skipped");
+      continue;
+    }
+    line.assign(raw);
     if (!ParseLine(line, key, text, error)) {
-      xalhost::ReportError(path + ":" + std::to_string(number) + ": " + error);
+      report(error);
       continue;
     }
     if (key.empty()) continue;
     auto [it, added] = firstLine.emplace(key, number);
     if (!added) {
-      xalhost::ReportError(path + ":" + std::to_string(number) + ": key '" + key +
-                           "' given again (first on line " + std::to_string(it->second) +
-                           "); the later text wins");
+      report("key '" + key + "' given again (first on line " + std::to_string(it->second) +
+             "); the later text wins");
       it->second = number;
     }
     data->messages.insert_or_assign(key, XALUnicodeString(text.c_str()));
@@ -200,13 +323,14 @@ Cache& TheCache() {
   return cache;
 }
 
-Data LoadUncached(const std::string& folder, const std::string& language,
-                  const std::string& name) {
+Data LoadUncached(const std::string& folder, const std::string& language, const std::string& name,
+                  const xalhost::CatalogLimits& limits) {
   if (IsPlainName(language)) {
-    if (Data data = ReadCatalogFile(folder + "/" + language + "/" + name + ".msg")) return data;
+    if (Data data = ReadCatalogFile(folder + "/" + language + "/" + name + ".msg", limits))
+      return data;
   }
   if (language == "en") return nullptr;
-  return ReadCatalogFile(folder + "/en/" + name + ".msg");
+  return ReadCatalogFile(folder + "/en/" + name + ".msg", limits);
 }
 
 /// The catalog `name` in `language` from `folder` (null arguments: the host
@@ -232,7 +356,7 @@ Data Load(const std::string& name, const char* language, const char* folder) {
   }
   // The file is read outside the lock: its diagnostics go to the error sink,
   // which may itself build messages.
-  Data data = LoadUncached(std::get<0>(key), std::get<1>(key), name);
+  Data data = LoadUncached(std::get<0>(key), std::get<1>(key), name, settings.limits);
   std::lock_guard<std::mutex> lock(cache.mutex);
   if (cache.generation == settings.generation) {
     // Another caller may have read the same file meanwhile; keep the first.

@@ -24,6 +24,7 @@ void UpperCaseUtf8(std::string& text) {
   wide.resize(text.size());  // UTF-16 never needs more units than UTF-8 has bytes
   u_strFromUTF8WithSub(wide.data(), static_cast<int32_t>(wide.size()), &wideLength, text.data(),
                        inLength, 0xFFFD, nullptr, &status);
+  xalhost::detail::ThrowIfOutOfMemory(status);
   if (U_FAILURE(status)) return;
 
   upper.resize(static_cast<std::size_t>(wideLength) + 16);
@@ -35,6 +36,7 @@ void UpperCaseUtf8(std::string& text) {
     status = U_ZERO_ERROR;
     upperLength = u_strToUpper(upper.data(), upperLength, wide.data(), wideLength, "", &status);
   }
+  xalhost::detail::ThrowIfOutOfMemory(status);
   if (U_FAILURE(status)) return;
 
   // Each UTF-16 unit takes at most three UTF-8 bytes.
@@ -44,6 +46,7 @@ void UpperCaseUtf8(std::string& text) {
   status = U_ZERO_ERROR;
   u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &outLength, upper.data(),
                      upperLength, 0xFFFD, nullptr, &status);
+  xalhost::detail::ThrowIfOutOfMemory(status);
   if (U_FAILURE(status)) return;
   text.assign(out.data(), static_cast<std::size_t>(outLength));
 }

@@ -2,6 +2,7 @@
 #include "host/XALSysSimpleHashTable.h"
 
 #include <algorithm>
+#include <new>
 
 // Layout: the elements and their hashes sit in insertion order. Each bucket
 // is a circular chain through `_next`; its head slot holds the chain's last
@@ -15,6 +16,13 @@ XALSysSimpleHashTable::XALSysSimpleHashTable(int buckets, HashFunction hash, Equ
 XALSysSimpleHashTable::~XALSysSimpleHashTable() = default;
 
 namespace {
+
+/// Room for one more element, made ahead with the vector's own growth (so
+/// that appending stays amortised constant time).
+template <class T>
+void MakeRoomForOne(std::vector<T>& items) {
+  if (items.size() == items.capacity()) items.reserve(std::max<std::size_t>(8, items.size() * 2));
+}
 
 void Link(std::vector<int>& heads, std::vector<int>& next, unsigned int hash, int position) {
   int& last = heads[hash % heads.size()];
@@ -32,6 +40,11 @@ void Link(std::vector<int>& heads, std::vector<int>& next, unsigned int hash, in
 int XALSysSimpleHashTable::Insert(void* element) {
   if (element == nullptr || _hash == nullptr) return 0;
   const unsigned int hash = _hash(element);
+  // Out of memory, the insertion throws std::bad_alloc with the table as it
+  // was: the room is made before anything changes.
+  MakeRoomForOne(_elements);
+  MakeRoomForOne(_hashes);
+  MakeRoomForOne(_next);
   const int position = static_cast<int>(_elements.size());
   _elements.push_back(element);
   _hashes.push_back(hash);
@@ -43,7 +56,15 @@ int XALSysSimpleHashTable::Insert(void* element) {
 }
 
 void XALSysSimpleHashTable::Grow() {
-  _heads.assign(_heads.size() * 2 + 1, -1);
+  // A table that cannot grow keeps its buckets: it still finds every
+  // element, only with longer chains.
+  std::vector<int> heads;
+  try {
+    heads.assign(_heads.size() * 2 + 1, -1);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  _heads.swap(heads);
   const int count = static_cast<int>(_elements.size());
   for (int position = 0; position < count; ++position)
     Link(_heads, _next, _hashes[static_cast<std::size_t>(position)], position);

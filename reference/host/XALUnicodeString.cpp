@@ -28,6 +28,7 @@ std::u16string FromUtf8(const char* text, std::size_t length) {
   UErrorCode status = U_ZERO_ERROR;
   u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &outLength, text,
                        static_cast<int32_t>(length), 0xFFFD, nullptr, &status);
+  xalhost::detail::ThrowIfOutOfMemory(status);
   if (U_FAILURE(status)) {
     out.clear();
     return out;
@@ -111,6 +112,7 @@ void XALUnicodeString::ToUpper() {
     length = u_strToUpper(upper.data(), length, _text.data(), static_cast<int32_t>(size), "",
                           &status);
   }
+  xalhost::detail::ThrowIfOutOfMemory(status);
   if (U_FAILURE(status)) return;
   _text.assign(upper.data(), static_cast<std::size_t>(length));
 }
@@ -183,6 +185,7 @@ XALString XALUnicodeString::ConvertToChar() const {
   UErrorCode status = U_ZERO_ERROR;
   u_strToUTF8WithSub(narrow.data(), static_cast<int32_t>(narrow.size()), &length, _text.data(),
                      static_cast<int32_t>(size), 0xFFFD, nullptr, &status);
+  xalhost::detail::ThrowIfOutOfMemory(status);
   if (U_FAILURE(status)) return XALString();
   return XALString(narrow.data(), length);
 }

@@ -24,7 +24,8 @@ if [ "$sanitize" = ON ]; then
 fi
 
 # Nothing of the caller's settings may point the host at other catalogs.
-unset XAL_CATALOG_PATH XAL_LANGUAGE LUM_SHOWN_OBJECT_LIMIT XAL_MAX_SELECTION_MOVE
+unset XAL_CATALOG_PATH XAL_LANGUAGE LUM_SHOWN_OBJECT_LIMIT XAL_MAX_SELECTION_MOVE \
+  XAL_CATALOG_MAX_FILE_BYTES XAL_CATALOG_MAX_LINE_BYTES
 
 cmake --install "$build" --prefix "$work/first" >"$work/install.log"
 # The installed tree does not depend on where it was installed.
@@ -166,8 +167,8 @@ for case in "default|$prefix/share/LUMOrvexCompass/catalogs" "XAL_CATALOG_PATH|$
   env=()
   [ "$setting" = XAL_CATALOG_PATH ] && env=(XAL_CATALOG_PATH="$folder")
   status=0
-  env "${env[@]}" "$prefix/bin/compass-demo" --language de >/dev/null 2>"$work/demo.err" || status=$?
-  if [ "$status" -ne 1 ] || ! grep -qF "$folder: no catalogs in language \"de\"" "$work/demo.err"; then
+  env "${env[@]}" "$prefix/bin/compass-demo" --language it >/dev/null 2>"$work/demo.err" || status=$?
+  if [ "$status" -ne 1 ] || ! grep -qF "$folder: no catalogs in language \"it\"" "$work/demo.err"; then
     fail "$setting: the demo does not use $folder (status $status): $(cat "$work/demo.err")"
   else
     echo "$setting: the demo reads the catalogs of $folder"

@@ -35,7 +35,9 @@ for entry in \
     "./usr/lib/pkgconfig/LUMOrvexCompass.pc" \
     "./usr/share/LUMOrvexCompass/catalogs/en/XALLUMBubbleCompassLegendBubble.msg" \
     "./usr/share/LUMOrvexCompass/catalogs/fr/XALLUMBubbleCompassLegendBubble.msg" \
-    "./usr/share/LUMOrvexCompass/data/sample.json"; do
+    "./usr/share/LUMOrvexCompass/data/sample.json" \
+    "./usr/share/LUMOrvexCompass/web/index.html" \
+    "./usr/share/LUMOrvexCompass/web/compass.js"; do
   grep -qxF -- "$entry" "$work/paths" || fail "the package lacks $entry"
 done
 # Everything under /usr.
@@ -48,5 +50,9 @@ echo "Depends: $depends"
 [ "$package" = lumorvexcompass ] || fail "package name '$package'"
 echo "$depends" | grep -qE '(^|, )libicu[0-9]+($|[ ,])' || fail "no ICU runtime among the dependencies"
 echo "$depends" | grep -qE '(^|, )libstdc\+\+6' || fail "no C++ runtime among the dependencies"
+echo "$depends" | grep -qE '(^|, )libcpp-httplib[0-9.]+($|[ ,])' ||
+  fail "no cpp-httplib runtime among the dependencies (compass-demo --serve links it)"
+echo "$depends" | grep -qE '(^|, )libedit2($|[ ,])' ||
+  fail "no libedit runtime among the dependencies (compass-demo --interactive links it)"
 
 finish "the package holds the installed tree"

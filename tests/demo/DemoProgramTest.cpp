@@ -6,12 +6,15 @@
 // To refresh a golden file after a deliberate change of the output, run the
 // test with LUMO_UPDATE_GOLDEN=1, then read the new file before committing it.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "tests/demo/SchemaCheck.h"
 #include "tests/support/CatalogFixture.h"
 
 extern char** environ;
@@ -47,10 +53,10 @@ struct Outcome {
   std::string err;
 };
 
-/// Runs `program` with `args`, `input` on its standard input, and collects
-/// its exit status and both outputs.
+/// Runs `program` with `args`, `input` on its standard input (or the file
+/// `stdinFile`), and collects its exit status and both outputs.
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::string& input = "") {
+                   const std::string& input = "", const char* stdinFile = nullptr) {
   char dirTemplate[] = "/tmp/compass-demo-test-XXXXXX";
   const char* dir = mkdtemp(dirTemplate);
   if (!dir) {
@@ -62,7 +68,7 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinFile ? stdinFile : in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> words{program};
@@ -151,15 +157,174 @@ std::string BundledText(const std::string& language, const std::string& key) {
   return "(no " + key + " in " + language + ")";
 }
 
-TEST(DemoProgramTest, TourInFrenchShowsTheFrenchCatalogTexts) {
-  Outcome french = RunProgram(kDemo, {"--language", "fr"});
+/// The texts of a bundled catalog, read the simple way: each "Key = Text"
+/// line's text, without its quotes.
+std::vector<std::string> CatalogTexts(const std::string& language, const std::string& catalog) {
+  std::istringstream file(
+      ReadFile(std::string(LUMO_SOURCE_DIR) + "/catalogs/" + language + "/" + catalog + ".msg"));
+  std::vector<std::string> texts;
+  std::string line;
+  while (std::getline(file, line)) {
+    std::size_t eq = line.find('=');
+    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+    std::size_t start = line.find_first_not_of(' ', eq + 1);
+    std::string text = start == std::string::npos ? "" : line.substr(start);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+      text = text.substr(1, text.size() - 2);
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+/// The pieces of English prose in `text`: the runs between parameters and
+/// escapes that hold at least two words of letters ("the bubble is regrouped
+/// by it").
+std::vector<std::string> Phrases(const std::string& text) {
+  std::vector<std::string> phrases;
+  std::string piece;
+  auto flush = [&] {
+    const std::size_t first = piece.find_first_not_of(" .:;,()[]\"=");
+    const std::size_t last = piece.find_last_not_of(" .:;,()[]\"=");
+    if (first != std::string::npos) {
+      std::string trimmed = piece.substr(first, last - first + 1);
+      std::istringstream words(trimmed);
+      int count = 0;
+      for (std::string w; words >> w;) {
+        if (std::any_of(w.begin(), w.end(), [](char c) { return std::isalpha(c) != 0; })) ++count;
+      }
+      if (count >= 2) phrases.push_back(trimmed);
+    }
+    piece.clear();
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{' || text[i] == '\\') {
+      flush();
+      i = text[i] == '{' ? text.find('}', i) : i + 1;
+      if (i == std::string::npos) break;
+    } else {
+      piece += text[i];
+    }
+  }
+  flush();
+  return phrases;
+}
+
+TEST(DemoProgramTest, TourInFrenchHasNoEnglishSentenceLeft) {
+  Outcome french = RunProgram(kDemo, {"--language", "fr", "--now", kSampleNow});
   EXPECT_EQ(french.status, 0);
   EXPECT_EQ(french.err, "");
-  EXPECT_NE(french.out.find("Catalogs:  fr"), std::string::npos);
+  ExpectGolden(french.out, "tour-fr.golden");
   const std::string lock = BundledText("fr", "North_Lock");
   ASSERT_NE(lock, BundledText("en", "North_Lock"));
-  EXPECT_NE(french.out.find("Legend of mode 1:\n  1. [ ] " + lock + "\n"), std::string::npos)
-      << french.out.substr(0, 2000);
+  EXPECT_NE(french.out.find("  1. [ ] " + lock + "\n"), std::string::npos);
+  // No phrase of the English catalogs, the demo's own or the plug-in's.
+  int phrases = 0;
+  for (const char* catalog : {"LUMCompassDemo", "XALLUMBubbleCompassLegendBubble"}) {
+    for (const std::string& text : CatalogTexts("en", catalog)) {
+      for (const std::string& phrase : Phrases(text)) {
+        ++phrases;
+        EXPECT_EQ(french.out.find(phrase), std::string::npos) << catalog << ": " << phrase;
+      }
+    }
+  }
+  // The check has something to look for.
+  EXPECT_GT(phrases, 40);
+}
+
+TEST(DemoProgramTest, ChosenActivationsInOrderWithTitlesAndCountsOnly) {
+  Outcome run = RunProgram(kDemo, {"--now", kSampleNow, "--activate", "2:version", "--activate",
+                                   "2:2", "--activate", "1:3", "--summary"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  ExpectGolden(run.out, "activate-summary.golden");
+  // Titles and counts, and no object: the sample's first name is nowhere.
+  EXPECT_EQ(run.out.find("Bracket-3026"), std::string::npos);
+  EXPECT_NE(run.out.find("Activate 2 \"Version\" again: the bubble is ungrouped again."),
+            std::string::npos);
+}
+
+TEST(DemoProgramTest, JsonOutputFollowsItsSchema) {
+  Outcome run = RunProgram(kDemo, {"--now", kSampleNow, "--limit", "2", "--format", "json",
+                                   "--activate", "1:Lock", "--activate", "1:Lock",
+                                   "--activate", "3:1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  ExpectGolden(run.out, "activate.json.golden");
+  const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded());
+  const lumotest::Schema schema(std::string(LUMO_SOURCE_DIR) + "/data/demo-json.schema.json");
+  EXPECT_EQ(schema.Check(document, "run"), "");
+  ASSERT_EQ(document.at("activations").size(), 3u);
+  EXPECT_EQ(document["activations"][1]["bubble"]["groups"][0]["first"], 3);
+  EXPECT_EQ(document["activations"][1]["bubble"]["groups"][0]["last"], 4);
+  // The whole tour as JSON: every activation of the text tour.
+  Outcome tour = RunProgram(kDemo, {"--now", kSampleNow, "--format", "json"});
+  EXPECT_EQ(tour.status, 0);
+  const nlohmann::json all = nlohmann::json::parse(tour.out, nullptr, false);
+  EXPECT_EQ(schema.Check(all, "run"), "");
+  const std::string text = ReadFile(fs::path(kInputs) / "tour.golden");
+  const std::string done = "Tour done: " + std::to_string(all.value("activations",
+                                                                    nlohmann::json::array())
+                                                              .size()) +
+                           " activations";
+  EXPECT_NE(text.find(done), std::string::npos) << done;
+}
+
+/// The members of the first group titled `title` in a tour's output (its
+/// lines from "[title] (N objects)" to the next line that is not a member);
+/// empty when no group has that title.
+std::vector<std::string> GroupBlock(const std::string& out, const std::string& title) {
+  std::vector<std::string> members;
+  const std::size_t at = out.find("\n[" + title + "] (");
+  if (at == std::string::npos) return members;
+  std::istringstream lines(out.substr(out.find('\n', at + 1) + 1));
+  std::string line;
+  while (std::getline(lines, line) && line.rfind("  ", 0) == 0) members.push_back(line.substr(2));
+  return members;
+}
+
+TEST(DemoProgramTest, ToursFileAccentedNamesWhereTheirLanguagePutsThem) {
+  struct Case {
+    const char* language;
+    const char* eRange;  // the group that holds Écrou and Étrier
+    const char* oRange;  // the group that holds Ösenblech
+    const char* others;  // the other group's title
+    bool othersShown;    // whether the name grouping makes the other group
+  };
+  const Case cases[] = {
+      {"en", "Others", "Others", "Others", true},
+      {"fr", "Noms (D - F)", "Noms (M - O)", "Autres", false},
+      {"de", "Namen (D - F)", "Namen (M - O)", "Andere", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    // Every member of a group shown, so that each name can be found.
+    Outcome run = RunProgram(kDemo, {"--language", c.language, "--limit", "1000"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    auto holds = [](const std::vector<std::string>& group, const std::string& stem) {
+      for (const std::string& name : group)
+        if (name.rfind(stem + "-", 0) == 0) return true;
+      return false;
+    };
+    const std::vector<std::string> e = GroupBlock(run.out, c.eRange);
+    const std::vector<std::string> o = GroupBlock(run.out, c.oRange);
+    EXPECT_TRUE(holds(e, "\xc3\x89" "crou")) << c.eRange;
+    EXPECT_TRUE(holds(e, "\xc3\x89trier")) << c.eRange;
+    EXPECT_TRUE(holds(o, "\xc3\x96senblech")) << c.oRange;
+    // The name grouping comes before the date groupings, whose undated
+    // objects may also go to a group of that title.
+    const std::size_t names = run.out.find("\n[" + std::string(c.eRange) + "] (");
+    const std::size_t other = run.out.find("\n[" + std::string(c.others) + "] (");
+    // The bubble ends at the first line after it that is neither a group's
+    // title nor one of its members (the legend line, in any language).
+    std::size_t next = names;
+    while (next != std::string::npos && next + 1 < run.out.size() &&
+           (run.out[next + 1] == '[' || run.out.compare(next + 1, 2, "  ") == 0))
+      next = run.out.find('\n', next + 1);
+    EXPECT_EQ(other != std::string::npos && other < next, c.othersShown);
+  }
 }
 
 TEST(DemoProgramTest, InteractiveCommandsFromStandardInput) {
@@ -176,13 +341,21 @@ TEST(DemoProgramTest, RefusedCommandsAreReportedAndTheSessionGoesOn) {
     const char* error;
   };
   const Case cases[] = {
-      {"frobnicate\n", "<stdin>:1: unknown command \"frobnicate\" (try help)\n"},
+      {"frobnicate\n",
+       "<stdin>:1: unknown command \"frobnicate\" (commands: mode, legend, activate, bubble, "
+       "select, help, quit)\n"},
       {"\n# comment\nmode 5\n", "<stdin>:3: mode takes 1 (North), 2 (South), 3 or 4 (West)\n"},
       {"mode\n", "<stdin>:1: mode takes 1 (North), 2 (South), 3 or 4 (West)\n"},
-      {"activate 0\n", "<stdin>:1: the legend of mode 1 has entries 1 to 3\n"},
-      {"mode 2\nactivate 99\n", "<stdin>:2: the legend of mode 2 has entries 1 to 4\n"},
+      {"activate 0\n", "<stdin>:1: no entry 0 in the legend of mode 1 (entries 1 to 3)\n"},
+      {"mode 2\nactivate 99\n", "<stdin>:2: no entry 99 in the legend of mode 2 (entries 1 to 4)\n"},
       {"activate\n", "<stdin>:1: activate takes an entry's number or label\n"},
-      {"activate Colour\n", "<stdin>:1: the legend of mode 1 has no entry \"Colour\"\n"},
+      {"activate Colour\n",
+       "<stdin>:1: no entry \"Colour\" in the legend of mode 1 (entries: Lock, User, "
+       "Organization)\n"},
+      {"activate -1\n", "<stdin>:1: no entry -1 in the legend of mode 1 (entries 1 to 3)\n"},
+      {"mode 3\nactivate Lock\n",
+       "<stdin>:2: no entry \"Lock\" in the legend of mode 3 (entries: Project, No information "
+       "available)\n"},
       {"select Nut-2889 Nobody-1\n", "<stdin>:1: no object is named \"Nobody-1\"\n"},
       {"select Nut-2889 Nut-2889\n", "<stdin>:1: \"Nut-2889\" is named twice\n"},
       {"select \"Nut-2889\n", "<stdin>:1: a quote is not closed\n"},
@@ -235,9 +408,23 @@ struct BadInput {
 
 std::string Input(const char* file) { return kInputs + "/" + file; }
 
+/// True when `text` holds no control character but line ends.
+bool PrintableLines(const std::string& text) {
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\n') || u == 0x7F;
+  });
+}
+
 TEST(DemoProgramTest, BadInputsGiveOneLineAndTheirExitStatus) {
   const std::string missing = Input("no-such-file.json");
   const std::string bad = Input("not-a-plugin.so");
+  const std::string large = std::string(LUMO_BINARY_DIR) + "/data/large.json";
+  // A FIFO that nobody writes: reading it would wait for ever.
+  char fifoDir[] = "/tmp/compass-demo-fifo-XXXXXX";
+  ASSERT_NE(mkdtemp(fifoDir), nullptr);
+  const std::string fifo = std::string(fifoDir) + "/results.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const BadInput cases[] = {
       {"missing file", {"--results", missing}, 1, missing + ": cannot read: No such file or directory"},
       {"folder as file", {"--results", kInputs}, 1, kInputs + ": is a folder, not a results file"},
@@ -303,9 +490,9 @@ TEST(DemoProgramTest, BadInputsGiveOneLineAndTheirExitStatus) {
        "/nonexistent/catalogs: catalog folder not found"},
       {"catalog folder is a file", {"--catalogs", Input("malformed.json")}, 1,
        Input("malformed.json") + ": is not a catalog folder"},
-      {"language without catalogs", {"--language", "de"}, 1,
-       std::string(LUMO_SOURCE_DIR) + "/catalogs: no catalogs in language \"de\" (languages "
-                                      "there: en, fr)"},
+      {"language without catalogs", {"--language", "it"}, 1,
+       std::string(LUMO_SOURCE_DIR) + "/catalogs: no catalogs in language \"it\" (languages "
+                                      "there: de, en, fr)"},
       {"not a plug-in", {"--plugin", bad}, 1, bad, false},
       {"a library that is no plug-in", {"--plugin", std::string(LUMO_BINARY_DIR) + "/libXALHost.so"},
        1, std::string(LUMO_BINARY_DIR) + "/libXALHost.so", false},
@@ -314,6 +501,49 @@ TEST(DemoProgramTest, BadInputsGiveOneLineAndTheirExitStatus) {
       {"missing plug-in", {"--plugin", missing}, 1, missing, false},
       {"unknown option", {"--colour"}, 2, "compass-demo: unknown option --colour (try --help)"},
       {"bad limit", {"--limit", "0"}, 2, "compass-demo: --limit 0: give a number from 1 to 1000000"},
+      {"activation of an unknown label", {"--activate", "1:1", "--activate", "1:Colour"}, 1,
+       "compass-demo: --activate 1:Colour: no entry \"Colour\" in the legend of mode 1 (entries: "
+       "Lock, User, Organization)"},
+      {"activation past the legend", {"--activate", "4:4"}, 1,
+       "compass-demo: --activate 4:4: no entry 4 in the legend of mode 4 (entries 1 to 3)"},
+      {"activation of mode 5", {"--activate", "5:1"}, 2,
+       "compass-demo: --activate 5:1: give MODE:ENTRY, a mode from 1 to 4 and an entry's number "
+       "or label (2:3, 2:Version)"},
+      {"activation without an entry", {"--activate", "2:"}, 2,
+       "compass-demo: --activate 2:: give MODE:ENTRY, a mode from 1 to 4 and an entry's number "
+       "or label (2:3, 2:Version)"},
+      {"unknown format", {"--format", "xml"}, 2, "compass-demo: --format xml: give text or json"},
+      {"activations with commands", {"--interactive", "--activate", "1:1"}, 2,
+       "compass-demo: --interactive reads its commands; --activate, --summary and --format json "
+       "are for a run without it"},
+      {"results from a device", {"--results", "/dev/zero"}, 1,
+       "/dev/zero: is a device, not a results file (only a regular file is read)"},
+      {"results from a FIFO", {"--results", fifo}, 1,
+       fifo + ": is a FIFO, not a results file (only a regular file is read)"},
+      {"results over the size limit", {"--results", large, "--max-results-mib", "1"}, 1,
+       large + ": " + std::to_string(fs::file_size(large)) +
+           " bytes is over the limit of 1 MiB for a results file (--max-results-mib)"},
+      {"size limit of 0", {"--max-results-mib", "0"}, 2,
+       "compass-demo: --max-results-mib 0: give a number from 1 to 65536"},
+      {"an option with a control character", {"--colour\x1B[2J"}, 2,
+       "compass-demo: unknown option --colour\\x1B[2J (try --help)"},
+      {"an option that is not UTF-8", {"--langu\xE9"}, 2,
+       "compass-demo: unknown option --langu\xEF\xBF\xBD (try --help)"},
+      {"a language that is not UTF-8", {"--language", "fr\xFF"}, 2,
+       "compass-demo: --language fr\xEF\xBF\xBD: a language is a short name such as en or fr"},
+      {"a custom key of a built-in attribute", {"--results", Input("custom-builtin-key.json")}, 1,
+       Input("custom-builtin-key.json") +
+           ": custom_attributes[0].key: \"LOCKUSER\" is a built-in attribute; a custom attribute "
+           "needs a key of its own"},
+      {"a date past 64 bits", {"--results", Input("date-past-64-bits.json")}, 1,
+       Input("date-past-64-bits.json") +
+           ": objects[1].C_modified (object \"Nut-1002\"): a date must be from "
+           "-9223372036854775808 to 9223372036854775807"},
+      {"a name with an escape sequence", {"--results", Input("escape-in-name.json")}, 1,
+       Input("escape-in-name.json") +
+           ": objects[0].PLM_ExternalID: the text holds a control character"},
+      {"summary of JSON", {"--summary", "--format", "json"}, 2,
+       "compass-demo: --summary shortens the text; --format json always gives the objects shown"},
   };
   for (const BadInput& c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,18 +553,78 @@ TEST(DemoProgramTest, BadInputsGiveOneLineAndTheirExitStatus) {
     EXPECT_EQ(run.out, "");
     ASSERT_FALSE(run.err.empty());
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(PrintableLines(run.err)) << run.err;
     if (c.wholeLine) {
       EXPECT_EQ(run.err, c.error + "\n");
     } else {
       EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
     }
   }
+  fs::remove_all(fifoDir);
+}
+
+TEST(DemoProgramTest, HostileCommandsAreRefusedOneLineEachAndTheSessionGoesOn) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string error;
+    bool goesOn;  // the "bubble" after it still runs
+  };
+  const Case cases[] = {
+      {"a line over the limit", std::string(5000, 'x') + "\n",
+       "<stdin>:1: a command line holds at most 4096 bytes\n", true},
+      {"a NUL inside a command", std::string("frob\0nicate\n", 12),
+       "<stdin>:1: unknown command \"frob\\x00nicate\" (commands: mode, legend, activate, "
+       "bubble, select, help, quit)\n",
+       true},
+      {"an escape sequence", "\x1B[2J\n",
+       "<stdin>:1: unknown command \"\\x1B[2J\" (commands: mode, legend, activate, bubble, "
+       "select, help, quit)\n",
+       true},
+      {"a label that is not UTF-8", "activate Lo\xFFk\n",
+       "<stdin>:1: no entry \"Lo\xEF\xBF\xBDk\" in the legend of mode 1 (entries: Lock, User, "
+       "Organization)\n",
+       true},
+      {"a selection with a bell", "select Nut-2889 \"Bell\x07\"\n",
+       "<stdin>:1: no object is named \"Bell\\x07\"\n", true},
+      {"a line that never ends", "legend\n" + std::string((1 << 20) + 10, 'y'),
+       "<stdin>:2: standard input holds a line of more than 1048576 bytes\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome run = RunProgram(kDemo, {"--interactive"}, c.input + "bubble\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_TRUE(PrintableLines(run.out));
+    EXPECT_EQ(run.out.find("\n> bubble\n") != std::string::npos, c.goesOn);
+  }
+  // Standard input that is all NULs, without a line end: refused once, with
+  // exit status 1, rather than read until memory runs out.
+  Outcome zeros = RunProgram(kDemo, {"--interactive"}, "", "/dev/zero");
+  EXPECT_EQ(zeros.status, 1);
+  EXPECT_EQ(zeros.err, "<stdin>:1: standard input holds a line of more than 1048576 bytes\n");
+}
+
+TEST(DemoProgramTest, ControlCharactersFromACatalogDoNotReachTheTerminal) {
+  lumotest::TempCatalog catalogs;
+  catalogs.CopyBundled("XALOrvexSearchCompassLegendBubble");
+  catalogs.CopyBundled("LUMCompassDemo");
+  catalogs.CopyBundled("XALLUMBubbleCompassLegendBubble");
+  const fs::path file = fs::path(catalogs.Folder()) / "en" / "XALLUMBubbleCompassLegendBubble.msg";
+  std::ofstream(file, std::ios::app) << "North_Lock = \x1B[2JLock\x07\n"
+                                     << "North_Lock_No = Not \x1B]0;title\x07locked\n";
+  Outcome run = RunProgram(kDemo, {"--catalogs", catalogs.Folder(), "--activate", "1:1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(PrintableLines(run.out));
+  EXPECT_NE(run.out.find("  1. [ ] \\x1B[2JLock\\x07\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("[Not \\x1B]0;title\\x07locked] (277 objects)"), std::string::npos);
 }
 
 TEST(DemoProgramTest, AMalformedCatalogLineIsAWarningAndTheTourGoesOn) {
   lumotest::TempCatalog catalogs;
   catalogs.CopyBundled("XALLUMBubbleCompassLegendBubble");
   catalogs.CopyBundled("XALOrvexSearchCompassLegendBubble");
+  catalogs.CopyBundled("LUMCompassDemo");
   const fs::path file = fs::path(catalogs.Folder()) / "en" / "XALLUMBubbleCompassLegendBubble.msg";
   std::ofstream(file, std::ios::app) << "this line has no equals sign\n";
 

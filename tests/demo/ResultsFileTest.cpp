@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <sstream>
 
+#include "host/LUMOrvexBubble.h"
+#include "host/XALVar.h"
 #include "tools/compass-demo/ResultsFile.h"
 
 namespace compassdemo {
@@ -114,11 +117,147 @@ TEST(ResultsFileTest, DatesAndTheClockAtTheEndsOfTheirRanges) {
        "r.json: objects[0].C_created (object \"A\"): a date must be a whole number"},
       {R"({"objects": [{"PLM_ExternalID": "A", "C_created": null}]})",
        "r.json: objects[0].C_created (object \"A\"): a date must be a number, not null"},
+      // Past 64 bits, in either direction: the parser gives no whole number.
+      {R"({"objects": [{"PLM_ExternalID": "A", "C_created": 18446744073709551616}]})",
+       "r.json: objects[0].C_created (object \"A\"): a date must be from -9223372036854775808 "
+       "to 9223372036854775807"},
+      {R"({"objects": [{"PLM_ExternalID": "A", "C_created": -9223372036854775809}]})",
+       "r.json: objects[0].C_created (object \"A\"): a date must be from -9223372036854775808 "
+       "to 9223372036854775807"},
+      {R"({"objects": [{"PLM_ExternalID": "A", "C_created": 20e-1}]})",
+       "r.json: objects[0].C_created (object \"A\"): a date must be a whole number"},
+      {R"({"objects": [{"PLM_ExternalID": "A", "C_created": [1]}]})",
+       "r.json: objects[0].C_created (object \"A\"): a date must be a number, not a list"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     EXPECT_EQ(ErrorOf(c.json), c.error ? c.error : "(accepted)");
   }
+}
+
+TEST(ResultsFileTest, FaultsAreReportedWhereTheyAre) {
+  struct Case {
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      // A custom attribute that takes a built-in attribute's key.
+      {R"({"custom_attributes": [{"key": "V_project", "label": "P", "kind": "value",
+           "quadrant": 3}, {"key": "C_created", "label": "C", "kind": "value", "quadrant": 3}],
+           "objects": [{"PLM_ExternalID": "A", "C_created": 5}]})",
+       "r.json: custom_attributes[1].key: \"C_created\" is a built-in attribute; a custom "
+       "attribute needs a key of its own"},
+      {R"({"custom_attributes": [{"key": "PLM_ExternalID", "label": "N", "kind": "date",
+           "quadrant": 1}], "objects": []})",
+       "r.json: custom_attributes[0].key: \"PLM_ExternalID\" is a built-in attribute; a custom "
+       "attribute needs a key of its own"},
+      // Custom attributes after the objects still make their dates dates.
+      {R"({"objects": [{"PLM_ExternalID": "A", "V_review": "soon"}],
+           "custom_attributes": [{"key": "V_review", "label": "R", "kind": "date",
+           "quadrant": 4}]})",
+       "r.json: objects[0].V_review (object \"A\"): a date must be a number of seconds since "
+       "1970 UTC, not text"},
+      {R"({"objects": [{"PLM_ExternalID": "A", "V_review": 7}],
+           "custom_attributes": [{"key": "V_review", "label": "R", "kind": "date",
+           "quadrant": 4}]})",
+       "(accepted)"},
+      // Values that are neither text nor numbers, and items that are no objects.
+      {R"({"objects": [{"PLM_ExternalID": "A", "V_user": {"id": 1}}]})",
+       "r.json: objects[0].V_user (object \"A\"): must be text, not an object"},
+      {R"({"objects": [{"PLM_ExternalID": "A", "V_user": true}]})",
+       "r.json: objects[0].V_user (object \"A\"): must be text, not true or false"},
+      {R"({"objects": [{"PLM_ExternalID": 12}]})",
+       "r.json: objects[0].PLM_ExternalID: must be text, not a number"},
+      {R"({"objects": [{"PLM_ExternalID": "A"}, "B"]})",
+       "r.json: objects[1]: must be an object, not text"},
+      {R"({"objects": [{"PLM_ExternalID": "A"}, [{"PLM_ExternalID": "B"}]]})",
+       "r.json: objects[1]: must be an object, not a list"},
+      {R"({"objects": {"PLM_ExternalID": "A"}})", "r.json: objects: must be a list, not an object"},
+      {R"({"objects": [{"PLM_ExternalID": "A\u001b[2J"}]})",
+       "r.json: objects[0].PLM_ExternalID: the text holds a control character"},
+      {R"({"objects": [{"PLM_ExternalID": "A", "C_\u0000x": "y"}]})",
+       "r.json: objects[0]: an attribute name holds a control character (object \"A\")"},
+      {R"({"selection": ["A"], "objects": [{"PLM_ExternalID": "A"}]})", "(accepted)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(ErrorOf(c.json), c.error);
+  }
+}
+
+TEST(ResultsFileTest, ObjectsGiveTheirAttributesToTheBubbleAndShareRepeatedTexts) {
+  ResultsData d = ParseResults(R"({"objects": [
+      {"PLM_ExternalID": "A", "V_version": "B.1", "C_created": -9223372036854775808},
+      {"V_version": "B.1", "PLM_ExternalID": "B", "C_modified": 9223372036854775807},
+      {"PLM_ExternalID": "C", "V_user": "\u00e9l\u00e9onore"}]})",
+                               "r.json");
+  const XALListValXALBaseUnknown_var& handles = d.objects.Handles();
+  ASSERT_EQ(handles.Size(), 3);
+  struct Case {
+    int object;
+    const char* name;
+    const char* text;  // null: the object lacks it
+  };
+  const Case cases[] = {
+      {1, "PLM_ExternalID", "A"},
+      {1, "V_version", "B.1"},
+      {1, "C_created", "-9223372036854775808"},
+      {1, "C_modified", nullptr},
+      {2, "V_version", "B.1"},
+      {2, "C_modified", "9223372036854775807"},
+      {3, "V_user", "\xC3\xA9l\xC3\xA9onore"},
+      {3, "V_version", nullptr},
+      {3, "v_user", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.object) + " " + c.name);
+    auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(handles[c.object].get());
+    ASSERT_TRUE(attributes);
+    XALUnicodeString text("unchanged");
+    const HRESULT read = attributes->GetAttributeValue(c.name, text);
+    if (c.text) {
+      EXPECT_GE(read, 0);
+      EXPECT_EQ(text.ConvertToChar().Std(), c.text);
+    } else {
+      EXPECT_LT(read, 0);
+      EXPECT_EQ(text.ConvertToChar().Std(), "unchanged");
+    }
+  }
+  EXPECT_EQ(d.objects.Find("B"), 2);
+  EXPECT_EQ(d.objects.Find("b"), 0);
+  EXPECT_EQ(d.objects.AttributeNames(),
+            (std::vector<std::string>{"V_version", "C_created", "C_modified", "V_user"}));
+  // The version text of both objects is one stored value.
+  EXPECT_EQ(d.objects.AttributeAt(0, 1).text.data(), d.objects.AttributeAt(1, 0).text.data());
+}
+
+TEST(ResultsFileTest, AReadThatShowsItsProgressGivesTheSameObjectsAndFaults) {
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < 9000; ++i) {
+    text += std::string(i ? "," : "") + R"({"PLM_ExternalID": "N-)" + std::to_string(i) +
+            R"(", "V_user": "u)" + std::to_string(i % 7) + R"(", "C_created": )" +
+            std::to_string(i) + "}";
+  }
+  std::ostringstream progress;
+  ResultsData plain = ParseResults(text + "]}", "r.json");
+  ResultsData shown = ParseResults(text + "]}", "r.json", &progress);
+  ASSERT_EQ(shown.objects.size(), 9000u);
+  for (std::size_t i : {0u, 4095u, 4096u, 8999u}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(shown.objects[i].attributes, plain.objects[i].attributes);
+  }
+  // A fault is reported at the same place either way.
+  const std::string broken = text + ",}";
+  std::string errors[2];
+  for (int way = 0; way < 2; ++way) {
+    try {
+      ParseResults(broken, "r.json", way ? &progress : nullptr);
+    } catch (const InputError& e) {
+      errors[way] = e.what();
+    }
+  }
+  EXPECT_EQ(errors[0].rfind("r.json:1:", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1], errors[0]);
 }
 
 TEST(ResultsFileTest, AFieldGivenTwiceIsNamedByItsPath) {
@@ -133,6 +272,11 @@ TEST(ResultsFileTest, AFieldGivenTwiceIsNamedByItsPath) {
        "r.json: objects[3].V_user: the field is given twice"},
       {R"({"custom_attributes": [{"key": "k", "kind": "value", "kind": "date"}], "objects": []})",
        "r.json: custom_attributes[0].kind: the field is given twice"},
+      {R"({"objects": [{"PLM_ExternalID": "A", "V_user": {"a": 1, "b": [{"c": 1, "c": 2}]}}]})",
+       "r.json: objects[0].V_user.b[0].c: the field is given twice"},
+      {R"({"objects": [{"PLM_ExternalID": "A"}, [{"x": 1, "x": 2}]]})",
+       "r.json: objects[1][0].x: the field is given twice"},
+      {R"({"objects": [], "objects": []})", "r.json: objects: the field is given twice"},
       // The same field in two objects is no repetition.
       {R"({"objects": [{"PLM_ExternalID": "A"}, {"PLM_ExternalID": "B"}]})", "(accepted)"},
   };

@@ -213,6 +213,22 @@ TEST_F(GroupByNameRangeTest, BelowADecorationGroupedByNameItCutsChunks) {
   }
 }
 
+// Ranges past the catalog's own keys have empty limits, so the first of them
+// takes every name after the last real range.
+TEST_F(GroupByNameRangeTest, AHugeSizeIsCappedAndTheGroupingStillCompletes) {
+  lumotest::ErrorCapture errors;
+  catalogs.Write(lumotest::kGroupingCatalogName,
+                 RangesCatalog({{"A", "C"}, {"D", "F"}}, "2147483647"));
+  Commit({"Zeta", "alpha", "delta", "Xylo"});
+  ASSERT_EQ(Group(), S_OK);
+  EXPECT_EQ(bubble.GroupTitles(), (Strings{"Name (A - C)", "Name (D - F)", "Name ( - )"}));
+  EXPECT_EQ(bubble.GroupMembers(), (Members{{"alpha"}, {"delta"}, {"Xylo", "Zeta"}}));
+  ASSERT_EQ(errors.Lines().size(), 1u);
+  EXPECT_NE(errors.Lines()[0].find("GroupByName.Size = 2147483647: more than the 1000"),
+            std::string::npos)
+      << errors.Lines()[0];
+}
+
 TEST(LoadNameRanges, ReadsTheRangesAndTheirLabelsFromTheCatalog) {
   lumotest::TempCatalog catalogs;
   catalogs.Write(lumotest::kGroupingCatalogName,
@@ -229,6 +245,45 @@ TEST(LoadNameRanges, ReadsTheRangesAndTheirLabelsFromTheCatalog) {
   EXPECT_EQ(texts(starts), (Strings{"A", "D", "\xc3\x84"}));
   EXPECT_EQ(texts(ends), (Strings{"C", "", "\xc3\x9c"}));
   EXPECT_EQ(texts(labels), (Strings{"(A - C)", "(D - )", "(\xc3\x84 - \xc3\x9c)", "Other"}));
+}
+
+TEST(LoadNameRanges, ASizeOverTheMostReadsTheFirstRangesWithOneDiagnostic) {
+  lumotest::TempCatalog catalogs;
+  struct Case {
+    std::string size;
+    int ranges;
+    bool capped;
+  };
+  const Case cases[] = {
+      {std::to_string(kMaxNameRanges), kMaxNameRanges, false},
+      {std::to_string(kMaxNameRanges + 1), kMaxNameRanges, true},
+      {"2147483647", kMaxNameRanges, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    catalogs.Write(lumotest::kGroupingCatalogName,
+                   RangesCatalog({{"A", "C"}, {"D", "F"}}, c.size.c_str()));
+    lumotest::ErrorCapture errors;
+    XALListValXALUnicodeString starts;
+    XALListValXALUnicodeString ends;
+    XALListValXALUnicodeString labels;
+    EXPECT_EQ(LoadNameRanges(starts, ends, labels), S_OK);
+    ASSERT_EQ(starts.Size(), c.ranges);
+    ASSERT_EQ(ends.Size(), c.ranges);
+    ASSERT_EQ(labels.Size(), c.ranges + 1);
+    EXPECT_EQ(lumotest::Utf8(labels[2]), "(D - F)");
+    // Past the catalog's keys: empty limits.
+    EXPECT_EQ(lumotest::Utf8(labels[c.ranges]), "( - )");
+    EXPECT_EQ(lumotest::Utf8(labels[c.ranges + 1]), "Other");
+    if (!c.capped) {
+      EXPECT_TRUE(errors.Lines().empty());
+      continue;
+    }
+    ASSERT_EQ(errors.Lines().size(), 1u);
+    EXPECT_EQ(errors.Lines()[0], "LUMOrvexCompass: GroupByName.Size = " + c.size +
+                                     ": more than the 1000 name ranges read; only the first "
+                                     "1000 are used");
+  }
 }
 
 }  // namespace

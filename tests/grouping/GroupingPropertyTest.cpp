@@ -1,7 +1,7 @@
 // Seeded random result sets through every grouping: each result that is not
 // a null handle lands in exactly one group, groups hold their objects in
 // sorted order and only objects that belong there, and the group count stays
-// within bounds.
+// within bounds; in the order of upper-cased text and in a collation's.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "grouping/Collation.h"
 #include "grouping/Groupings.h"
 #include "grouping/ResultSort.h"
 #include "reference/host/XALHostControl.h"
@@ -23,8 +24,9 @@ using Strings = std::vector<std::string>;
 constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kFirstOf1971 = 31536000;
 
-// Ranges with gaps between them and an open end: A-C, E-F, H-HZ, M-.
-std::string PropertyCatalog() {
+// Ranges with gaps between them and an open end: A-C, E-F, H-HZ, M-; the
+// collation of `locale` when it is not empty.
+std::string PropertyCatalog(const std::string& locale = "") {
   return lumotest::EditedCatalogText(
       {"GroupByName.Size", "GroupByName.Limit_Start_1", "GroupByName.Limit_End_1",
        "GroupByName.Limit_Start_2", "GroupByName.Limit_End_2"},
@@ -32,7 +34,8 @@ std::string PropertyCatalog() {
       "GroupByName.Limit_Start_1 = A\nGroupByName.Limit_End_1 = C\n"
       "GroupByName.Limit_Start_2 = E\nGroupByName.Limit_End_2 = F\n"
       "GroupByName.Limit_Start_3 = H\nGroupByName.Limit_End_3 = HZ\n"
-      "GroupByName.Limit_Start_4 = M\nGroupByName.Limit_End_4 =\n");
+      "GroupByName.Limit_Start_4 = M\nGroupByName.Limit_End_4 =\n" +
+          (locale.empty() ? std::string() : "GroupByName.Collation = " + locale + "\n"));
 }
 
 struct RangeLimit {
@@ -67,7 +70,10 @@ const Subject kSubjects[] = {
 
 class RandomResults {
  public:
-  RandomResults(std::uint32_t seed, std::int64_t now) : _random(seed), _now(now) {}
+  /// With `accented`, names and values also come with accents, ß and
+  /// decomposed letters, whose place a collation changes.
+  RandomResults(std::uint32_t seed, std::int64_t now, bool accented = false)
+      : _random(seed), _now(now), _accented(accented) {}
 
   int Pick(int below) { return std::uniform_int_distribution<int>(0, below - 1)(_random); }
 
@@ -98,6 +104,23 @@ class RandomResults {
         "Dora", "e",   "E", "F",     "Fz", "G", "h",    "H",    "HZ",
         "hzz",  "HZZ", "I", "L",     "m",  "M", "Zulu", "0",    "\xc3\x89mile",
         "~"};
+    static const Strings accented = {"\xc3\x89mile",
+                                     "\xc3\xa9t\xc3\xa9",
+                                     "e\xcc\x81t\xc3\xa9",
+                                     "\xc3\x96se",
+                                     "\xc3\x84pfel",
+                                     "\xc3\x9f",
+                                     "\xc3\x87"
+                                     "a",
+                                     "h\xc3\xa9",
+                                     "HZ\xc3\x89",
+                                     "\xc5\x92uvre",
+                                     "\xce\xb1",
+                                     "\xe2\x80\x8b"
+                                     "a",
+                                     "\xc3\xbf"};
+    if (_accented && kind != Kind::Date && Pick(3) == 0)
+      return accented[static_cast<std::size_t>(Pick(static_cast<int>(accented.size())))];
     if (kind == Kind::Name)
       return names[static_cast<std::size_t>(Pick(static_cast<int>(names.size())))];
     if (kind == Kind::Date) return Date();
@@ -124,6 +147,7 @@ class RandomResults {
  private:
   std::mt19937 _random;
   std::int64_t _now;
+  bool _accented;
 };
 
 HRESULT RunGrouping(const Subject& s, XALLUMBubbleCompassLegendBubble& entry) {
@@ -142,10 +166,27 @@ HRESULT RunGrouping(const Subject& s, XALLUMBubbleCompassLegendBubble& entry) {
   return E_FAIL;
 }
 
+// Whether a name lies in a range: its upper-cased text against the upper-cased
+// limits, or with a collation its primary weights against theirs.
+bool InRange(const XALBaseUnknown_var& object, const char* attr, const RangeLimit& r,
+             const lumgroup::Collation& collation) {
+  if (!collation.Active()) {
+    const XALUnicodeString key = lumgroup::ReadTextKey(object, attr);
+    const std::u16string_view name(key.Std());
+    return lumgroup::CompareTextKeys(name, r.start) >= 0 &&
+           lumgroup::CompareTextKeys(r.end, name.substr(0, r.end.size())) >= 0;
+  }
+  XALUnicodeString value;
+  lumgroup::ReadResultValue(object, attr, value);
+  const lumgroup::PrimaryWeights name = collation.Primary(value.Std());
+  return !lumgroup::PrimaryBefore(name, collation.Primary(r.start)) &&
+         lumgroup::PrimaryWithinEnd(name, collation.Primary(r.end));
+}
+
 // Checks that a group titled `title` may hold `object` (of key `text` or
 // `date`), for the groupings whose titles name what their members share.
 void CheckMember(const Subject& s, const std::string& title, const XALBaseUnknown_var& object,
-                 std::int64_t now) {
+                 std::int64_t now, const lumgroup::Collation& collation) {
   if (!XALVar<XALILUMBubbleResultAttributes>::Query(object.get())) return;
   if (s.kind == Kind::Date) {
     const std::int64_t t = lumgroup::ReadDateKey(object, s.attr);
@@ -160,11 +201,9 @@ void CheckMember(const Subject& s, const std::string& title, const XALBaseUnknow
     EXPECT_TRUE(t >= low && t <= high) << t << " in " << title;
   } else if (s.kind == Kind::Name) {
     const XALUnicodeString key = lumgroup::ReadTextKey(object, s.attr);
-    const std::u16string_view name(key.Std());
     bool inAny = false;
     for (const RangeLimit& r : PropertyRanges()) {
-      const bool in = lumgroup::CompareTextKeys(name, r.start) >= 0 &&
-                      lumgroup::CompareTextKeys(r.end, name.substr(0, r.end.size())) >= 0;
+      const bool in = InRange(object, s.attr, r, collation);
       if (title == r.title) {
         EXPECT_TRUE(in) << lumotest::Utf8(key) << " in " << title;
       }
@@ -179,16 +218,34 @@ void CheckMember(const Subject& s, const std::string& title, const XALBaseUnknow
 class GroupingPropertyTest : public testing::Test {
  protected:
   GroupingPropertyTest() { catalogs.Write(lumotest::kGroupingCatalogName, PropertyCatalog()); }
+  // Every grouping over `seeds` random result sets, the catalog naming
+  // `locale` as its collation (none when empty).
+  void CheckEveryGrouping(const std::string& locale, std::uint32_t seeds);
   lumotest::TempCatalog catalogs;
 };
 
 TEST_F(GroupingPropertyTest, EveryResultLandsInExactlyOneGroupInOrder) {
+  CheckEveryGrouping("", 40);
+}
+
+TEST_F(GroupingPropertyTest, WithACollationEveryResultLandsInExactlyOneGroupInItsOrder) {
+  for (const char* locale : {"fr", "de"}) {
+    SCOPED_TRACE(locale);
+    CheckEveryGrouping(locale, 25);
+  }
+}
+
+void GroupingPropertyTest::CheckEveryGrouping(const std::string& locale, std::uint32_t seeds) {
+  catalogs.Write(lumotest::kGroupingCatalogName, PropertyCatalog(locale));
+  const lumgroup::Collation collation = lumgroup::Collation::Open(locale);
+  ASSERT_EQ(collation.Active(), !locale.empty());
   const long liveBefore = xalhost::LiveComponentCount();
   for (const Subject& s : kSubjects) {
-    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
       const std::int64_t now = seed % 2 ? 2000000000 : 4102444800;
       lumotest::FixedClock clock(now);
-      RandomResults random(seed * 7919u + static_cast<std::uint32_t>(s.kind), now);
+      RandomResults random(seed * 7919u + static_cast<std::uint32_t>(s.kind), now,
+                           collation.Active());
       const int size = seed <= 4 ? static_cast<int>(seed) - 1 : random.Pick(2001);
       SCOPED_TRACE(testing::Message() << s.name << ", seed " << seed << ", " << size << " results");
       lumotest::BubbleScope bubble;
@@ -227,7 +284,7 @@ TEST_F(GroupingPropertyTest, EveryResultLandsInExactlyOneGroupInOrder) {
       std::map<XALBaseUnknown*, int> seen;
       int groupedNulls = 0;
       const Strings titles = bubble.GroupTitles();
-      lumgroup::SortContextScope context(*entry);
+      lumgroup::SortContextScope context(*entry, &collation);
       for (int g = 1; g <= groups.Size(); ++g) {
         lumref::BubbleGroup* group = bubble.Group(g);
         ASSERT_NE(group, nullptr);
@@ -245,12 +302,13 @@ TEST_F(GroupingPropertyTest, EveryResultLandsInExactlyOneGroupInOrder) {
             XALBaseUnknown_var current = objects[i];
             const int order = CompareResultsByAttribute(&previous, &current);
             EXPECT_LE(order, 0) << "group " << g << ", position " << i;
-            // A record's objects share their value up to letter case.
+            // A record's objects share their value up to letter case (or
+            // what the collation ignores).
             if ((s.kind == Kind::Value || s.kind == Kind::Lock) && !merged) {
               EXPECT_EQ(order, 0) << "group " << g << ", position " << i;
             }
           }
-          CheckMember(s, titles[static_cast<std::size_t>(g - 1)], objects[i], now);
+          CheckMember(s, titles[static_cast<std::size_t>(g - 1)], objects[i], now, collation);
         }
       }
       for (int i = 1; i <= results.Size(); ++i) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "grouping/Collation.h"
 #include "grouping/ResultSort.h"
 #include "tests/grouping/GroupingFixture.h"
 
@@ -345,6 +346,44 @@ TEST(SortResults, GivesTheStableOrderOnOrderedInput) {
                   i == 1 || CompareResultsByAttribute(&results[i - 1], &results[i]) != 0);
       } else {
         EXPECT_EQ(keys.DateKey(i), lumgroup::ReadDateKey(results[i], XALString("A")));
+      }
+    }
+  }
+}
+
+// With a collation: the comparator under a sort context with that collation
+// and the sort agree, and the keys are the collation's.
+TEST(SortResults, WithACollationGivesTheStableOrderOfTheComparator) {
+  std::mt19937 random(13);
+  for (const char* locale : {"fr", "de"}) {
+    const lumgroup::Collation collation = lumgroup::Collation::Open(locale);
+    ASSERT_TRUE(collation.Active());
+    for (int size : {0, 2, 17, 300, 2000}) {
+      SCOPED_TRACE(testing::Message() << locale << ", size " << size);
+      auto entry = MakeEntry("A", XALLUMValueText);
+      XALListValXALBaseUnknown_var results = RandomResults(random, size, XALLUMValueText);
+      XALListValXALBaseUnknown_var expected = results;
+      int attributed = 0;
+      for (int i = 1; i <= results.Size(); ++i)
+        if (XALVar<lumref::ResultObject>::Query(results[i].get())) ++attributed;
+
+      lumgroup::SortContextScope context(*entry, &collation);
+      expected.QuickSort(CompareResultsByAttribute);
+      lumref::ResultObject::ResetReadCount();
+      lumgroup::ResultKeys keys;
+      lumgroup::SortResults(results, XALString("A"), XALLUMValueText, &keys, false, &collation);
+      EXPECT_EQ(lumref::ResultObject::ReadCount(), attributed);
+      EXPECT_EQ(keys.TextCollation(), &collation);
+
+      ASSERT_EQ(results.Size(), expected.Size());
+      for (int i = 1; i <= results.Size(); ++i) {
+        ASSERT_TRUE(results[i] == expected[i]) << "position " << i;
+        XALUnicodeString value;
+        lumgroup::ReadResultValue(results[i], XALString("A"), value);
+        EXPECT_EQ(std::u16string(keys.TextKey(i)), collation.TextKey(value.Std()));
+        if (i > 1) {
+          EXPECT_LE(CompareResultsByAttribute(&results[i - 1], &results[i]), 0);
+        }
       }
     }
   }

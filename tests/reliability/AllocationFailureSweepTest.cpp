@@ -1,23 +1,32 @@
-// Every operation survives the failure of each of its component allocations
-// in turn (the 1st, the 2nd, ... until one run meets no failure): no crash,
-// nothing alive once the bubble is cleared, and the bubble either exactly as
-// it was or exactly as a run without failure leaves it, never in between. (A
-// reset whose overflow group cannot be made shows the first results without
-// it, as when the decoration refuses that group.)
+// Every operation survives the failure of each of its allocations in turn
+// (the 1st, the 2nd, ... until one run meets no failure), of every kind:
+// components, records, strings, lists and ICU's own. After each run nothing
+// was thrown out of the operation, no block and no component is left once the
+// bubble is cleared, and the bubble either exactly as it was or exactly as a
+// run without failure leaves it, never in between. (A reset whose overflow
+// group cannot be made shows the first results without it, as when the
+// decoration refuses that group.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "compass/XALILUMBubbleCompass.h"
 #include "compass/XALLUMBubbleCompass.h"
+#include "compass/XALLUMBubbleCompassModel.h"
 #include "filter/XALLUMBubbleCompassFilterBubble.h"
 #include "grouping/Groupings.h"
+#include "host/XALMsgCatalog.h"
 #include "legend/BubbleResults.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 #include "reference/host/XALHostControl.h"
+#include "tests/allocation/FailingAllocator.h"
 #include "tests/legend/LegendTestSupport.h"
 #include "tests/registration/LinkedProduct.h"
 #include "tests/reliability/BubbleState.h"
@@ -31,7 +40,7 @@ using lumreliability::BubbleState;
 constexpr std::int64_t kNow = 1717243200;  // 2024-06-01 12:00:00 UTC
 constexpr const char* kExtension = "LUMSweepLegendExtension";
 /// More allocations than any operation here makes.
-constexpr long kMaxAllocations = 200;
+constexpr long kMaxAllocations = 20000;
 
 /// Forty results that give every grouping several groups (fourteen versions,
 /// so the value grouping merges; unlocked and locked objects; every date
@@ -148,6 +157,31 @@ bool IsSubsequence(const std::vector<LegendLine>& part, const std::vector<Legend
   return at == part.size();
 }
 
+/// Loads the catalogs every operation reads, so that a run that loads them
+/// anew leaves as many blocks behind as were there before it.
+void WarmCatalogs() {
+  for (const char* catalog :
+       {"XALLUMBubbleCompassLegendBubble", "XALOrvexSearchCompassLegendBubble"})
+    XALMsgCatalog::BuildMessage(XALString(catalog), XALString("EmptyString"), nullptr, 0,
+                                XALUnicodeString());
+}
+
+/// Runs `run` on a scene with the k-th allocation failing; gives false (after
+/// saying why) when anything escaped the operation.
+bool RunFailing(Scene& scene, const std::function<void(Scene&)>& run, long k) {
+  lumalloc::ScopedFailure failure(k);
+  try {
+    run(scene);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "an exception escaped the operation: " << e.what();
+    return false;
+  } catch (...) {
+    ADD_FAILURE() << "something was thrown out of the operation";
+    return false;
+  }
+  return true;
+}
+
 void Sweep(const Operation& op) {
   SCOPED_TRACE(op.name);
   Outcome before;
@@ -157,11 +191,12 @@ void Sweep(const Operation& op) {
     Scene scene(op.flaggedParent);
     op.prepare(scene);
     before = Outcome::Of(scene);
-    const long start = xalhost::ComponentAllocationCount();
+    const long start = lumalloc::AllocationCount();
     op.run(scene);
-    needed = xalhost::ComponentAllocationCount() - start;
+    needed = lumalloc::AllocationCount() - start;
     clean = Outcome::Of(scene);
   }
+  WarmCatalogs();
   ASSERT_EQ(xalhost::LiveComponentCount(), 0) << "the clean run leaked";
   ASSERT_LT(needed, kMaxAllocations);
   std::optional<Outcome> withoutOverflow;
@@ -174,33 +209,47 @@ void Sweep(const Operation& op) {
     withoutOverflow = Outcome::Of(scene);
   }
 
-  for (long k = 1; k <= needed; ++k) {
-    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(needed) + " fails");
+  // Until a run meets no failure: a run may allocate less than the clean one
+  // did (what that one made once and kept is not made again).
+  for (long k = 1;; ++k) {
+    ASSERT_LE(k, needed + 1) << "more allocations than the clean run made";
+    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
     bool ok = true;
+    bool failed = false;
+    const long blocks = lumalloc::LiveBlockCount();
     {
       Scene scene(op.flaggedParent);
       op.prepare(scene);
-      const long start = xalhost::ComponentAllocationCount();
-      xalhost::FailComponentAllocationAt(k);
-      op.run(scene);
-      xalhost::FailComponentAllocationAt(0);
-      ASSERT_GE(xalhost::ComponentAllocationCount() - start, k) << "the failure did not happen";
+      ok = RunFailing(scene, op.run, k);
+      failed = lumalloc::FailureHappened();
       const Outcome now = Outcome::Of(scene);
-      if (op.legendMayShrink) {
-        ok = now.bubble == before.bubble && IsSubsequence(now.legend, clean.legend);
+      if (!failed) {
+        // It ran to the end: as the clean run.
+        EXPECT_EQ(now, clean);
+        ok = ok && now == clean;
+      } else if (op.legendMayShrink) {
+        const bool same = now.bubble == before.bubble && IsSubsequence(now.legend, clean.legend);
         EXPECT_EQ(now.bubble, before.bubble);
         EXPECT_TRUE(IsSubsequence(now.legend, clean.legend));
+        ok = ok && same;
       } else {
-        ok = now == before || now == clean || (withoutOverflow && now == *withoutOverflow);
-        EXPECT_TRUE(ok) << "neither as it was nor as a clean run leaves it:"
-                        << testing::PrintToString(now)
-                        << "before:" << testing::PrintToString(before)
-                        << "after a clean run:" << testing::PrintToString(clean);
+        const bool same =
+            now == before || now == clean || (withoutOverflow && now == *withoutOverflow);
+        EXPECT_TRUE(same) << "neither as it was nor as a clean run leaves it:"
+                          << testing::PrintToString(now)
+                          << "before:" << testing::PrintToString(before)
+                          << "after a clean run:" << testing::PrintToString(clean);
+        ok = ok && same;
       }
     }
+    WarmCatalogs();
     const long live = xalhost::LiveComponentCount();
+    const long leaked = lumalloc::LiveBlockCount() - blocks;
+    // Read before any expectation here records a failure (which allocates).
     EXPECT_EQ(live, 0) << "components left alive";
-    if (!ok || live != 0) break;  // the first failed allocation that shows a fault is enough
+    EXPECT_EQ(leaked, 0) << "blocks left behind";
+    // The first run that shows a fault is enough.
+    if (!failed || !ok || live != 0 || leaked != 0) break;
   }
 }
 
@@ -216,22 +265,31 @@ class AllocationFailureSweep : public testing::Test {
                                                  {"V_zone", "Zone", 0, 1},
                                                  {"V_other", "Other", 99, 2}});
   }
-  void TearDown() override { xalhost::FailComponentAllocationAt(0); }
+  void SetUp() override { WarmCatalogs(); }
+  void TearDown() override { lumalloc::FailAllocationAt(0); }
 };
 
-/// An operation on an entry of `code` made beforehand, with the attribute
-/// name and value kind its activation would store.
-Operation Direct(std::string name, int code, const char* attribute, short kind,
-                 std::function<HRESULT(XALLUMBubbleCompassLegendBubble&)> call,
+/// What a grouping is called with: its attribute and two catalog keys, made
+/// before any allocation fails (so that the call itself allocates nothing).
+struct GroupingArgs {
+  XALString attribute;
+  XALString spanKey;
+  XALString attributeKey;
+};
+using GroupingCall = std::function<HRESULT(XALLUMBubbleCompassLegendBubble&, const GroupingArgs&)>;
+
+/// A grouping called directly on an entry of `code` made beforehand, with
+/// the attribute name and value kind its activation would store.
+Operation Direct(std::string name, int code, short kind, GroupingArgs args, GroupingCall call,
                  bool flaggedParent = false) {
   Operation op;
   op.name = std::move(name);
   op.prepare = [=](Scene& scene) {
     scene.entry = lumotest::MakeLegendEntry(nullptr, code, 0);
-    scene.entry->SetAttributeName(attribute);
+    scene.entry->SetAttributeName(args.attribute);
     scene.entry->SetValueKind(kind);
   };
-  op.run = [call](Scene& scene) { call(*scene.entry); };
+  op.run = [call, args](Scene& scene) { call(*scene.entry, args); };
   op.flaggedParent = flaggedParent;
   return op;
 }
@@ -241,40 +299,86 @@ Operation Resets(Operation op) {
   return op;
 }
 
+/// Makes the catalogs be read anew by the operation.
+Operation LoadingCatalogs(Operation op) {
+  op.name += ", the catalogs not loaded yet";
+  op.prepare = [prepare = op.prepare](Scene& scene) {
+    prepare(scene);
+    xalhost::ClearCatalogCache();
+  };
+  return op;
+}
+
+GroupingCall ByValue(byte table, byte merge) {
+  return [=](auto& e, const GroupingArgs& a) {
+    return GroupByValue(e, a.attribute, a.spanKey, a.attributeKey, table, merge);
+  };
+}
+HRESULT ByLockStatus(XALLUMBubbleCompassLegendBubble& e, const GroupingArgs& a) {
+  return GroupByLockStatus(e, a.attribute, a.spanKey, a.attributeKey);
+}
+HRESULT ByDate(XALLUMBubbleCompassLegendBubble& e, const GroupingArgs& a) {
+  return GroupByDate(e, a.attribute, a.spanKey, a.attributeKey);
+}
+HRESULT ByNameRange(XALLUMBubbleCompassLegendBubble& e, const GroupingArgs& a) {
+  return GroupByNameRange(e, a.attribute, a.spanKey, a.attributeKey);
+}
+
 TEST_F(AllocationFailureSweep, GroupingsAndTheReset) {
-  const byte on = 1;
-  const byte off = 0;
+  const GroupingArgs version{"V_version", "South_VersionMs", "South_Version"};
+  const GroupingArgs modified{"C_modified", "West_Modified", "West_DateModified"};
+  const GroupingArgs name{"PLM_ExternalID", "All_NameMs", "All_Name"};
   const Operation ops[] = {
-      Direct("GroupByValue with merging", XALLUMCodeVersion, "V_version", XALLUMValueText,
-             [&](auto& e) {
-               return GroupByValue(e, "V_version", "South_VersionMs", "South_Version", on, on);
-             }),
-      Direct("GroupByValue without merging", XALLUMCodeVersion, "V_version", XALLUMValueText,
-             [&](auto& e) {
-               return GroupByValue(e, "V_version", "South_VersionMs", "South_Version", on, off);
-             }),
-      Direct("GroupByValue in chunks", XALLUMCodeCustom, "V_code", XALLUMValueText,
-             [&](auto& e) { return GroupByValue(e, "V_code", "", "Code", off, off); }),
-      Direct("GroupByLockStatus", XALLUMCodeLock, "LOCKUSER", XALLUMValueText,
-             [](auto& e) {
-               return GroupByLockStatus(e, "LOCKUSER", "North_LockMes", "North_LockStatus");
-             }),
-      Direct("GroupByDate", XALLUMCodeModified, "C_modified", XALLUMValueDate,
-             [](auto& e) {
-               return GroupByDate(e, "C_modified", "West_Modified", "West_DateModified");
-             }),
-      Direct("GroupByDate of a custom attribute", XALLUMCodeCustom, "V_review", XALLUMValueDate,
-             [](auto& e) { return GroupByDate(e, "V_review", "", "Review"); }),
-      Direct(
-          "GroupByNameRange", XALLUMCodeName, "PLM_ExternalID", XALLUMValueText,
-          [](auto& e) { return GroupByNameRange(e, "PLM_ExternalID", "All_NameMs", "All_Name"); }),
-      Direct(
-          "GroupByNameRange under a parent grouped by name", XALLUMCodeName, "PLM_ExternalID",
-          XALLUMValueText,
-          [](auto& e) { return GroupByNameRange(e, "PLM_ExternalID", "All_NameMs", "All_Name"); },
-          /*flaggedParent=*/true),
-      Resets(Direct("ResetGrouping", XALLUMCodeOrganization, "", XALLUMValueUnset,
-                    [](auto& e) { return ResetGrouping(e); })),
+      Direct("GroupByValue with merging", XALLUMCodeVersion, XALLUMValueText, version,
+             ByValue(1, 1)),
+      Direct("GroupByValue without merging", XALLUMCodeVersion, XALLUMValueText, version,
+             ByValue(1, 0)),
+      Direct("GroupByValue in chunks", XALLUMCodeCustom, XALLUMValueText, {"V_code", "", "Code"},
+             ByValue(0, 0)),
+      Direct("GroupByValue of a date attribute", XALLUMCodeCustom, XALLUMValueText,
+             {"C_created", "", "Created"}, ByValue(1, 1)),
+      Direct("GroupByLockStatus", XALLUMCodeLock, XALLUMValueText,
+             {"LOCKUSER", "North_LockMes", "North_LockStatus"}, ByLockStatus),
+      Direct("GroupByDate", XALLUMCodeModified, XALLUMValueDate, modified, ByDate),
+      Direct("GroupByDate of a custom attribute", XALLUMCodeCustom, XALLUMValueDate,
+             {"V_review", "", "Review"}, ByDate),
+      Direct("GroupByDate of a text attribute", XALLUMCodeCustom, XALLUMValueDate,
+             {"V_project", "", "Project"}, ByDate),
+      Direct("GroupByNameRange", XALLUMCodeName, XALLUMValueText, name, ByNameRange),
+      Direct("GroupByNameRange under a parent grouped by name", XALLUMCodeName, XALLUMValueText,
+             name, ByNameRange, /*flaggedParent=*/true),
+      LoadingCatalogs(
+          Direct("GroupByNameRange", XALLUMCodeName, XALLUMValueText, name, ByNameRange)),
+      Resets(Direct("ResetGrouping", XALLUMCodeOrganization, XALLUMValueUnset, {},
+                    [](auto& e, const GroupingArgs&) { return ResetGrouping(e); })),
+  };
+  for (const Operation& op : ops) Sweep(op);
+}
+
+// The same under a catalog that names a collation: the sort keys, the range
+// bounds and ICU's collator are made and freed in every run.
+TEST_F(AllocationFailureSweep, GroupingsUnderACollation) {
+  lumotest::TempCatalog catalogs;
+  for (const char* catalog :
+       {"XALLUMBubbleCompassLegendBubble", "XALOrvexSearchCompassLegendBubble"}) {
+    std::ifstream bundled(lumotest::BundledCatalogFolder() + "/en/" + catalog + ".msg",
+                          std::ios::binary);
+    std::ostringstream text;
+    text << bundled.rdbuf();
+    catalogs.Write(catalog, text.str() + "\nGroupByName.Collation = fr\n");
+  }
+  WarmCatalogs();
+  const GroupingArgs version{"V_version", "South_VersionMs", "South_Version"};
+  const GroupingArgs name{"PLM_ExternalID", "All_NameMs", "All_Name"};
+  const Operation ops[] = {
+      Direct("GroupByValue under a collation", XALLUMCodeVersion, XALLUMValueText, version,
+             ByValue(1, 1)),
+      Direct("GroupByValue in chunks under a collation", XALLUMCodeCustom, XALLUMValueText,
+             {"V_code", "", "Code"}, ByValue(0, 0)),
+      Direct("GroupByLockStatus under a collation", XALLUMCodeLock, XALLUMValueText,
+             {"LOCKUSER", "North_LockMes", "North_LockStatus"}, ByLockStatus),
+      Direct("GroupByNameRange under a collation", XALLUMCodeName, XALLUMValueText, name,
+             ByNameRange),
   };
   for (const Operation& op : ops) Sweep(op);
 }
@@ -327,6 +431,7 @@ TEST_F(AllocationFailureSweep, GetLegend) {
     };
     op.legendMayShrink = true;
     Sweep(op);
+    if (mode == 1 || mode == 2) Sweep(LoadingCatalogs(op));
   }
 }
 
@@ -335,54 +440,189 @@ TEST_F(AllocationFailureSweep, GetLegend) {
 // bubble does not change while the placement fails.
 TEST_F(AllocationFailureSweep, InitCompassThenALegendThroughTheCompass) {
   XALVizViewer viewer{XALString("viewer")};
+  // Places a compass with the k-th allocation failing (none for 0); gives
+  // whether the failure happened.
+  const auto attempt = [&viewer](long k) {
+    bool failed = false;
+    Scene scene;
+    const BubbleState before = BubbleState::Of(scene.Deco());
+    auto set = Make<XALCSO>();
+    auto compass = Make<XALLUMBubbleCompass>();
+    EXPECT_TRUE(set && compass);
+    if (!set || !compass) return false;
+    HRESULT placed = S_OK;
+    {
+      lumalloc::ScopedFailure failure(k);
+      placed = compass->InitCompass(&viewer, set.get());
+    }
+    failed = k > 0 && lumalloc::FailureHappened();
+    EXPECT_EQ(BubbleState::Of(scene.Deco()), before);
+    if (failed) {
+      EXPECT_EQ(placed, E_FAIL);
+      EXPECT_EQ(compass->GetView(), nullptr);
+      EXPECT_EQ(compass->InitCompass(&viewer, set.get()), S_OK);
+    } else {
+      EXPECT_EQ(placed, S_OK);
+    }
+    if (!compass->GetView()) {
+      ADD_FAILURE() << "no view";
+      return false;
+    }
+    XALPLMCompassModel* model = compass->GetView()->GetModel();
+    EXPECT_NE(model, nullptr);
+    if (!model) return false;
+    auto filter = XALVar<XALIPLMCompassFilter2>::Query(model->GetFilter().get());
+    EXPECT_TRUE(filter);
+    if (!filter) return false;
+    XALListValXALBaseUnknown_var handles;
+    XALListValXALString names;
+    XALListValXALBaseUnknown_var legend;
+    EXPECT_GE(compass->SetMode(1), 0);
+    filter->GetLegend(XALPLMCompassMode(1, 0), XALBaseUnknown_var(), handles, names, legend);
+    // The North legend: the extension's two entries, then lock, user and
+    // organisation; the last is active, as the bubble is grouped by it.
+    EXPECT_EQ(legend.Size(), 5);
+    if (legend.Size() != 5) return false;
+    auto lock = XALVar<XALIPLMCompassAttribute>::Query(legend[3].get());
+    EXPECT_TRUE(lock);
+    if (!lock) return false;
+    EXPECT_EQ(lumotest::EntryOf(legend[5])->IsActive(), 1);
+    lock->Activate();
+    EXPECT_EQ(lock->IsActive(), 1);
+    EXPECT_EQ(scene.Deco().CurrentAttributeCode(), XALLUMCodeLock);
+    EXPECT_TRUE(lumreliability::EveryResultInOneGroup(scene.Deco(), scene.Deco().GetResults()));
+    legend.RemoveAll(1);
+    return failed;
+  };
+  attempt(0);  // what is made once and kept (meta-objects, the host's tables) is made now
   for (long k = 1;; ++k) {
     SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
     ASSERT_LT(k, kMaxAllocations);
-    bool failed = false;
-    {
-      Scene scene;
-      const BubbleState before = BubbleState::Of(scene.Deco());
-      auto set = Make<XALCSO>();
-      auto compass = Make<XALLUMBubbleCompass>();
-      ASSERT_TRUE(set && compass);
-      const long start = xalhost::ComponentAllocationCount();
-      xalhost::FailComponentAllocationAt(k);
-      const HRESULT placed = compass->InitCompass(&viewer, set.get());
-      xalhost::FailComponentAllocationAt(0);
-      failed = xalhost::ComponentAllocationCount() - start >= k;
-      EXPECT_EQ(BubbleState::Of(scene.Deco()), before);
-      if (failed) {
-        EXPECT_EQ(placed, E_FAIL);
-        EXPECT_EQ(compass->GetView(), nullptr);
-        ASSERT_EQ(compass->InitCompass(&viewer, set.get()), S_OK);
-      } else {
-        EXPECT_EQ(placed, S_OK);
+    const long blocks = lumalloc::LiveBlockCount();
+    const bool failed = attempt(k);
+    WarmCatalogs();
+    EXPECT_EQ(xalhost::LiveComponentCount(), 0);
+    EXPECT_EQ(lumalloc::LiveBlockCount() - blocks, 0) << "blocks left behind";
+    if (!failed || testing::Test::HasFailure()) break;
+  }
+}
+
+// The model's selection: with any allocation failing, GetSelectedObjects
+// either gives every selected object or fails, and every object it appended
+// carries exactly one reference; the host's change notification, which
+// releases what was appended, leaves no reference behind.
+TEST_F(AllocationFailureSweep, TheModelsSelection) {
+  const auto attempt = [](long k, bool throughTheNotification) {
+    auto set = Make<XALCSO>();
+    auto filter = lumotest::MakeFilterBubble();
+    EXPECT_TRUE(set && filter);
+    if (!set || !filter) return false;
+    std::vector<XALVar<XALBaseUnknown>> elements;
+    for (int i = 0; i < 6; ++i) {
+      if (i == 2) {
+        set->AddElement(nullptr);  // a null slot is passed over
+        continue;
       }
-      ASSERT_NE(compass->GetView(), nullptr);
-      XALPLMCompassModel* model = compass->GetView()->GetModel();
-      ASSERT_NE(model, nullptr);
-      auto filter = XALVar<XALIPLMCompassFilter2>::Query(model->GetFilter().get());
-      ASSERT_TRUE(filter);
+      elements.push_back(Make<XALBaseUnknown>());
+      set->AddElement(elements.back().get());
+    }
+    auto model = Make<XALLUMBubbleCompassModel>(set.get(), XALBaseUnknown_var(filter));
+    EXPECT_TRUE(model);
+    if (!model) return false;
+    XALRawCollPV objects;
+    HRESULT result = S_OK;
+    const int changes = model->GetSelectionChangeCount();
+    {
+      lumalloc::ScopedFailure failure(k);
+      if (throughTheNotification)
+        model->OnCurrentSetChanged(nullptr, nullptr);
+      else
+        result = model->GetSelectedObjects(objects);
+    }
+    const bool failed = k > 0 && lumalloc::FailureHappened();
+    if (throughTheNotification) {
+      EXPECT_EQ(model->GetSelectionChangeCount(), changes + 1);
+    } else {
+      if (!failed) {
+        EXPECT_EQ(result, S_OK);
+      }
+      if (XALSucceeded(result)) {
+        EXPECT_EQ(objects.Size(), 5);
+      }
+      for (int i = 1; i <= objects.Size(); ++i) static_cast<XALBaseUnknown*>(objects[i])->Release();
+    }
+    // Only the set and this test hold the elements now.
+    for (const auto& element : elements) {
+      if (!element) continue;
+      EXPECT_EQ(element->AddRef(), 3u);
+      element->Release();
+    }
+    return failed;
+  };
+  for (const bool notification : {false, true}) {
+    SCOPED_TRACE(notification ? "through the change notification" : "GetSelectedObjects");
+    attempt(0, notification);
+    for (long k = 1;; ++k) {
+      SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+      ASSERT_LT(k, kMaxAllocations);
+      const long blocks = lumalloc::LiveBlockCount();
+      const bool failed = attempt(k, notification);
+      EXPECT_EQ(xalhost::LiveComponentCount(), 0);
+      EXPECT_EQ(lumalloc::LiveBlockCount() - blocks, 0) << "blocks left behind";
+      if (!failed || testing::Test::HasFailure()) break;
+    }
+  }
+}
+
+// The adapters the host asks for: the compass made by class name through its
+// interface, and the filter bubble's two tie interfaces. With any allocation
+// failing each request gives a working adapter or none, and nothing is left.
+TEST_F(AllocationFailureSweep, TheAdaptersTheHostAsksFor) {
+  const auto attempt = [](long k) {
+    auto filter = lumotest::MakeFilterBubble();
+    if (!filter) return false;
+    void* made = nullptr;
+    HRESULT instantiated = E_FAIL;
+    XALVar<XALIPLMCompassFilter> legends;
+    XALVar<XALIPLMCompassFetcher> fetcher;
+    {
+      lumalloc::ScopedFailure failure(k);
+      instantiated = XALInstantiateComponent("XALLUMBubbleCompass", IID_XALILUMBubbleCompass, &made);
+      legends = XALVar<XALIPLMCompassFilter>::Query(filter.get());
+      fetcher = XALVar<XALIPLMCompassFetcher>::Query(filter.get());
+    }
+    const bool failed = k > 0 && lumalloc::FailureHappened();
+    auto compass = XALVar<XALILUMBubbleCompass>::Adopt(static_cast<XALILUMBubbleCompass*>(made));
+    EXPECT_EQ(XALSucceeded(instantiated), static_cast<bool>(compass));
+    if (!failed) {
+      EXPECT_TRUE(compass && legends && fetcher);
+    }
+    // What was given works: the compass has no view yet, the legend is the
+    // North one, the fetcher answers.
+    if (compass) {
+      EXPECT_EQ(compass->SetMode(1), E_FAIL);
+    }
+    if (legends) {
       XALListValXALBaseUnknown_var handles;
       XALListValXALString names;
-      XALListValXALBaseUnknown_var legend;
-      ASSERT_GE(compass->SetMode(1), 0);
-      filter->GetLegend(XALPLMCompassMode(1, 0), XALBaseUnknown_var(), handles, names, legend);
-      // The North legend: the extension's two entries, then lock, user and
-      // organisation; the last is active, as the bubble is grouped by it.
-      ASSERT_EQ(legend.Size(), 5);
-      auto lock = XALVar<XALIPLMCompassAttribute>::Query(legend[3].get());
-      ASSERT_TRUE(lock);
-      EXPECT_EQ(lumotest::EntryOf(legend[5])->IsActive(), 1);
-      lock->Activate();
-      EXPECT_EQ(lock->IsActive(), 1);
-      EXPECT_EQ(scene.Deco().CurrentAttributeCode(), XALLUMCodeLock);
-      EXPECT_TRUE(lumreliability::EveryResultInOneGroup(scene.Deco(), scene.Deco().GetResults()));
-      legend.RemoveAll(1);
-      compass = nullptr;
-      set = nullptr;
+      EXPECT_EQ(legends->GetLegend(XALPLMCompassMode(1, 0), XALBaseUnknown_var(), handles, names),
+                S_OK);
     }
+    if (fetcher) {
+      EXPECT_EQ(fetcher->FetcherOperation8(), 0);
+    }
+    return failed;
+  };
+  attempt(0);
+  for (long k = 1;; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+    ASSERT_LT(k, kMaxAllocations);
+    const long blocks = lumalloc::LiveBlockCount();
+    const bool failed = attempt(k);
+    WarmCatalogs();
+    const long leaked = lumalloc::LiveBlockCount() - blocks;
     EXPECT_EQ(xalhost::LiveComponentCount(), 0);
+    EXPECT_EQ(leaked, 0) << "blocks left behind";
     if (!failed || testing::Test::HasFailure()) break;
   }
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace compassdemo {
@@ -15,8 +16,15 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// The largest results file read, by default: a few million objects.
+inline constexpr std::uint64_t kDefaultMaxResultsMiB = 1024;
+/// The port of --serve when --port is not given.
+inline constexpr int kDefaultPort = 8080;
+/// The largest shown-object limit a user may ask for.
+inline constexpr int kMaxShownLimit = 1000000;
+
 struct Options {
-  enum class Action { Tour, Interactive, Help, Version };
+  enum class Action { Tour, Interactive, Serve, Help, Version };
   Action action = Action::Tour;
   std::string resultsPath;  ///< the bundled sample when not given
   bool resultsGiven = false;
@@ -25,6 +33,13 @@ struct Options {
   std::optional<std::int64_t> now;           ///< else the file's, else the system clock
   std::optional<int> limit;                  ///< shown-object limit; else the bubble's
   std::string pluginPath;                    ///< the built plug-in when not given
+  /// --activate MODE:ENTRY, in order: the mode and the entry's number or label.
+  std::vector<std::pair<int, std::string>> activations;
+  bool summary = false;  ///< group titles and counts only
+  bool json = false;     ///< --format json
+  std::uint64_t maxResultsBytes = kDefaultMaxResultsMiB << 20;
+  std::string bind = "127.0.0.1";            ///< --serve: the address to listen on
+  int port = kDefaultPort;                   ///< --serve: 0 takes a free port
 };
 
 /// Where the defaults come from: the source tree and the built plug-in.

@@ -9,7 +9,12 @@
 #include "reference/host/XALHostControl.h"
 #include "tools/compass-demo/CommandLine.h"
 #include "tools/compass-demo/Console.h"
+#include "tools/compass-demo/JsonView.h"
+#include "tools/compass-demo/LineSource.h"
+#include "tools/compass-demo/Messages.h"
+#include "tools/compass-demo/Printable.h"
 #include "tools/compass-demo/ResultsFile.h"
+#include "tools/compass-demo/ServeApi.h"
 #include "tools/compass-demo/Session.h"
 
 namespace compassdemo {
@@ -18,19 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The languages of `folder`: its subfolders that hold the legend catalog.
+/// The languages of `folder`, for a message.
 std::string Languages(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code fileError;
-    if (fs::is_regular_file(it->path() / (std::string(kLegendCatalog) + ".msg"), fileError)) {
-      names.push_back(it->path().filename().string());
-    }
-  }
-  std::sort(names.begin(), names.end());
   std::string list;
-  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  for (const std::string& n : CatalogLanguages(folder.string())) {
+    list += (list.empty() ? "" : ", ") + n;
+  }
   return list.empty() ? "none" : list;
 }
 
@@ -43,6 +41,19 @@ struct HostSettingsRestore {
 };
 
 }  // namespace
+
+std::vector<std::string> CatalogLanguages(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fileError;
+    if (fs::is_regular_file(it->path() / (std::string(kLegendCatalog) + ".msg"), fileError)) {
+      names.push_back(it->path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 void CheckCatalogs() {
   const fs::path folder = xalhost::GetCatalogFolder();
@@ -58,7 +69,7 @@ void CheckCatalogs() {
     throw InputError(shown + ": no catalogs in language \"" + language +
                      "\" (languages there: " + Languages(folder) + ")");
   }
-  for (const char* catalog : {kLegendCatalog, kSearchCatalog}) {
+  for (const char* catalog : {kLegendCatalog, kSearchCatalog, kDemoCatalog}) {
     XALMsgCatalog loaded;
     if (!loaded.LoadMsgCatalog(catalog)) {
       throw InputError(shown + ": the catalog " + catalog + " is missing (language " +
@@ -68,7 +79,7 @@ void CheckCatalogs() {
 }
 
 int RunDemo(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-            std::ostream& err, bool terminal) {
+            std::ostream& err, bool terminal, bool errTerminal) {
   const Defaults defaults = BuiltInDefaults();
   Options options;
   try {
@@ -88,25 +99,27 @@ int RunDemo(const std::vector<std::string>& args, std::istream& in, std::ostream
 
   HostSettingsRestore restore;
   try {
-    ResultsData data = ReadResultsFile(options.resultsPath, options.resultsPath);
+    ReadLimits limits;
+    limits.maxBytes = options.maxResultsBytes;
+    limits.progress = errTerminal ? &err : nullptr;
+    ResultsData data = ReadResultsFile(options.resultsPath, options.resultsPath, limits);
 
     if (options.catalogFolder) xalhost::SetCatalogFolder(*options.catalogFolder);
     if (options.language) xalhost::SetLanguage(*options.language);
     CheckCatalogs();
 
     RunInfo info;
-    info.resultsName = fs::path(options.resultsPath).filename().string();
+    info.resultsName = Printable(fs::path(options.resultsPath).filename().string());
     info.title = data.title;
     info.extensionClass = data.extensionClass;
     info.customAttributes = data.customAttributes;
     info.language = xalhost::GetLanguage();
     if (options.now || data.now) {
-      std::int64_t now = options.now ? *options.now : *data.now;
-      xalhost::SetClock(now);
-      info.clock = FormatTime(now) + (options.now ? " (--now)" : " (the file's)");
+      info.clockSeconds = options.now ? *options.now : *data.now;
+      info.clockFromOption = options.now.has_value();
+      xalhost::SetClock(*info.clockSeconds);
     } else {
       xalhost::UseSystemClock();
-      info.clock = "the system clock";
     }
 
     SessionSetup setup;
@@ -114,16 +127,30 @@ int RunDemo(const std::vector<std::string>& args, std::istream& in, std::ostream
     setup.resultsName = options.resultsPath;
     setup.shownLimit = options.limit;
 
+    if (options.action == Options::Action::Serve) {
+      return ServeWebView(std::move(data), {setup, info}, options, out, err);
+    }
+
     int status = 0;
     long alive = 0;
     {
       Session session(data, setup);
-      // The data is in the bubble now; the parsed copy is not needed.
+      // The objects are the session's now; the file's copy is not needed.
       data = ResultsData();
+      std::vector<Step> steps;
+      for (const auto& [mode, entry] : options.activations) steps.push_back({mode, entry, 0});
+      // A step that names no entry is refused before anything is printed.
+      ResolveSteps(session, steps);
       if (options.action == Options::Action::Interactive) {
-        status = RunCommands(session, info, in, out, err, terminal);
+        std::unique_ptr<LineSource> lines =
+            terminal ? TerminalLines("> ") : PlainLines(in);
+        status = RunCommands(session, info, *lines, out, err);
+      } else if (options.json) {
+        out << JsonText(RunJson(session, info, steps));
+      } else if (!steps.empty()) {
+        RunSteps(session, info, steps, out, options.summary);
       } else {
-        RunTour(session, info, out);
+        RunTour(session, info, out, options.summary);
       }
       out << std::flush;
       alive = session.Close();
@@ -136,6 +163,9 @@ int RunDemo(const std::vector<std::string>& args, std::istream& in, std::ostream
     return status;
   } catch (const InputError& e) {
     err << e.what() << std::endl;
+    return 1;
+  } catch (const CommandError& e) {
+    err << "compass-demo: " << e.what() << std::endl;
     return 1;
   } catch (const std::bad_alloc&) {
     err << "compass-demo: out of memory" << std::endl;

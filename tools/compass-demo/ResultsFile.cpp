@@ -1,12 +1,17 @@
 #include "tools/compass-demo/ResultsFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -38,6 +43,14 @@ const char* const kTopLevelFields[] = {"description",       "now",       "title"
 const char* const kCustomFields[] = {"key", "label", "kind", "quadrant"};
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+/// The attributes the plug-in reads by their own names.
+bool IsBuiltInAttribute(const std::string& key) {
+  static const std::set<std::string> kBuiltIn = {
+      kNameAttribute, "C_modified", "C_created", "V_version",     "V_discipline",
+      "V_maturity",   "LOCKUSER",   "V_user",    "V_organization"};
+  return kBuiltIn.count(key) != 0;
+}
 
 std::string KnownKindNames() {
   std::string names;
@@ -98,31 +111,81 @@ std::string ParseProblem(const std::string& what) {
   return problem;
 }
 
-/// Builds the document from the parser's events, refusing a field that
-/// repeats within one object: JSON allows it, but a second "V_version" would
+/// Builds the document from the parser's events, except for the items of
+/// the top-level "objects" list: those go straight into result objects,
+/// checked once the whole file is read. A field that repeats within one
+/// object is refused: JSON allows it, but a second "V_version" would
 /// silently replace the first. A malformed text is reported at its line and
-/// column.
+/// column. While a load takes more than about a second, its progress shows
+/// on `progress`.
 class DocumentBuilder : public nlohmann::json_sax<json> {
  public:
-  DocumentBuilder(std::string_view text, const std::string& shownName)
-      : _text(text), _shownName(shownName) {}
+  DocumentBuilder(std::string_view text, const std::string& shownName, std::ostream* progress,
+                  const char* const* cursor)
+      : _text(text), _shownName(shownName), _progress(progress), _cursor(cursor) {}
+  ~DocumentBuilder() override { EndProgress(); }
 
   json TakeDocument() { return std::move(_root); }
+  bool HasObjects() const { return _hasObjects; }
+  ResultObjects TakeObjects() { return _objects.Take(); }
 
-  bool null() override { return Put(nullptr) != nullptr; }
-  bool boolean(bool value) override { return Put(value) != nullptr; }
-  bool number_integer(number_integer_t value) override { return Put(value) != nullptr; }
-  bool number_unsigned(number_unsigned_t value) override { return Put(value) != nullptr; }
-  bool number_float(number_float_t value, const string_t&) override {
+  bool null() override {
+    if (InRecord()) return Other({"null"});
+    return Put(nullptr) != nullptr;
+  }
+  bool boolean(bool value) override {
+    if (InRecord()) return Other({"true or false"});
     return Put(value) != nullptr;
   }
-  bool string(string_t& value) override { return Put(std::move(value)) != nullptr; }
+  bool number_integer(number_integer_t value) override {
+    if (InRecord()) {
+      _objects.Integer(value);
+      return true;
+    }
+    return Put(value) != nullptr;
+  }
+  bool number_unsigned(number_unsigned_t value) override {
+    if (InRecord()) {
+      if (value > static_cast<number_unsigned_t>(INT64_MAX)) return Other({"a number", false, true});
+      _objects.Integer(static_cast<std::int64_t>(value));
+      return true;
+    }
+    return Put(value) != nullptr;
+  }
+  bool number_float(number_float_t value, const string_t& raw) override {
+    if (InRecord()) {
+      // Digits alone are a whole number too large for 64 bits.
+      const bool whole = raw.find_first_of(".eE") == std::string::npos;
+      return Other({"a number", !whole, whole});
+    }
+    return Put(value) != nullptr;
+  }
+  bool string(string_t& value) override {
+    if (InRecord()) {
+      _objects.Text(value);
+      return true;
+    }
+    return Put(std::move(value)) != nullptr;
+  }
   bool binary(binary_t& value) override { return Put(json::binary(std::move(value))) != nullptr; }
   bool start_object(std::size_t) override {
-    _stack.push_back({Put(json::object()), {}});
+    if (AtRecordItem()) {
+      _objects.StartObject();
+      _inRecord = true;
+      return true;
+    }
+    _stack.push_back({Start(json::object()), {}});
     return true;
   }
   bool key(string_t& key) override {
+    if (InRecord()) {
+      if (!_objects.Key(key)) {
+        throw InputError(_shownName + ": objects[" + std::to_string(_objects.Count()) + "]." +
+                         key + ": the field is given twice");
+      }
+      _recordKey = key;
+      return true;
+    }
     Frame& top = _stack.back();
     if (top.value->contains(key)) {
       throw InputError(_shownName + ": " + Path() + key + ": the field is given twice");
@@ -131,16 +194,28 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
     return true;
   }
   bool end_object() override {
-    _stack.pop_back();
-    return true;
+    if (InRecord()) {
+      _objects.EndObject();
+      _inRecord = false;
+      Progress();
+      return true;
+    }
+    return End();
   }
   bool start_array(std::size_t) override {
-    _stack.push_back({Put(json::array()), {}});
+    if (!_stack.empty() && _stack.size() == 1 && _root.is_object() && _stack[0].key == "objects") {
+      // The list of objects: an empty list in the document stands for it.
+      _hasObjects = true;
+      _recordList = true;
+      _stack.push_back({Put(json::array()), {}});
+      return true;
+    }
+    _stack.push_back({Start(json::array()), {}});
     return true;
   }
   bool end_array() override {
-    _stack.pop_back();
-    return true;
+    if (_recordList && _stack.size() == 2 && !_nested) _recordList = false;
+    return End();
   }
   bool parse_error(std::size_t position, const std::string&, const json::exception& e) override {
     auto [line, column] = LineAndColumn(_text, position);
@@ -154,6 +229,47 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
     std::string key;  ///< the field being read, for an object
   };
 
+  /// An item of the objects list is being read (and no list or object
+  /// inside one of its attributes).
+  bool InRecord() const { return _inRecord && !_nested; }
+  /// The next value is an item of the objects list.
+  bool AtRecordItem() const { return _recordList && !_inRecord && _stack.size() == 2; }
+
+  bool Other(const results::Other& other) {
+    _objects.Other(other);
+    return true;
+  }
+
+  /// Starts a list or object. Inside an attribute of an item it is built
+  /// apart (so that a field repeated in it is still found) and becomes one
+  /// value that is neither text nor a number; an item of the list that is
+  /// not an object is recorded as such.
+  json* Start(json&& container) {
+    if (InRecord()) {
+      _nested = std::make_unique<json>(std::move(container));
+      _nestedDepth = _stack.size();
+      return _nested.get();
+    }
+    if (AtRecordItem()) {
+      _item = std::make_unique<json>(std::move(container));
+      _itemDepth = _stack.size();
+      return _item.get();
+    }
+    return Put(std::move(container));
+  }
+
+  bool End() {
+    _stack.pop_back();
+    if (_nested && _stack.size() == _nestedDepth) {
+      _objects.Other({TypeName(*_nested)});
+      _nested.reset();
+    } else if (_item && _stack.size() == _itemDepth) {
+      _objects.NotAnObject(_item->is_array() ? "a list" : "an object");
+      _item.reset();
+    }
+    return true;
+  }
+
   /// Places a value where the parse is; gives its address in the document,
   /// which stays valid while the value is being filled (its container gets
   /// no other element meanwhile).
@@ -161,6 +277,11 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
     if (_stack.empty()) {
       _root = std::move(value);
       return &_root;
+    }
+    if (AtRecordItem()) {
+      // A plain value as an item of the objects list.
+      _objects.NotAnObject(TypeName(value));
+      return &_scratch;
     }
     json& container = *_stack.back().value;
     if (container.is_object()) {
@@ -177,7 +298,10 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
     std::string path;
     for (std::size_t i = 0; i + 1 < _stack.size(); ++i) {
       const Frame& f = _stack[i];
-      if (f.value->is_object()) {
+      if (_recordList && i == 1) {
+        path += "[" + std::to_string(_objects.Count()) + "]";
+        if (_inRecord) path += "." + _recordKey;
+      } else if (f.value->is_object()) {
         if (!path.empty()) path += '.';
         path += f.key;
       } else {
@@ -187,17 +311,89 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
     return path.empty() ? path : path + ".";
   }
 
+  void Progress() {
+    if (!_progress || (_objects.Count() & 4095) != 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (_started == std::chrono::steady_clock::time_point()) _started = now;
+    // From one second on, a few times a second.
+    if (now - _started < std::chrono::seconds(1) ||
+        now - _lastShown < std::chrono::milliseconds(200)) {
+      return;
+    }
+    _lastShown = now;
+    std::string line =
+        "\r" + Printable(_shownName) + ": " + std::to_string(_objects.Count()) + " objects";
+    if (_cursor && !_text.empty()) {
+      const auto done = static_cast<std::size_t>(*_cursor - _text.data());
+      line += ", " + std::to_string(done * 100 / _text.size()) + "%";
+    }
+    *_progress << line << std::flush;
+    _shownProgress = line.size();
+  }
+
+  void EndProgress() {
+    if (_progress && _shownProgress) {
+      *_progress << "\r" << std::string(_shownProgress, ' ') << "\r" << std::flush;
+    }
+  }
+
   std::string_view _text;
   const std::string& _shownName;
+  std::ostream* _progress;
+  const char* const* _cursor;
+  std::chrono::steady_clock::time_point _started{};
+  std::chrono::steady_clock::time_point _lastShown{};
+  std::size_t _shownProgress = 0;
   json _root;
+  json _scratch;
   std::vector<Frame> _stack;
+
+  ResultObjectsBuilder _objects;
+  bool _hasObjects = false;
+  bool _recordList = false;   ///< inside the objects list
+  bool _inRecord = false;     ///< inside one of its items
+  std::string _recordKey;
+  std::unique_ptr<json> _nested;  ///< a list or object inside an item's attribute
+  std::size_t _nestedDepth = 0;
+  std::unique_ptr<json> _item;  ///< an item of the list that is a list
+  std::size_t _itemDepth = 0;
+};
+
+/// A pointer into the text that the parser reads through, so that the
+/// progress can say how far it is.
+class CountingReader {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingReader(const char** cursor, const char* end) : _cursor(cursor), _end(end) {}
+  const char& operator*() const { return **_cursor; }
+  CountingReader& operator++() {
+    ++*_cursor;
+    return *this;
+  }
+  CountingReader operator++(int) {
+    CountingReader before = *this;
+    ++*_cursor;
+    return before;
+  }
+  bool operator==(const CountingReader& other) const { return Where() == other.Where(); }
+  bool operator!=(const CountingReader& other) const { return !(*this == other); }
+
+ private:
+  const char* Where() const { return _cursor ? *_cursor : _end; }
+  const char** _cursor;
+  const char* _end;
 };
 
 class Reader {
  public:
   explicit Reader(const std::string& shownName) : _shownName(shownName) {}
 
-  ResultsData Read(const json& root) {
+  ResultsData Read(const json& root, bool hasObjects, ResultObjects objects) {
     if (!root.is_object()) Fail("", "the file must hold an object ({...}), not " + TypeName(root));
     for (const auto& [key, value] : root.items()) {
       (void)value;
@@ -220,9 +416,11 @@ class Reader {
     if (!data.customAttributes.empty() && data.extensionClass.empty()) {
       data.extensionClass = kDefaultExtensionClass;
     }
-    auto objects = root.find("objects");
-    if (objects == root.end()) Fail("objects", "missing (the file must list its objects)");
-    data.objects = Objects(*objects, data.customAttributes);
+    auto list = root.find("objects");
+    if (list == root.end()) Fail("objects", "missing (the file must list its objects)");
+    if (!hasObjects) Fail("objects", "must be a list, not " + TypeName(*list));
+    CheckObjects(objects, data.customAttributes);
+    data.objects = std::move(objects);
     if (auto it = root.find("selection"); it != root.end()) {
       data.selection = Selection(*it, data.objects);
     }
@@ -292,6 +490,10 @@ class Reader {
       CustomAttributeEntry custom;
       custom.key = Text(item["key"], at + ".key");
       if (custom.key.empty()) Fail(at + ".key", "the key is empty");
+      if (IsBuiltInAttribute(custom.key)) {
+        Fail(at + ".key", Quoted(custom.key) +
+                              " is a built-in attribute; a custom attribute needs a key of its own");
+      }
       if (!keys.insert(custom.key).second) {
         Fail(at + ".key", Quoted(custom.key) + " is already the key of another custom attribute");
       }
@@ -314,70 +516,74 @@ class Reader {
     return attributes;
   }
 
-  std::vector<ProductObject> Objects(const json& list,
-                                     const std::vector<CustomAttributeEntry>& custom) const {
-    if (!list.is_array()) Fail("objects", "must be a list, not " + TypeName(list));
+  /// What a value that is not text is, as the messages name it.
+  static std::string NotText(const results::Attribute& a) {
+    return a.kind == results::Kind::Integer ? "a number" : a.other->typeName;
+  }
+
+  void CheckObjects(ResultObjects& objects, const std::vector<CustomAttributeEntry>& custom) const {
     std::set<std::string, std::less<>> dates = {"C_modified", "C_created"};
     for (const CustomAttributeEntry& attribute : custom) {
       if (attribute.kind == 17) dates.insert(attribute.key);
     }
-    std::vector<ProductObject> objects;
-    objects.reserve(list.size());
-    std::unordered_map<std::string, std::size_t> byName;
-    byName.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const json& item = list[i];
-      std::string at = "objects[" + std::to_string(i) + "]";
-      if (!item.is_object()) Fail(at, "must be an object, not " + TypeName(item));
-      auto nameField = item.find(kNameAttribute);
-      if (nameField == item.end()) {
+    const std::string kInt64Range = "a date must be from " + std::to_string(INT64_MIN) + " to " +
+                                    std::to_string(INT64_MAX);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      const std::string at = "objects[" + std::to_string(i) + "]";
+      if (const std::string* type = objects.NotAnObject(i)) {
+        Fail(at, "must be an object, not " + *type);
+      }
+      const std::size_t count = objects.AttributeCount(i);
+      std::size_t nameAt = count;
+      for (std::size_t j = 0; j < count && nameAt == count; ++j) {
+        if (objects.AttributeAt(i, j).key == kNameAttribute) nameAt = j;
+      }
+      if (nameAt == count) {
         Fail(at, std::string("has no ") + kNameAttribute + " (every object needs a name)");
       }
-      ProductObject object;
-      object.name = Text(*nameField, at + "." + kNameAttribute);
-      if (object.name.find_first_not_of(' ') == std::string::npos) {
-        Fail(at + "." + kNameAttribute, "the name is empty");
+      const results::Attribute name = objects.AttributeAt(i, nameAt);
+      const std::string nameField = at + "." + kNameAttribute;
+      if (name.kind != results::Kind::Text) Fail(nameField, "must be text, not " + NotText(name));
+      if (!name.printable) Fail(nameField, "the text holds a control character");
+      if (name.text.find_first_not_of(' ') == std::string::npos) {
+        Fail(nameField, "the name is empty");
       }
-      auto [previous, added] = byName.emplace(object.name, i);
-      if (!added) {
-        Fail(at + "." + kNameAttribute, Quoted(object.name) + " is already the name of objects[" +
-                                            std::to_string(previous->second) + "]");
+      std::size_t previous = 0;
+      if (!objects.Name(i, name.text, previous)) {
+        Fail(nameField, Quoted(std::string(name.text)) + " is already the name of objects[" +
+                            std::to_string(previous) + "]");
       }
-      std::string named = " (object " + Quoted(object.name) + ")";
-      object.attributes.reserve(item.size());
-      for (const auto& [key, value] : item.items()) {
-        std::string field = at + "." + key;
-        if (key.empty()) Fail(at, "an attribute has an empty name" + named);
-        if (!IsPrintable(key)) Fail(at, "an attribute name holds a control character" + named);
-        if (dates.count(key)) {
-          if (value.is_string()) {
-            Fail(field + named, "a date must be a number of seconds since 1970 UTC, not text");
+      const std::string named = " (object " + Quoted(std::string(name.text)) + ")";
+      for (std::size_t j = 0; j < count; ++j) {
+        const results::Attribute a = objects.AttributeAt(i, j);
+        if (a.key.empty()) Fail(at, "an attribute has an empty name" + named);
+        if (!IsPrintable(a.key)) Fail(at, "an attribute name holds a control character" + named);
+        const std::string field = at + "." + std::string(a.key) + named;
+        if (dates.count(a.key)) {
+          if (a.kind == results::Kind::Text) {
+            Fail(field, "a date must be a number of seconds since 1970 UTC, not text");
           }
-          std::int64_t seconds = Integer(value, field + named, INT64_MIN, INT64_MAX, "a date");
-          object.attributes.emplace_back(key, std::to_string(seconds));
+          if (a.kind == results::Kind::Other) {
+            if (a.other->fraction) Fail(field, "a date must be a whole number");
+            if (a.other->outside64) Fail(field, kInt64Range);
+            Fail(field, "a date must be a number, not " + a.other->typeName);
+          }
         } else {
-          if (!value.is_string()) Fail(field + named, "must be text, not " + TypeName(value));
-          const std::string& text = value.get_ref<const std::string&>();
-          if (!IsPrintable(text)) Fail(field + named, "the text holds a control character");
-          object.attributes.emplace_back(key, text);
+          if (a.kind != results::Kind::Text) Fail(field, "must be text, not " + NotText(a));
+          if (!a.printable) Fail(field, "the text holds a control character");
         }
       }
-      objects.push_back(std::move(object));
     }
-    return objects;
   }
 
-  std::vector<std::string> Selection(const json& list,
-                                     const std::vector<ProductObject>& objects) const {
+  std::vector<std::string> Selection(const json& list, const ResultObjects& objects) const {
     if (!list.is_array()) Fail("selection", "must be a list of names, not " + TypeName(list));
-    std::set<std::string, std::less<>> names;
-    for (const ProductObject& o : objects) names.insert(o.name);
     std::vector<std::string> selection;
     std::set<std::string> seen;
     for (std::size_t i = 0; i < list.size(); ++i) {
       std::string at = "selection[" + std::to_string(i) + "]";
       std::string name = Text(list[i], at);
-      if (!names.count(name)) Fail(at, "no object is named " + Quoted(name));
+      if (objects.Find(name) == 0) Fail(at, "no object is named " + Quoted(name));
       if (!seen.insert(name).second) Fail(at, Quoted(name) + " is selected twice");
       selection.push_back(std::move(name));
     }
@@ -389,23 +595,60 @@ class Reader {
 
 }  // namespace
 
-ResultsData ParseResults(std::string_view text, const std::string& shownName) {
-  DocumentBuilder builder(text, shownName);
-  json::sax_parse(text.begin(), text.end(), &builder);
-  return Reader(shownName).Read(builder.TakeDocument());
+ResultsData ParseResults(std::string_view text, const std::string& shownName,
+                         std::ostream* progress) {
+  const char* cursor = text.data();
+  DocumentBuilder builder(text, shownName, progress, progress ? &cursor : nullptr);
+  if (progress) {
+    // Only a load that shows its progress reads through the counting reader.
+    const char* end = text.data() + text.size();
+    json::sax_parse(CountingReader(&cursor, end), CountingReader(nullptr, end), &builder);
+  } else {
+    json::sax_parse(text.begin(), text.end(), &builder);
+  }
+  const bool hasObjects = builder.HasObjects();
+  ResultObjects objects = builder.TakeObjects();
+  return Reader(shownName).Read(builder.TakeDocument(), hasObjects, std::move(objects));
 }
 
-ResultsData ReadResultsFile(const std::string& path, const std::string& shownName) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    throw InputError(shownName + ": is a folder, not a results file");
+ResultsData ReadResultsFile(const std::string& path, const std::string& shownName,
+                            const ReadLimits& limits) {
+  // Opened without waiting (a FIFO would block the open), then checked to be
+  // a regular file before anything is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw InputError(shownName + ": cannot read: " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw InputError(shownName + ": cannot read: " + std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) throw InputError(shownName + ": is a folder, not a results file");
+  if (!S_ISREG(info.st_mode)) {
+    const char* what = S_ISFIFO(info.st_mode)                          ? "a FIFO"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                       : S_ISSOCK(info.st_mode)                        ? "a socket"
+                                                                       : "not a plain file";
+    throw InputError(shownName + ": is " + what + ", not a results file (only a regular file is "
+                                 "read)");
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw InputError(shownName + ": cannot read: " + std::strerror(errno));
-  std::ostringstream content;
-  content << file.rdbuf();
-  if (file.bad()) throw InputError(shownName + ": cannot read: " + std::strerror(errno));
-  return ParseResults(content.str(), shownName);
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size > limits.maxBytes) {
+    throw InputError(shownName + ": " + std::to_string(size) + " bytes is over the limit of " +
+                     std::to_string(limits.maxBytes >> 20) +
+                     " MiB for a results file (--max-results-mib)");
+  }
+  std::string content(static_cast<std::size_t>(size), '\0');
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t got = ::read(fd, content.data() + done, content.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw InputError(shownName + ": cannot read: " + std::strerror(errno));
+    if (got == 0) break;  // the file got shorter meanwhile
+    done += static_cast<std::size_t>(got);
+  }
+  content.resize(done);
+  return ParseResults(content, shownName, limits.progress);
 }
 
 }  // namespace compassdemo

@@ -4,6 +4,7 @@
 
 #include "compass/XALILUMBubbleCompass.h"
 #include "reference/host/XALHostControl.h"
+#include "tools/compass-demo/Messages.h"
 #include "tests/support/common/Text.h"
 
 namespace compassdemo {
@@ -41,6 +42,13 @@ std::string NameOf(XALBaseUnknown* object) {
 [[noreturn]] void OutOfMemory() { throw std::runtime_error("compass-demo: out of memory"); }
 
 }  // namespace
+
+CommandError NoEntryError(int position, int mode, int entries) {
+  const std::string asked = std::to_string(position), inMode = std::to_string(mode);
+  return CommandError(entries == 0
+                          ? Text("Error.NoEntryInEmpty", {asked, inMode})
+                          : Text("Error.NoEntry", {asked, inMode, std::to_string(entries)}));
+}
 
 Session::Session(const ResultsData& data, const SessionSetup& setup) {
   try {
@@ -81,17 +89,14 @@ void Session::Open(const ResultsData& data, const SessionSetup& setup) {
   }
 
   // The result objects, in the order of the file.
-  _objects.Reserve(static_cast<int>(data.objects.size()));
-  _positionByName.reserve(data.objects.size());
-  for (const ProductObject& object : data.objects) {
-    auto result = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
-    if (!result) OutOfMemory();
-    for (const auto& [name, value] : object.attributes) {
-      result->SetAttribute(name, XALUnicodeString(value.c_str()));
-    }
-    _objects.Append(XALBaseUnknown_var(result.get()));
-    _positionByName.emplace(object.name, _objects.Size());
+  _dateAttributes = {"C_modified", "C_created"};
+  for (const CustomAttributeEntry& custom : data.customAttributes) {
+    if (custom.kind == 17) _dateAttributes.insert(custom.key);
   }
+  // The result objects, in the order of the file, as they were read.
+  _attributeNames = data.objects.AttributeNames();
+  _objects = data.objects.Handles();
+  _results = data.objects;
 
   // The bubble's current query decoration, showing the first results as the
   // bubble does after a search.
@@ -112,7 +117,7 @@ void Session::Open(const ResultsData& data, const SessionSetup& setup) {
   _showingBubbleView.emplace(_bubbleView.get());
 
   // The current set of objects.
-  _selection = XALVar<XALCSO>::Adopt(new XALCSO());
+  _selection = Make<XALCSO>();
   if (!_selection) OutOfMemory();
   Select(data.selection);
 
@@ -120,7 +125,7 @@ void Session::Open(const ResultsData& data, const SessionSetup& setup) {
   _viewer = std::make_unique<XALVizViewer>("Demo viewer");
   _window = std::make_unique<XALFrmWindow>();
   _layout = std::make_unique<XALFrmLayout>();
-  auto view = XALVar<XALPLMCompass>::Adopt(new XALPLMCompass(_viewer.get(), "Demo compass", 0));
+  auto view = Make<XALPLMCompass>(_viewer.get(), "Demo compass", 0);
   if (!view) OutOfMemory();
   _window->SetCompass(view.get());
   _layout->SetCurrentWindow(_window.get());
@@ -177,13 +182,9 @@ std::vector<LegendLine> Session::Legend() {
 
 Activation Session::Activate(int position) {
   XALListValXALBaseUnknown_var legend = FetchLegend();
-  if (position < 1 || position > legend.Size()) {
-    throw CommandError("the legend of mode " + std::to_string(Mode()) + " has " +
-                       (legend.Size() == 0 ? std::string("no entries")
-                                           : "entries 1 to " + std::to_string(legend.Size())));
-  }
+  if (position < 1 || position > legend.Size()) throw NoEntryError(position, Mode(), legend.Size());
   auto entry = XALVar<XALIPLMCompassAttribute>::Query(legend[position].get());
-  if (!entry) throw CommandError("legend entry " + std::to_string(position) + " is no attribute");
+  if (!entry) throw CommandError(Text("Error.NotAnAttribute", {std::to_string(position)}));
   Activation activation;
   XALUnicodeString label;
   entry->GetLabel(label);
@@ -193,23 +194,76 @@ Activation Session::Activate(int position) {
   entry->Activate();
   activation.isActive = entry->IsActive() != 0;
   activation.redrawn = lumref::RefreshCount() != refreshes;
-  if (activation.redrawn) activation.rendering = lumref::LastRendering();
   return activation;
 }
 
-std::string Session::Bubble() {
-  return _deco ? lumref::RenderBubble(_deco.get()) : std::string();
+BubbleState Session::BubbleNow() const {
+  BubbleState state;
+  if (!_deco) return state;
+  state.caption = Utf8(_deco->Title());
+  state.total = _deco->GetResults().Size();
+  const XALListValXALBaseUnknown_var& groups = _deco->Groups();
+  state.grouped = groups.Size() > 0;
+  int position = 0;
+  if (state.grouped) {
+    for (int i = 1; i <= groups.Size(); ++i) {
+      GroupState group;
+      group.index = i;
+      if (auto* own = dynamic_cast<lumref::BubbleGroup*>(groups[i].get())) {
+        group.title = Utf8(own->Title());
+        group.members = own->Objects();
+        group.shown = own->ShownObjects();
+      } else if (auto other = XALVar<XALILUMBubbleGroup>::Query(groups[i].get())) {
+        // A group of another kind gives its objects, and nothing else.
+        other->GetObjects(group.members);
+      }
+      group.count = group.members.Size();
+      group.first = position + 1;
+      position += group.count;
+      group.last = position;
+      state.groups.push_back(std::move(group));
+    }
+    return state;
+  }
+  state.shown = _deco->ShownObjects();
+  if (XALVar<lumref::BubbleGroup> overflow = _deco->LastOverflowGroup()) {
+    GroupState group;
+    group.index = 1;
+    group.overflow = true;
+    group.title = Utf8(overflow->Title());
+    group.members = overflow->Objects();
+    group.shown = overflow->ShownObjects();
+    group.count = group.members.Size();
+    group.first = state.shown.Size() + 1;
+    group.last = state.shown.Size() + group.shown.Size();
+    state.groups.push_back(std::move(group));
+  }
+  return state;
+}
+
+ObjectFields Session::Describe(const XALBaseUnknown_var& object) const {
+  ObjectFields described;
+  auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(object.get());
+  if (!attributes) return described;
+  XALUnicodeString value;
+  if (attributes->GetAttributeValue(kNameAttribute, value) >= 0) described.name = Utf8(value);
+  for (const std::string& key : _attributeNames) {
+    XALUnicodeString text;
+    if (attributes->GetAttributeValue(key.c_str(), text) < 0) continue;
+    described.fields.push_back({key, Utf8(text), _dateAttributes.count(key) != 0});
+  }
+  return described;
 }
 
 void Session::Select(const std::vector<std::string>& names) {
   std::set<std::string> seen;
   for (const std::string& name : names) {
-    if (!_positionByName.count(name)) throw CommandError("no object is named \"" + name + "\"");
-    if (!seen.insert(name).second) throw CommandError("\"" + name + "\" is named twice");
+    if (_results.Find(name) == 0) throw CommandError(Text("Error.NoObject", {name}));
+    if (!seen.insert(name).second) throw CommandError(Text("Error.NamedTwice", {name}));
   }
   _selection->Empty();
   for (const std::string& name : names) {
-    _selection->AddElement(_objects[_positionByName.at(name)].get());
+    _selection->AddElement(_objects[_results.Find(name)].get());
   }
   _selectedNames = names;
 }
@@ -249,7 +303,7 @@ long Session::Close() {
   _bubbleView.reset();
   _deco = nullptr;
   _objects.RemoveAll();
-  _positionByName.clear();
+  _results = ResultObjects();
   if (_plugin) xalhost::UnloadPlugin(_plugin);
   _plugin = nullptr;
   return xalhost::LiveComponentCount();

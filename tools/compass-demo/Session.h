@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -29,6 +30,9 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// "no entry 7 in the legend of mode 1 (entries 1 to 3)".
+CommandError NoEntryError(int position, int mode, int entries);
+
 struct SessionSetup {
   std::string pluginPath;
   std::string resultsName;  ///< the results file as messages name it
@@ -46,8 +50,43 @@ struct Activation {
   std::string label;
   bool wasActive = false;
   bool isActive = false;
-  bool redrawn = false;   ///< the bubble view was refreshed
-  std::string rendering;  ///< what it drew, when redrawn
+  bool redrawn = false;  ///< the bubble view was refreshed
+};
+
+/// One group of the bubble as the decoration holds it.
+struct GroupState {
+  int index = 0;          ///< 1-based, in the bubble's order
+  std::string title;      ///< UTF-8; empty for the overflow group, which has none
+  bool overflow = false;  ///< the group of an ungrouped bubble that shows the next results
+  int count = 0;          ///< the objects the group holds
+  /// The 1-based positions its members take in the bubble's order; for the
+  /// overflow group, the positions of the results it shows ("16 to 30").
+  int first = 0;
+  int last = 0;
+  XALListValXALBaseUnknown_var shown;    ///< the objects it shows
+  XALListValXALBaseUnknown_var members;  ///< every object it holds, in order
+};
+
+/// The bubble as the current query decoration holds it.
+struct BubbleState {
+  std::string caption;  ///< UTF-8
+  int total = 0;        ///< the results of the search
+  bool grouped = false;
+  XALListValXALBaseUnknown_var shown;  ///< the first results of an ungrouped bubble
+  std::vector<GroupState> groups;      ///< a grouped bubble's groups, else the overflow group
+};
+
+/// One attribute of a result object, as the results file gave it.
+struct ObjectField {
+  std::string key;
+  std::string text;   ///< UTF-8; a date as decimal seconds since 1970 UTC
+  bool date = false;  ///< one of the date attributes
+};
+
+/// A result object's name and its other attributes.
+struct ObjectFields {
+  std::string name;  ///< its PLM_ExternalID
+  std::vector<ObjectField> fields;
 };
 
 /// What the compass model gives for the selection.
@@ -76,8 +115,10 @@ class Session {
   /// Activates the entry at 1-based `position` of a fresh legend. Throws
   /// CommandError when there is no such entry.
   Activation Activate(int position);
-  /// The bubble as it is drawn now.
-  std::string Bubble();
+  /// The bubble as the decoration holds it now.
+  BubbleState BubbleNow() const;
+  /// The name and the other attributes of one of the session's objects.
+  ObjectFields Describe(const XALBaseUnknown_var& object) const;
 
   /// Replaces the selection with the objects named; throws CommandError
   /// (and changes nothing) when a name is unknown or given twice.
@@ -107,7 +148,9 @@ class Session {
   XALVar<XALCSO> _selection;
   std::vector<std::string> _selectedNames;
   XALListValXALBaseUnknown_var _objects;
-  std::unordered_map<std::string, int> _positionByName;  ///< 1-based
+  ResultObjects _results;  ///< the objects, with their shared names and values
+  std::vector<std::string> _attributeNames;  ///< every attribute name of the file, but the name
+  std::set<std::string, std::less<>> _dateAttributes;
   XALVar<XALILUMBubbleCompass> _compass;
   bool _closed = false;
 };

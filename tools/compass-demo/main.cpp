@@ -10,5 +10,6 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return compassdemo::RunDemo(args, std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) != 0);
+  return compassdemo::RunDemo(args, std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) != 0,
+                              isatty(STDERR_FILENO) != 0);
 }

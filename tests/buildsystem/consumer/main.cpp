@@ -71,8 +71,8 @@ bool Drive() {
   XALVizViewer viewer("viewer");
   XALFrmWindow window;
   XALFrmLayout layout;
-  auto view = XALVar<XALPLMCompass>::Adopt(new XALPLMCompass(&viewer, "compass", 0));
-  auto selection = XALVar<XALCSO>::Adopt(new XALCSO());
+  auto view = Make<XALPLMCompass>(&viewer, "compass", 0);
+  auto selection = Make<XALCSO>();
   if (!view || !selection) return Fail("out of memory");
   window.SetCompass(view.get());
   layout.SetCurrentWindow(&window);

@@ -1,0 +1,189 @@
+// Opening a collator for the catalog's locale, and the keys it gives.
+#include "grouping/Collation.h"
+
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+
+#include <new>
+#include <utility>
+
+#include "grouping/BubbleGroupMaking.h"
+#include "grouping/ResultSort.h"
+#include "host/XALDiagnostic.h"
+
+namespace lumgroup {
+namespace {
+
+// The language subtag of a locale ID or language tag, lower-case; empty
+// when the text does not parse as one.
+std::string LanguageOf(const std::string& locale) {
+  char id[ULOC_FULLNAME_CAPACITY] = {};
+  UErrorCode status = U_ZERO_ERROR;
+  if (locale.find('-') != std::string::npos) {
+    int32_t parsed = 0;
+    uloc_forLanguageTag(locale.c_str(), id, sizeof id, &parsed, &status);
+    if (U_FAILURE(status) || parsed != static_cast<int32_t>(locale.size())) return {};
+  } else {
+    uloc_canonicalize(locale.c_str(), id, sizeof id, &status);
+    if (U_FAILURE(status)) return {};
+  }
+  char language[ULOC_LANG_CAPACITY] = {};
+  status = U_ZERO_ERROR;
+  uloc_getLanguage(id, language, sizeof language, &status);
+  if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING) return {};
+  return language;
+}
+
+// Whether some locale of ICU's data speaks `language`. A locale without a
+// tailoring of its own (French, German) opens the root collator with a
+// warning, as an unknown one does, so the warning alone cannot tell them
+// apart.
+bool KnownLanguage(const std::string& language) {
+  if (language.empty()) return false;
+  const int32_t count = uloc_countAvailable();
+  for (int32_t i = 0; i < count; ++i) {
+    char other[ULOC_LANG_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_getLanguage(uloc_getAvailable(i), other, sizeof other, &status);
+    if (U_SUCCESS(status) && language == other) return true;
+  }
+  return false;
+}
+
+void ReportUnknown(const std::string& locale, const char* why) {
+  const std::string line = "LUMOrvexCompass: " + std::string(kCollationKey) + " = \"" + locale +
+                           "\": " + why + "; names keep the order of their upper-cased letters";
+  XALReportDiagnostic(XALString(line.c_str(), static_cast<int>(line.size())));
+}
+
+// Two sort-key bytes per text unit, written so that CompareTextKeys orders
+// the units as the bytes. A sort key holds no zero byte before its end, so
+// the zero that pads a last odd byte sorts below any byte that could follow.
+void AppendAsUnits(const std::uint8_t* bytes, std::size_t length, std::vector<char16_t>& pool) {
+  for (std::size_t i = 0; i < length; i += 2) {
+    const std::uint16_t high = bytes[i];
+    const std::uint16_t low = i + 1 < length ? bytes[i + 1] : 0;
+    pool.push_back(TextKeyUnitOfRank(static_cast<std::uint16_t>(high << 8 | low)));
+  }
+}
+
+// The sort key's byte that separates the primary weights from the rest.
+constexpr std::uint8_t kLevelSeparator = 0x01;
+
+}  // namespace
+
+Collation::Collation(UCollator* collator, std::string locale)
+    : _collator(collator), _locale(std::move(locale)) {}
+
+Collation::~Collation() {
+  if (_collator) ucol_close(_collator);
+}
+
+Collation::Collation(Collation&& other) noexcept
+    : _collator(std::exchange(other._collator, nullptr)),
+      _locale(std::move(other._locale)),
+      _scratch(std::move(other._scratch)) {}
+
+Collation& Collation::operator=(Collation&& other) noexcept {
+  if (this != &other) {
+    if (_collator) ucol_close(_collator);
+    _collator = std::exchange(other._collator, nullptr);
+    _locale = std::move(other._locale);
+    _scratch = std::move(other._scratch);
+  }
+  return *this;
+}
+
+Collation Collation::Open(const std::string& locale) {
+  if (locale.empty()) return Collation();
+  // The root collation, asked for by name, is known.
+  const bool root = locale == "root" || locale == "und";
+  if (!root && !KnownLanguage(LanguageOf(locale))) {
+    ReportUnknown(locale, "no such locale");
+    return Collation();
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* collator = ucol_open(locale.c_str(), &status);
+  // Out of memory the grouping fails as a whole, rather than go on in
+  // another order.
+  if (status == U_MEMORY_ALLOCATION_ERROR) {
+    if (collator) ucol_close(collator);
+    throw std::bad_alloc();
+  }
+  if (U_FAILURE(status) || !collator) {
+    if (collator) ucol_close(collator);
+    ReportUnknown(locale, u_errorName(status));
+    return Collation();
+  }
+  return Collation(collator, locale);
+}
+
+Collation Collation::FromCatalog() {
+  const XALUnicodeString text = CatalogText(kCollationKey);
+  return Open(text.ConvertToChar().ConvertToChar());
+}
+
+std::size_t Collation::SortKey(std::u16string_view text) const {
+  if (_scratch.size() < 64) _scratch.resize(64);
+  const auto* units = reinterpret_cast<const UChar*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t needed = ucol_getSortKey(_collator, units, length, _scratch.data(),
+                                   static_cast<int32_t>(_scratch.size()));
+  if (needed > static_cast<int32_t>(_scratch.size())) {
+    _scratch.resize(static_cast<std::size_t>(needed) * 2);
+    needed = ucol_getSortKey(_collator, units, length, _scratch.data(),
+                             static_cast<int32_t>(_scratch.size()));
+  }
+  // The length counts the closing zero. A key the collator cannot make is
+  // empty.
+  if (needed <= 0) {
+    _scratch[0] = 0;
+    return 0;
+  }
+  return static_cast<std::size_t>(needed) - 1;
+}
+
+std::size_t Collation::AppendTextKey(std::u16string_view text, std::vector<char16_t>& pool) const {
+  const std::size_t before = pool.size();
+  if (!_collator) {
+    XALUnicodeString upper(text.data(), static_cast<int>(text.size()));
+    upper.ToUpper();
+    pool.insert(pool.end(), upper.Std().begin(), upper.Std().end());
+  } else {
+    // The key first: it may move the scratch buffer.
+    const std::size_t length = SortKey(text);
+    AppendAsUnits(_scratch.data(), length, pool);
+  }
+  return pool.size() - before;
+}
+
+std::u16string Collation::TextKey(std::u16string_view text) const {
+  std::vector<char16_t> units;
+  AppendTextKey(text, units);
+  return std::u16string(units.begin(), units.end());
+}
+
+PrimaryWeights Collation::Primary(std::u16string_view text) const {
+  if (!_collator) return {};
+  const std::size_t length = SortKey(text);
+  PrimaryWeights weights;
+  for (std::size_t i = 0; i < length && _scratch[i] != kLevelSeparator; ++i)
+    weights.push_back(static_cast<char>(_scratch[i]));
+  return weights;
+}
+
+PrimaryWeights Collation::PrimaryOfTextKey(std::u16string_view key) {
+  PrimaryWeights weights;
+  for (char16_t unit : key) {
+    const std::uint16_t rank = TextKeyRank(unit);
+    const auto high = static_cast<std::uint8_t>(rank >> 8);
+    const auto low = static_cast<std::uint8_t>(rank & 0xFF);
+    if (high == kLevelSeparator || high == 0) break;
+    weights.push_back(static_cast<char>(high));
+    if (low == kLevelSeparator || low == 0) break;
+    weights.push_back(static_cast<char>(low));
+  }
+  return weights;
+}
+
+}  // namespace lumgroup

@@ -1,0 +1,179 @@
+"""compass-demo --serve over HTTP: the page's files, the table of refused
+requests (each a 4xx JSON error that changes nothing), calls from many
+connections at once, and the clean end on SIGINT and SIGTERM.
+
+Run: server_test.py --demo build/tools/compass-demo
+"""
+
+import argparse
+import socket
+import sys
+import threading
+import unittest
+
+from demo_server import DemoServer
+
+DEMO = None
+
+
+class ServerTest(unittest.TestCase):
+    def setUp(self):
+        self.server = DemoServer(DEMO)
+
+    def tearDown(self):
+        status, err = self.server.stop()
+        self.assertEqual(status, 0, err)
+        self.assertNotIn("still alive", err)
+
+    def test_serves_the_page_and_its_files_and_nothing_else(self):
+        for path, kind, part in [
+            ("/", "text/html", "<svg"),
+            ("/index.html", "text/html", 'role="radiogroup"'),
+            ("/compass.js", "text/javascript", "fetch("),
+            ("/compass.css", "text/css", ".quadrant"),
+            ("/favicon.svg", "image/svg+xml", "<svg"),
+        ]:
+            with self.subTest(path=path):
+                status, response, text = self.server.request("GET", path)
+                self.assertEqual(status, 200)
+                self.assertTrue(response.getheader("Content-Type").startswith(kind))
+                self.assertIn(part, text)
+                self.assertIn("default-src 'none'", response.getheader("Content-Security-Policy"))
+        for method, path, status in [
+            ("GET", "/favicon.ico", 404),
+            ("GET", "/../CMakeLists.txt", 404),
+            ("GET", "/web/compass.js", 404),
+            ("POST", "/", 405),
+            ("PUT", "/api/bubble", 405),
+            ("DELETE", "/", 405),
+        ]:
+            with self.subTest(method=method, path=path):
+                got, _, body = self.server.request(method, path)
+                self.assertEqual(got, status)
+                self.assertIsInstance(body, dict)
+                self.assertTrue(body["error"])
+
+    def test_refused_requests_answer_4xx_json_and_change_nothing(self):
+        # A grouped bubble, on South, for the refusals to leave alone.
+        self.server.api("POST", "/activate", mode=1, position=1)
+        self.server.api("GET", "/legend", mode=2)
+        before = self.server.seen()
+        self.assertTrue(before["bubble"]["grouped"])
+        port = self.server.port
+        cases = [
+            # (method, path, params, headers, status)
+            ("GET", "/api/frobnicate", None, None, 404),
+            ("GET", "/api", None, None, 404),
+            ("GET", "/api/legend", {"mode": "7"}, None, 400),
+            ("GET", "/api/legend", {"mode": "x"}, None, 400),
+            ("GET", "/api/legend", None, None, 400),
+            ("POST", "/api/activate", {"mode": "1", "position": "9"}, None, 400),
+            ("POST", "/api/activate", {"mode": "3", "position": "0"}, None, 400),
+            ("POST", "/api/activate", {"mode": "0", "position": "1"}, None, 400),
+            ("GET", "/api/activate", {"mode": "1", "position": "1"}, None, 405),
+            ("GET", "/api/group", {"group": "1", "page": "99"}, None, 400),
+            ("GET", "/api/group", {"group": "1", "page": "-1"}, None, 400),
+            ("GET", "/api/group", {"group": "1", "pageSize": "100000"}, None, 400),
+            ("GET", "/api/group", {"group": "42"}, None, 400),
+            ("POST", "/api/settings", {"language": "zz"}, None, 400),
+            ("POST", "/api/settings", {"limit": "0"}, None, 400),
+            # Another site's page, or a name made to resolve to this machine.
+            ("POST", "/api/activate", {"mode": "1", "position": "1"},
+             {"Origin": "http://elsewhere.example"}, 403),
+            ("GET", "/api/bubble", None, {"Host": f"elsewhere.example:{port}"}, 403),
+            ("GET", "/", None, {"Host": "127.0.0.1:1"}, 403),
+        ]
+        for method, path, params, headers, status in cases:
+            with self.subTest(method=method, path=path, params=params, headers=headers):
+                got, response, body = self.server.request(method, path, params, headers)
+                self.assertEqual(got, status, body)
+                self.assertTrue(response.getheader("Content-Type").startswith("application/json"))
+                self.assertEqual(list(body), ["error"])
+                self.assertTrue(body["error"])
+                self.assertEqual(self.server.seen(), before)
+
+        # What the HTTP library itself refuses gets a JSON error too.
+        status, _, body = self.server.request("POST", "/api/bubble", body=b"x" * (1 << 20))
+        self.assertEqual(status, 413)
+        self.assertIn("error", body)
+        with socket.create_connection((self.server.host, port), timeout=30) as raw:
+            raw.sendall(b"NONSENSE\r\n\r\n")
+            answer = b""
+            while b'"error"' not in answer:
+                chunk = raw.recv(65536)
+                if not chunk:
+                    break
+                answer += chunk
+            answer = answer.decode(errors="replace")
+        self.assertRegex(answer, r"^HTTP/1\.1 4\d\d ")
+        self.assertIn('"error"', answer)
+        self.assertEqual(self.server.seen(), before)
+
+    def test_calls_from_many_connections_run_one_at_a_time(self):
+        # Forty activations of the same entry from eight connections at once:
+        # each one toggles the grouping, so they alternate in the order they
+        # ran and the bubble ends ungrouped.
+        results, errors = [], []
+
+        def worker():
+            try:
+                for _ in range(5):
+                    reply = self.server.api("POST", "/activate", mode=1, position=1)
+                    results.append(reply["activation"])
+            except Exception as e:  # collected and reported below
+                errors.append(e)
+
+        threads = [threading.Thread(target=worker) for _ in range(8)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(errors, [])
+        self.assertEqual(len(results), 40)
+        self.assertEqual(sum(1 for a in results if a["active"]), 20)
+        self.assertTrue(all(a["active"] != a["wasActive"] for a in results))
+        self.assertFalse(self.server.api("GET", "/bubble")["grouped"])
+        self.assertFalse(self.server.api("GET", "/legend", mode=1)["entries"][0]["active"])
+
+
+class LifeTest(unittest.TestCase):
+    def test_sigint_and_sigterm_end_it_cleanly_after_use(self):
+        import signal
+
+        for number in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=number.name):
+                server = DemoServer(DEMO)
+                self.assertEqual(server.host, "127.0.0.1")
+                server.api("POST", "/activate", mode=1, position=1)
+                server.api("POST", "/settings", language="fr")
+                server.api("GET", "/group", group=2)
+                status, err = server.stop(number)
+                self.assertEqual(status, 0, err)
+                self.assertIn("the server is stopped", err)
+                self.assertNotIn("still alive", err)
+
+    def test_a_port_in_use_is_reported(self):
+        server = DemoServer(DEMO)
+        try:
+            import subprocess
+
+            second = subprocess.run(
+                [DEMO, "--serve", "--port", str(server.port)],
+                capture_output=True, text=True, timeout=60,
+            )
+            self.assertEqual(second.returncode, 1)
+            self.assertEqual(second.stdout, "")
+            self.assertIn(f"cannot listen on 127.0.0.1:{server.port}", second.stderr)
+            # The first one still answers.
+            self.assertEqual(server.api("GET", "/settings")["objects"], 300)
+        finally:
+            status, err = server.stop()
+            self.assertEqual(status, 0, err)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--demo", required=True)
+    options, rest = parser.parse_known_args()
+    DEMO = options.demo
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

@@ -1,0 +1,335 @@
+#include "tools/compass-demo/Serve.h"
+
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include "tools/compass-demo/JsonView.h"
+
+namespace compassdemo {
+
+namespace {
+
+/// Threads that read connections. Browsers keep a few connections open
+/// between requests, so there are more of these than a page ever uses at once.
+constexpr std::size_t kConnectionThreads = 8;
+constexpr std::size_t kMaxRequestBody = 64 * 1024;
+/// How often the interface thread looks for a signal while no call comes.
+constexpr std::chrono::milliseconds kSignalPoll{50};
+
+const char* const kJsonType = "application/json; charset=utf-8";
+
+/// The calls handed from the connection threads to the thread that runs the
+/// session, in the order they came.
+class InterfaceThread {
+ public:
+  /// From a connection thread: runs `call` on the interface thread and waits
+  /// for its reply. Nothing when the server is closing (the call never ran).
+  /// An exception of the call comes out here.
+  std::optional<ApiReply> Run(std::function<ApiReply()> call) {
+    auto task = std::make_shared<std::packaged_task<ApiReply()>>(std::move(call));
+    std::future<ApiReply> reply = task->get_future();
+    {
+      std::lock_guard<std::mutex> lock(_mutex);
+      if (_closed) return std::nullopt;
+      _calls.push_back(std::move(task));
+    }
+    _wake.notify_one();
+    try {
+      return reply.get();
+    } catch (const std::future_error&) {
+      return std::nullopt;  // dropped by Close
+    }
+  }
+
+  /// On the interface thread: runs the calls waiting, or waits up to `wait`
+  /// for one.
+  void RunPending(std::chrono::milliseconds wait) {
+    std::deque<std::shared_ptr<std::packaged_task<ApiReply()>>> calls;
+    {
+      std::unique_lock<std::mutex> lock(_mutex);
+      _wake.wait_for(lock, wait, [&] { return !_calls.empty() || _stirred; });
+      _stirred = false;
+      calls.swap(_calls);
+    }
+    for (auto& call : calls) (*call)();
+  }
+
+  /// Ends a wait of RunPending early.
+  void Stir() {
+    {
+      std::lock_guard<std::mutex> lock(_mutex);
+      _stirred = true;
+    }
+    _wake.notify_one();
+  }
+
+  /// Takes no more calls; the ones waiting are dropped unrun.
+  void Close() {
+    std::deque<std::shared_ptr<std::packaged_task<ApiReply()>>> dropped;
+    {
+      std::lock_guard<std::mutex> lock(_mutex);
+      _closed = true;
+      dropped.swap(_calls);
+    }
+    // Destroying the tasks unrun tells their callers.
+  }
+
+ private:
+  std::mutex _mutex;
+  std::condition_variable _wake;
+  std::deque<std::shared_ptr<std::packaged_task<ApiReply()>>> _calls;
+  bool _closed = false;
+  bool _stirred = false;
+};
+
+void SetJson(httplib::Response& res, int status, const nlohmann::json& body) {
+  res.status = status;
+  res.set_content(JsonText(body), kJsonType);
+}
+
+struct StaticFile {
+  const char* path;
+  const char* file;
+  const char* type;
+};
+
+const StaticFile kStaticFiles[] = {
+    {"/", "index.html", "text/html; charset=utf-8"},
+    {"/index.html", "index.html", "text/html; charset=utf-8"},
+    {"/compass.js", "compass.js", "text/javascript; charset=utf-8"},
+    {"/compass.css", "compass.css", "text/css; charset=utf-8"},
+    {"/favicon.svg", "favicon.svg", "image/svg+xml"},
+};
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::ostringstream content;
+  content << file.rdbuf();
+  text = content.str();
+  return !file.bad();
+}
+
+bool IsLoopback(const std::string& address) {
+  return address == "127.0.0.1" || address == "::1" || address == "localhost";
+}
+
+/// The address as it goes in a URL: an IPv6 address in brackets.
+std::string UrlHost(const std::string& address) {
+  return address.find(':') != std::string::npos ? "[" + address + "]" : address;
+}
+
+/// The Host header a browser sends to this server when it is on loopback.
+/// Any other name there (one that a foreign site made resolve to 127.0.0.1)
+/// is refused, so that no other site's page can drive the session.
+bool KnownHost(const std::string& host, int port) {
+  const std::string suffix = ":" + std::to_string(port);
+  for (const char* name : {"127.0.0.1", "localhost", "[::1]"}) {
+    if (host == name + suffix) return true;
+  }
+  return false;
+}
+
+/// Holds SIGINT and SIGTERM back from every thread started while it lives,
+/// so that the interface thread takes them; SIGPIPE (a browser that closed
+/// its connection early) is ignored meanwhile.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigemptyset(&_set);
+    sigaddset(&_set, SIGINT);
+    sigaddset(&_set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &_set, &_previousMask);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &_previousPipe);
+  }
+  ~HeldSignals() {
+    sigaction(SIGPIPE, &_previousPipe, nullptr);
+    pthread_sigmask(SIG_SETMASK, &_previousMask, nullptr);
+  }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+  /// The signal that arrived, or 0.
+  int Arrived() const {
+    timespec none{0, 0};
+    int signal = sigtimedwait(&_set, nullptr, &none);
+    return signal > 0 ? signal : 0;
+  }
+
+ private:
+  sigset_t _set;
+  sigset_t _previousMask;
+  struct sigaction _previousPipe {};
+};
+
+}  // namespace
+
+int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& out,
+          std::ostream& err) {
+  HeldSignals signals;
+  InterfaceThread interface;
+  httplib::Server server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
+  server.set_keep_alive_timeout(2);
+  server.set_payload_max_length(kMaxRequestBody);
+  // The library's own choice would also share the port with another server
+  // already on it; a second demo must be told that the port is taken.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+
+  const bool loopback = IsLoopback(options.bind);
+  int port = options.port;
+
+  server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    if (loopback && !KnownHost(req.get_header_value("Host"), port)) {
+      SetJson(res, 403, ErrorJson("this server answers only to 127.0.0.1:" +
+                                  std::to_string(port) + " or localhost:" +
+                                  std::to_string(port)));
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // A page of another site may send a form here; only this server's own
+    // page may change the session.
+    const std::string origin = req.get_header_value("Origin");
+    if (req.method != "GET" && req.method != "HEAD" && !origin.empty() &&
+        origin != "http://" + req.get_header_value("Host")) {
+      SetJson(res, 403, ErrorJson("requests from " + origin + " are not taken"));
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  auto api = [&](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    ApiRequest call{req.method, req.path.substr(4), req.params};
+    std::optional<ApiReply> reply = interface.Run([&] { return handler(call); });
+    if (!reply) {
+      SetJson(res, 503, ErrorJson("the server is stopping"));
+      return;
+    }
+    SetJson(res, reply->status, reply->body);
+  };
+  auto page = [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.path.rfind("/api/", 0) == 0) {
+      api(req, res);
+      return;
+    }
+    for (const StaticFile& file : kStaticFiles) {
+      if (req.path != file.path) continue;
+      std::string text;
+      if (!ReadWholeFile(options.webFolder + "/" + file.file, text)) {
+        SetJson(res, 500, ErrorJson(std::string("the page's file ") + file.file +
+                                    " cannot be read from " + options.webFolder));
+        return;
+      }
+      res.set_header("Cache-Control", "no-store");
+      // The page needs nothing from another address.
+      res.set_header("Content-Security-Policy",
+                     "default-src 'none'; script-src 'self'; style-src 'self'; "
+                     "connect-src 'self'; img-src 'self'; base-uri 'none'; "
+                     "form-action 'none'; frame-ancestors 'none'");
+      res.set_header("X-Content-Type-Options", "nosniff");
+      res.set_content(text, file.type);
+      return;
+    }
+    SetJson(res, 404, ErrorJson("no page " + req.path));
+  };
+  auto postOnly = [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.path.rfind("/api/", 0) == 0) {
+      api(req, res);
+      return;
+    }
+    res.set_header("Allow", "GET");
+    SetJson(res, 405, ErrorJson(req.path + " takes GET only"));
+  };
+  auto refused = [&](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Allow", "GET, POST");
+    SetJson(res, 405, ErrorJson(req.method + " is not taken; use GET or POST"));
+  };
+  server.Get(".*", page);
+  server.Post(".*", postOnly);
+  server.Put(".*", refused);
+  server.Patch(".*", refused);
+  server.Delete(".*", refused);
+  server.Options(".*", refused);
+  // Whatever the library refuses itself (a malformed request line, a body
+  // too large) still gets a JSON error.
+  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.body.empty()) {
+      res.set_content(JsonText(ErrorJson("HTTP status " + std::to_string(res.status))),
+                      kJsonType);
+    }
+  });
+  server.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr thrown) {
+        std::string message = "the request failed";
+        try {
+          if (thrown) std::rethrow_exception(thrown);
+        } catch (const std::exception& e) {
+          message = e.what();
+        } catch (...) {
+        }
+        SetJson(res, 500, ErrorJson(message));
+      });
+
+  errno = 0;
+  if (options.port == 0) {
+    port = server.bind_to_any_port(options.bind);
+    if (port <= 0) port = -1;
+  } else if (!server.bind_to_port(options.bind, options.port)) {
+    port = -1;
+  }
+  if (port < 0) {
+    const int error = errno;
+    err << "compass-demo: cannot listen on " << UrlHost(options.bind) << ":" << options.port
+        << (error ? std::string(": ") + std::strerror(error) : std::string()) << std::endl;
+    return 1;
+  }
+
+  std::atomic<bool> listening{true};
+  std::thread listener([&] {
+    server.listen_after_bind();
+    listening = false;
+    interface.Stir();
+  });
+  // stop() only acts on a server that has begun to listen.
+  while (!server.is_running() && listening) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  out << "compass-demo: serving http://" << UrlHost(options.bind) << ":" << port
+      << "/ (Ctrl-C stops it)" << std::endl;
+
+  int signal = 0;
+  while (listening && (signal = signals.Arrived()) == 0) interface.RunPending(kSignalPoll);
+
+  interface.Close();
+  server.stop();
+  listener.join();
+  if (signal == 0) {
+    err << "compass-demo: the server stopped listening" << std::endl;
+    return 1;
+  }
+  err << "compass-demo: " << (signal == SIGINT ? "interrupted" : "terminated")
+      << "; the server is stopped" << std::endl;
+  return 0;
+}
+
+}  // namespace compassdemo

@@ -1,0 +1,51 @@
+// The demo's local web server: the page's static files and a JSON API whose
+// calls run one at a time on the thread that called Serve, as the host's
+// interface thread runs the compass.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace compassdemo {
+
+/// One call of the JSON API: "GET" or "POST", the path below /api
+/// ("/legend") and the query's parameters, percent-decoded.
+struct ApiRequest {
+  std::string method;
+  std::string path;
+  std::multimap<std::string, std::string> params;
+};
+
+/// The answer: an HTTP status and its JSON body ({"error": "..."} for a
+/// status of 400 and above).
+struct ApiReply {
+  int status = 200;
+  nlohmann::json body;
+};
+
+/// Answers one call; may throw, which answers 500 with the message.
+using ApiHandler = std::function<ApiReply(const ApiRequest&)>;
+
+struct ServeOptions {
+  std::string bind = "127.0.0.1";
+  int port = 0;           ///< 0: a free port, printed
+  std::string webFolder;  ///< index.html, compass.js, compass.css, favicon.svg
+};
+
+/// Listens on options.bind:options.port, prints "compass-demo: serving
+/// http://ADDRESS:PORT/" on `out`, and answers requests until SIGINT or
+/// SIGTERM arrives (both are held back from every thread while it runs and
+/// taken by this one). The connections are read on a few worker threads;
+/// every API call is handed to the calling thread and runs there, one at a
+/// time. A request the server cannot take (an unknown path, another method)
+/// gets a 4xx status with a JSON error and reaches no handler.
+///
+/// Gives 0 after a signal, 1 when it cannot listen (the reason on `err`).
+int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& out,
+          std::ostream& err);
+
+}  // namespace compassdemo
