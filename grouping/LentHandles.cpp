@@ -1,5 +1,5 @@
-// Lending result handles to the group being made: moved out of the result
-// list in sorted order, and moved back once the group holds its own.
+// Handing result handles to the group being made: moved out of the result
+// list in sorted order, and released once the group holds its own.
 #include "grouping/LentHandles.h"
 
 #include <utility>
@@ -40,12 +40,12 @@ LentHandles::LentHandles(XALListValXALBaseUnknown_var& results, const ResultKeys
 }
 
 LentHandles::~LentHandles() {
-  // Only as many as were taken, should taking have stopped half-way.
-  const int taken = _objects.Size();
-  for (int k = 0; k < taken; ++k) {
-    if (k + kAhead < taken) PrefetchHandle(_results, Source(k + kAhead));
-    _results[Source(k)] = std::move(_objects[k + 1]);
-  }
+  // The group holds its own references now, and has just touched every
+  // object to take them: the handles are released here, while the objects
+  // are still at hand, instead of going back to the list and being released
+  // with it, object by cold object, at the end. Their places in the list stay
+  // empty.
+  _objects = XALListValXALBaseUnknown_var();
 }
 
 int LentHandles::Source(int k) const {

@@ -1,5 +1,5 @@
-// Lending result handles to the group being made: moved out of the result
-// list in sorted order, and moved back once the group holds its own.
+// Handing result handles to the group being made: moved out of the result
+// list in sorted order, and released once the group holds its own.
 #pragma once
 
 #include <vector>
@@ -18,10 +18,12 @@ inline void PrefetchHandle(const XALListValXALBaseUnknown_var& results, int sour
 
 /// The handles of one group's results, given by their sorted positions:
 /// moved out of the result list (no reference changes) when it is made, and
-/// moved back when it goes, so that the result list keeps one reference per
-/// object to the end and releases them in its own order. Sorted position p
-/// is list position keys->Source(p), or p itself without keys. The list, the
-/// keys and the positions must outlive it, unchanged.
+/// released when it goes, right after the group has taken its own references
+/// to the same objects. Their places in the list are left empty: each result
+/// belongs to one group, and the list is not read again once its groups are
+/// made. Sorted position p is list position keys->Source(p), or p itself
+/// without keys. The list, the keys and the positions must outlive it,
+/// unchanged.
 class LentHandles {
  public:
   /// The handles of the results at the sorted `positions`, in that order.
