@@ -82,6 +82,19 @@ class RangeLimits {
     return from;
   }
 
+  // The first position in [from, to] that sorts after the end; to + 1 when
+  // there is none.
+  int FirstPastEnd(int from, int to) const {
+    while (from <= to) {
+      const int mid = from + (to - from) / 2;
+      if (WithinEnd(mid))
+        from = mid + 1;
+      else
+        to = mid - 1;
+    }
+    return from;
+  }
+
  private:
   const ResultKeys& _keys;
   const Collation* _collation;
@@ -148,21 +161,14 @@ HRESULT NameRangeCollector::Collect(GroupingInput& input, ResultKeys& keys,
   for (int i = 1; i <= ranges; ++i) {
     const RangeLimits limits(keys, _starts[i], _ends[i]);
     members.clear();
-    // Equal keys decide alike: a name is compared where its run starts, and
-    // its run follows that decision.
+    // In sorted order a range's names lie side by side: from the first that
+    // does not sort before its start to the last that does not sort after its
+    // end. Both ends are searched for, so that only a few names are read.
     const int from = limits.FirstNotBefore(scanStart, m);
-    bool inRange = false;
-    for (int j = from; j <= m; ++j) {
-      keys.PrefetchTexts(j + 32);
-      keys.PrefetchText(j + 16);
-      if (j == from || keys.StartsRun(j)) {
-        inRange = !limits.Before(j);
-        // In sorted order no later name can fall in the range.
-        if (inRange && !limits.WithinEnd(j)) break;
-      }
-      // An object without attributes (its name empty) is no member.
-      if (inRange && keys.HasAttributes(j)) members.push_back(j);
-    }
+    const int past = limits.FirstPastEnd(from, m);
+    // An object without attributes (its name empty) is no member.
+    for (int j = from; j < past; ++j)
+      if (keys.HasAttributes(j)) members.push_back(j);
     if (members.empty()) continue;
 
     complete = makeGroup(members, namePrefix + _labels[i]) && complete;
