@@ -72,22 +72,23 @@ class RangeLimits {
   // The first position in [from, to] that does not sort before the start;
   // to + 1 when there is none.
   int FirstNotBefore(int from, int to) const {
-    while (from <= to) {
-      const int mid = from + (to - from) / 2;
-      if (Before(mid))
-        from = mid + 1;
-      else
-        to = mid - 1;
-    }
-    return from;
+    return FirstWhereNot(from, to, [this](int p) { return Before(p); });
   }
-
   // The first position in [from, to] that sorts after the end; to + 1 when
   // there is none.
   int FirstPastEnd(int from, int to) const {
+    return FirstWhereNot(from, to, [this](int p) { return WithinEnd(p); });
+  }
+
+ private:
+  // The first position in [from, to] where `holds` does not, for a `holds`
+  // that is true up to some position and false after it; to + 1 when it
+  // holds everywhere.
+  template <class Holds>
+  static int FirstWhereNot(int from, int to, Holds holds) {
     while (from <= to) {
       const int mid = from + (to - from) / 2;
-      if (WithinEnd(mid))
+      if (holds(mid))
         from = mid + 1;
       else
         to = mid - 1;
@@ -95,7 +96,6 @@ class RangeLimits {
     return from;
   }
 
- private:
   const ResultKeys& _keys;
   const Collation* _collation;
   std::u16string _start;
