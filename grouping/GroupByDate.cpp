@@ -1,7 +1,5 @@
 // Grouping by date: the last hour, the last day, the last seven days, the
 // last thirty days and everything older, with the undated objects apart.
-#include "grouping/Groupings.h"
-
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -10,6 +8,8 @@
 #include "grouping/BubbleGroupMaking.h"
 #include "grouping/DateBuckets.h"
 #include "grouping/GroupingRun.h"
+#include "grouping/Groupings.h"
+#include "grouping/LentHandles.h"
 #include "grouping/ResultSort.h"
 #include "host/XALTime.h"
 #include "legend/BubbleResults.h"
@@ -67,20 +67,17 @@ HRESULT DateCollector::Collect(GroupingInput& input, ResultKeys& keys,
   const int n = results.Size();
   if (starts.Size() == 0 || ends.Size() != starts.Size() || n < 2) return E_FAIL;
 
+  if (keys.Size() != n) return E_FAIL;
   std::vector<bool> used(static_cast<std::size_t>(n) + 1, false);
   bool complete = true;
-  // Makes one group of the results at `positions` and marks them placed.
-  // The handles move out of the result list, which no later step reads
-  // there.
+  // Makes one group of the results at the sorted `positions` and marks them
+  // placed. The group is lent their handles while it is made.
   auto makeGroup = [&](const std::vector<int>& positions, const XALUnicodeString& title) {
-    XALListValXALBaseUnknown_var objects;
-    objects.Reserve(static_cast<int>(positions.size()));
-    for (int p : positions) {
-      objects.Append(std::move(results[p]));
-      used[static_cast<std::size_t>(p)] = true;
-    }
+    const LentHandles lent(results, &keys, positions);
+    for (int p : positions) used[static_cast<std::size_t>(p)] = true;
     complete =
-        MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, objects, title) && complete;
+        MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, lent.Objects(), title) &&
+        complete;
   };
 
   const XALUnicodeString undatedTitle = CatalogText("GroupByName.Limit_Other");

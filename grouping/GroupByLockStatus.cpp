@@ -1,11 +1,10 @@
 // Grouping by lock status: one group per lock user, the unlocked objects'
 // group first.
-#include "grouping/Groupings.h"
-
 #include <utility>
 
 #include "grouping/BubbleGroupMaking.h"
 #include "grouping/GroupingRun.h"
+#include "grouping/Groupings.h"
 #include "grouping/RecordTable.h"
 #include "grouping/ResultSort.h"
 #include "grouping/ValueGroups.h"
@@ -25,7 +24,7 @@ class LockCollector final : public GroupCollector {
     // so their group comes first whenever there is one.
     RecordTable table;
     if (!table.Insert(LegendGroup::Make(XALUnicodeString()))) return E_FAIL;
-    return CollectSortedValueGroups(std::move(input.results), std::move(keys), input.groupCount,
+    return CollectSortedValueGroups(input.results, std::move(keys), input.groupCount,
                                     input.attributeName, input.titleKeys, input.deco.get(), groups,
                                     table, true, &_unlockedGroup);
   }

@@ -1,7 +1,5 @@
 // Grouping by name range: the catalog's alphabetical ranges, one group each,
 // and one group of the names outside them.
-#include "grouping/Groupings.h"
-
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -10,6 +8,8 @@
 #include "grouping/BubbleGroupMaking.h"
 #include "grouping/Collation.h"
 #include "grouping/GroupingRun.h"
+#include "grouping/Groupings.h"
+#include "grouping/LentHandles.h"
 #include "grouping/NameRanges.h"
 #include "grouping/ResultSort.h"
 #include "legend/BubbleResults.h"
@@ -72,9 +72,23 @@ class RangeLimits {
   // The first position in [from, to] that does not sort before the start;
   // to + 1 when there is none.
   int FirstNotBefore(int from, int to) const {
+    return FirstWhereNot(from, to, [this](int p) { return Before(p); });
+  }
+  // The first position in [from, to] that sorts after the end; to + 1 when
+  // there is none.
+  int FirstPastEnd(int from, int to) const {
+    return FirstWhereNot(from, to, [this](int p) { return WithinEnd(p); });
+  }
+
+ private:
+  // The first position in [from, to] where `holds` does not, for a `holds`
+  // that is true up to some position and false after it; to + 1 when it
+  // holds everywhere.
+  template <class Holds>
+  static int FirstWhereNot(int from, int to, Holds holds) {
     while (from <= to) {
       const int mid = from + (to - from) / 2;
-      if (Before(mid))
+      if (holds(mid))
         from = mid + 1;
       else
         to = mid - 1;
@@ -82,7 +96,6 @@ class RangeLimits {
     return from;
   }
 
- private:
   const ResultKeys& _keys;
   const Collation* _collation;
   std::u16string _start;
@@ -132,46 +145,42 @@ HRESULT NameRangeCollector::Collect(GroupingInput& input, ResultKeys& keys,
   const int ranges = _starts.Size();
   const XALUnicodeString namePrefix = CatalogText("GroupByName_NameMs");
   const int m = results.Size();
+  if (keys.Size() != m) return E_FAIL;
   std::vector<bool> taken(static_cast<std::size_t>(m) + 1, false);
   bool complete = true;
+  // Makes one group of the results at the sorted `positions`, marks them
+  // taken, and retitles it. The group is lent their handles while it is
+  // made.
+  auto makeGroup = [&](const std::vector<int>& positions, const XALUnicodeString& title) {
+    const LentHandles lent(results, &keys, positions);
+    for (int p : positions) taken[static_cast<std::size_t>(p)] = true;
+    return MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, lent.Objects(), title);
+  };
   std::vector<int> members;
   int scanStart = 1;
   for (int i = 1; i <= ranges; ++i) {
     const RangeLimits limits(keys, _starts[i], _ends[i]);
     members.clear();
-    for (int j = limits.FirstNotBefore(scanStart, m); j <= m; ++j) {
-      if (!keys.HasAttributes(j)) continue;
-      if (limits.Before(j)) continue;
-      if (limits.WithinEnd(j))
-        members.push_back(j);
-      else
-        break;  // in sorted order no later name can fall in the range
-    }
+    // In sorted order a range's names lie side by side: from the first that
+    // does not sort before its start to the last that does not sort after its
+    // end. Both ends are searched for, so that only a few names are read.
+    const int from = limits.FirstNotBefore(scanStart, m);
+    const int past = limits.FirstPastEnd(from, m);
+    // An object without attributes (its name empty) is no member.
+    for (int j = from; j < past; ++j)
+      if (keys.HasAttributes(j)) members.push_back(j);
     if (members.empty()) continue;
 
-    XALListValXALBaseUnknown_var objects;
-    objects.Reserve(static_cast<int>(members.size()));
-    for (int p : members) {
-      // Taken over: a range member is not read from the list again.
-      objects.Append(std::move(results[p]));
-      taken[static_cast<std::size_t>(p)] = true;
-    }
-    complete = MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, objects,
-                                 namePrefix + _labels[i]) &&
-               complete;
+    complete = makeGroup(members, namePrefix + _labels[i]) && complete;
     scanStart = members.back() + 1;
   }
 
   // Everything no range took, in sorted order: names before the first range,
   // between two ranges or after the last, and objects that give no name.
-  XALListValXALBaseUnknown_var others;
+  members.clear();
   for (int j = 1; j <= m; ++j)
-    if (!taken[static_cast<std::size_t>(j)]) others.Append(std::move(results[j]));
-  if (others.Size() != 0) {
-    complete =
-        MakeRetitledGroup(input.titleKeys, input.deco.get(), groups, others, _labels[ranges + 1]) &&
-        complete;
-  }
+    if (!taken[static_cast<std::size_t>(j)]) members.push_back(j);
+  if (!members.empty()) complete = makeGroup(members, _labels[ranges + 1]) && complete;
   return complete ? S_OK : E_FAIL;
 }
 

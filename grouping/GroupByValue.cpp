@@ -1,11 +1,10 @@
 // Grouping by value: one group per distinct value, the values past the
 // twelfth merged, or consecutive chunks of the sorted results.
-#include "grouping/Groupings.h"
-
 #include <utility>
 
 #include "grouping/ChunkGroups.h"
 #include "grouping/GroupingRun.h"
+#include "grouping/Groupings.h"
 #include "grouping/RecordTable.h"
 #include "grouping/ResultSort.h"
 #include "grouping/ValueGroups.h"
@@ -23,7 +22,7 @@ class RecordCollector final : public GroupCollector {
   HRESULT Collect(GroupingInput& input, ResultKeys& keys,
                   XALListValXALBaseUnknown_var& groups) override {
     RecordTable table;
-    return CollectSortedValueGroups(std::move(input.results), std::move(keys), input.groupCount,
+    return CollectSortedValueGroups(input.results, std::move(keys), input.groupCount,
                                     input.attributeName, input.titleKeys, input.deco.get(), groups,
                                     table, _mergePastTwelve);
   }
@@ -35,10 +34,10 @@ class RecordCollector final : public GroupCollector {
 // Cuts the sorted results into chunks, whatever their values.
 class ChunkCollector final : public GroupCollector {
  public:
-  HRESULT Collect(GroupingInput& input, ResultKeys& /*keys*/,
+  HRESULT Collect(GroupingInput& input, ResultKeys& keys,
                   XALListValXALBaseUnknown_var& groups) override {
-    return CollectChunkGroups(std::move(input.results), input.groupCount, input.attributeName,
-                              input.titleKeys, input.deco.get(), groups);
+    return CollectChunkGroups(input.results, keys.Kind() != 0 ? &keys : nullptr, input.groupCount,
+                              input.attributeName, input.titleKeys, input.deco.get(), groups);
   }
 };
 

@@ -14,7 +14,8 @@ namespace lumgroup {
 struct GroupingInput {
   /// The current decoration; the one reference of this run.
   XALVar<XALILUMBubbleQueryDeco> deco;
-  /// Its result objects, in the bubble's order until the grouping sorts them.
+  /// Its result objects, in the bubble's order (a grouping sorts their keys,
+  /// not the list).
   XALListValXALBaseUnknown_var results;
   /// Result positions per chunk (ceil(n / 12), at least 2); 0 for fewer than
   /// two results.

@@ -17,8 +17,8 @@ HRESULT RunGrouping(GroupingInput input, GroupCollector& collector) {
   const Collation collation =
       input.valueKind == XALLUMValueText ? Collation::FromCatalog() : Collation();
   ResultKeys keys;
-  SortResults(input.results, input.attributeName, input.valueKind, &keys, collector.KeepsValues(),
-              &collation);
+  SortKeys(input.results, input.attributeName, input.valueKind, keys, collector.KeepsValues(),
+           &collation);
 
   XALListValXALBaseUnknown_var groups;
   const HRESULT collected = collector.Collect(input, keys, groups);

@@ -15,10 +15,12 @@ class GroupCollector {
   /// Whether the sort keeps each result's value along with its key.
   virtual bool KeepsValues() const { return false; }
   /// Appends to `groups` the handles of the groups made from `input.results`,
-  /// which the sort ordered with `keys` (of input's attribute and value kind;
-  /// Kind() 0 when that kind is not one the sort knows). May use up
-  /// `input.results` and `keys`. Gives E_FAIL when a group that has objects
-  /// could not be made, or the input cannot be grouped this way.
+  /// in the order the sort gave `keys` (of input's attribute and value kind;
+  /// Kind() 0 when that kind is not one the sort knows); the list itself stays
+  /// in the bubble's order, and keeps its handles when the groups are made,
+  /// so that it releases them in that order. May use up `keys`. Gives E_FAIL
+  /// when a group that has objects could not be made, or the input cannot be
+  /// grouped this way.
   virtual HRESULT Collect(GroupingInput& input, ResultKeys& keys,
                           XALListValXALBaseUnknown_var& groups) = 0;
   /// Runs when every group was made, right before they are handed over.

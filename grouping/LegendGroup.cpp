@@ -6,10 +6,7 @@
 
 LegendGroup::LegendGroup(XALUnicodeString label) : _label(std::move(label)) {}
 
-LegendGroup::~LegendGroup() {
-  _objects.RemoveAll(1);
-  _objects.Size(0);
-}
+LegendGroup::~LegendGroup() = default;
 
 std::unique_ptr<LegendGroup> LegendGroup::Make(XALUnicodeString label) {
   return std::unique_ptr<LegendGroup>(new (std::nothrow) LegendGroup(std::move(label)));

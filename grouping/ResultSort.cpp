@@ -4,10 +4,14 @@
 #include "grouping/ResultSort.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "grouping/Collation.h"
+#include "grouping/KeyOrder.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 
 namespace lumgroup {
@@ -28,6 +32,10 @@ inline std::uint32_t OrderUnit(char16_t unit) {
 
 constexpr std::size_t kPrefixUnits = 4;
 
+// What a text entry's key becomes once the sort has put it in its place.
+constexpr std::uint64_t kRunStart = 1;
+constexpr std::uint64_t kInRun = 0;
+
 // Four mapped units of a text key from `offset` on, packed so that comparing
 // two prefixes as integers never contradicts CompareTextKeys; a key that
 // ends is padded with zeros, so equal prefixes leave the decision to the
@@ -40,6 +48,17 @@ std::uint64_t TextPrefix(std::u16string_view key, std::size_t offset) {
   }
   return prefix;
 }
+
+// Distinct values and their numbers, looked up by their texts.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view text) const {
+    return std::hash<std::u16string_view>()(text);
+  }
+};
+using ValueNumbers = std::unordered_map<std::u16string, std::uint32_t, TextHash, std::equal_to<>>;
+// More distinct values than this, and they are not numbered.
+constexpr std::size_t kMaxValueIds = 4096;
 
 // Date keys as unsigned integers in ascending order of CompareDateKeys:
 // the newest date first.
@@ -84,7 +103,9 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, std::vector<KeyEntry>& scr
 // level reads the next units of every key that needs them in one walk of the
 // pool from start to end, so the pool is never read at random. Within a run
 // the entries are in index order, which the stable sort keeps for equal
-// keys.
+// keys. Once its place is final an entry's key has served: it is set to
+// kRunStart at the first position of every run of equal keys, to kInRun
+// elsewhere.
 void SortTextEntries(std::vector<KeyEntry>& entries, const std::vector<char16_t>& pool,
                      const std::vector<std::uint64_t>& ends) {
   struct Run {
@@ -109,16 +130,20 @@ void SortTextEntries(std::vector<KeyEntry>& entries, const std::vector<char16_t>
           lengthsDiffer = lengthsDiffer || entries[last].Length() != entries[first].Length();
           ++last;
         }
-        if (last - first > 1) {
-          if (longer) {
-            next.push_back({first, last});
-          } else if (lengthsDiffer) {
-            // Equal but for trailing zero units: the shorter key first.
+        if (last - first > 1 && longer) {
+          next.push_back({first, last});
+        } else {
+          if (lengthsDiffer) {
+            // Equal but for trailing zero units: the shorter key first, and
+            // each length a run of its own.
             std::stable_sort(
                 entries.begin() + static_cast<std::ptrdiff_t>(first),
                 entries.begin() + static_cast<std::ptrdiff_t>(last),
                 [](const KeyEntry& a, const KeyEntry& b) { return a.Length() < b.Length(); });
           }
+          for (std::size_t i = first; i < last; ++i)
+            entries[i].key =
+                i == first || entries[i].Length() != entries[i - 1].Length() ? kRunStart : kInRun;
         }
         first = last;
       }
@@ -158,32 +183,6 @@ void SortTextEntries(std::vector<KeyEntry>& entries, const std::vector<char16_t>
     }
     runs.swap(next);
   }
-}
-
-// Puts the texts of a pool in the order of `entries` (by their indices):
-// the reads go anywhere, so they are fetched ahead; everything after walks
-// the pool from start to end.
-void ArrangePool(std::vector<char16_t>& pool, std::vector<std::uint64_t>& ends,
-                 const std::vector<KeyEntry>& entries) {
-  const std::size_t count = entries.size();
-  auto start = [&ends](std::uint32_t i) { return i == 0 ? std::uint64_t{0} : ends[i - 1]; };
-  std::vector<char16_t> arranged;
-  arranged.reserve(pool.size());
-  std::vector<std::uint64_t> arrangedEnds;
-  arrangedEnds.reserve(count);
-  for (std::size_t p = 0; p < count; ++p) {
-    if (p + 16 < count) {
-      const std::uint32_t far = entries[p + 16].index;
-      __builtin_prefetch(&ends[far == 0 ? 0 : far - 1]);
-    }
-    if (p + 8 < count) __builtin_prefetch(pool.data() + start(entries[p + 8].index));
-    const std::uint32_t i = entries[p].index;
-    arranged.insert(arranged.end(), pool.begin() + static_cast<std::ptrdiff_t>(start(i)),
-                    pool.begin() + static_cast<std::ptrdiff_t>(ends[i]));
-    arrangedEnds.push_back(arranged.size());
-  }
-  pool.swap(arranged);
-  ends.swap(arrangedEnds);
 }
 
 }  // namespace
@@ -235,10 +234,36 @@ XALUnicodeString ReadTextKey(const XALBaseUnknown_var& object, const XALString& 
   return key;
 }
 
-std::int64_t ParseDate(const XALUnicodeString& text) {
-  std::int64_t seconds = 0;
-  text.ConvertToNum(&seconds, "%ld");
-  return seconds;
+std::int64_t ParseDate(std::u16string_view text) {
+  auto space = [](char16_t unit) {
+    return unit == u' ' || (unit >= u'\t' && unit <= u'\r');  // tab, line feed, VT, FF, CR
+  };
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p != end && space(*p)) ++p;
+  bool negative = false;
+  if (p != end && (*p == u'+' || *p == u'-')) {
+    negative = *p == u'-';
+    ++p;
+  }
+  // The magnitude is gathered unsigned, so that the most negative value (one
+  // more than the largest positive one) still reads. Below 10^17 one more
+  // digit cannot pass the limit, so only longer numbers are checked.
+  const std::uint64_t limit = (std::uint64_t{1} << 63) - (negative ? 0u : 1u);
+  constexpr std::uint64_t kUnchecked = 100000000000000000u;
+  std::uint64_t magnitude = 0;
+  const char16_t* const digits = p;
+  for (; p != end; ++p) {
+    const std::uint32_t digit = static_cast<std::uint32_t>(*p) - std::uint32_t{u'0'};
+    if (digit > 9) break;
+    if (magnitude >= kUnchecked && magnitude > (limit - digit) / 10) return 0;
+    magnitude = magnitude * 10 + digit;
+  }
+  if (p == digits) return 0;
+  while (p != end && space(*p)) ++p;
+  if (p != end) return 0;
+  // Two's complement: the negated magnitude converts to the negative value.
+  return static_cast<std::int64_t>(negative ? ~magnitude + 1 : magnitude);
 }
 
 std::int64_t ReadDateKey(const XALBaseUnknown_var& object, const XALString& attributeName) {
@@ -283,10 +308,21 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
     }
   };
 
+  // Kept values are numbered, equal texts alike, while there are few
+  // distinct ones: then a walk in sorted order tells values apart by their
+  // numbers instead of reading their texts at random.
+  ValueNumbers numbers;
+  _numbering = _keepValues;
+
   const XALBaseUnknown_var* items = results.Data();
+  // Emptied by copying an empty text, so that it keeps its room: a value
+  // read into it needs no allocation once the room is there.
+  const XALUnicodeString empty;
   XALUnicodeString value;
   for (std::size_t i = 0; i < count; ++i) {
-    value = XALUnicodeString();
+    // The objects lie anywhere in memory: fetch the ones a little ahead.
+    if (i + 8 < count) __builtin_prefetch(items[i + 8].get());
+    value = empty;
     const bool attributes = ReadResultValue(items[i], attributeName, value);
     KeyEntry& entry = _entries[i];
     entry.index = static_cast<std::uint32_t>(i);
@@ -295,6 +331,16 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
       if (_keepValues) {
         _valuePool.insert(_valuePool.end(), value.Std().begin(), value.Std().end());
         _valueEnds.push_back(_valuePool.size());
+        if (_numbering) {
+          const auto [found, fresh] =
+              numbers.try_emplace(value.Std(), static_cast<std::uint32_t>(numbers.size()));
+          if (fresh && numbers.size() > kMaxValueIds) {
+            _numbering = false;  // the numbers already given are ignored
+            ValueNumbers().swap(numbers);
+          } else {
+            _valueEnds.back() |= std::uint64_t{found->second} << 48;
+          }
+        }
       }
       if (_collation) {
         const std::size_t length = _collation->AppendTextKey(value.Std(), _pool);
@@ -317,36 +363,86 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   }
 }
 
-void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
-                 ResultKeys* keys, bool keepValues, const Collation* collation) {
-  ResultKeys local;
-  ResultKeys& k = keys ? *keys : local;
+void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
+              short kind, ResultKeys& k, bool keepValues, const Collation* collation) {
   k = ResultKeys();
   if (kind != XALLUMValueText && kind != XALLUMValueDate) return;
 
   k.Read(results, attributeName, kind, keepValues, collation);
   const std::size_t count = k._entries.size();
 
-  // Sort by key, ties by position: the order of a stable sort.
-  if (kind == XALLUMValueText) {
+  // Sort by key, ties by position: the order of a stable sort. Keys that
+  // already stand in that order, or exactly backwards, are not sorted.
+  const bool text = kind == XALLUMValueText;
+  // Whole text keys by list index; the cached prefixes decide most pairs.
+  auto textKey = [&k](std::uint32_t index) { return ResultKeys::View(k._pool, k._ends, index); };
+  auto compare = [&](std::size_t i) {
+    const KeyEntry& a = k._entries[i - 1];
+    const KeyEntry& b = k._entries[i];
+    if (a.key != b.key) return a.key < b.key ? -1 : 1;
+    return text ? CompareTextKeys(textKey(a.index), textKey(b.index)) : 0;
+  };
+  // Where each key differs from the one before it, in the order as read.
+  auto differences = [&] {
+    std::vector<bool> differs(count, false);
+    if (count > 0) differs[0] = true;
+    for (std::size_t i = 1; i < count; ++i) differs[i] = compare(i) != 0;
+    return differs;
+  };
+  // For text, the starts of the runs of equal keys are noted once the keys
+  // are in order (dates need none: their keys lie side by side); they are
+  // made after the sort's scratch is gone.
+  std::vector<bool>& starts = k._runStarts;
+  const KeyOrder order = ScanKeyOrder(count, compare);
+  if (order == KeyOrder::Ascending) {
+    // The keys stay as they were read.
+    if (text) starts = differences();
+  } else if (order == KeyOrder::Descending) {
+    const std::vector<bool> differs = differences();
+    if (text) starts.assign(count, false);
+    StableReverse(
+        k._entries.data(), k._entries.data() + count, [&](std::size_t i) { return differs[i]; },
+        [&](std::size_t p) {
+          if (text) starts[p] = true;
+        });
+  } else if (text) {
     SortTextEntries(k._entries, k._pool, k._ends);
+    starts.assign(count, false);
+    for (std::size_t p = 0; p < count; ++p) starts[p] = k._entries[p].key == kRunStart;
   } else {
     std::vector<KeyEntry> scratch;
     StableSortByKey(k._entries.data(), k._entries.data() + count, scratch);
   }
 
-  if (kind == XALLUMValueText) {
-    ArrangePool(k._pool, k._ends, k._entries);
-    if (k._keepValues) ArrangePool(k._valuePool, k._valueEnds, k._entries);
+  // Sorted, a text entry's key has served: it takes its value's number, so
+  // that the numbers are read in sorted order from one contiguous array.
+  if (k._numbering) {
+    const std::uint64_t* ends = k._valueEnds.data();
+    for (std::size_t p = 0; p < count; ++p) {
+      if (p + 16 < count) __builtin_prefetch(ends + k._entries[p + 16].index);
+      k._entries[p].key = ends[k._entries[p].index] >> 48;
+    }
+    k._numbering = false;
+    k._valueNumbered = true;
   }
+}
 
+void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
+                 ResultKeys* keys, bool keepValues, const Collation* collation) {
+  ResultKeys local;
+  ResultKeys& k = keys ? *keys : local;
+  SortKeys(results, attributeName, kind, k, keepValues, collation);
+  const int count = k.Size();
+  bool moved = false;
+  for (int p = 1; p <= count && !moved; ++p) moved = k.Source(p) != p;
+  if (!moved) return;
   // Rebuild the list in that order; the handles move, no reference changes.
   XALListValXALBaseUnknown_var sorted;
-  sorted.Reserve(static_cast<int>(count));
+  sorted.Reserve(count);
   const XALBaseUnknown_var* handles = results.Data();
-  for (std::size_t p = 0; p < count; ++p) {
-    if (p + 16 < count) __builtin_prefetch(handles + k._entries[p + 16].index);
-    sorted.Append(std::move(results[static_cast<int>(k._entries[p].index) + 1]));
+  for (int p = 1; p <= count; ++p) {
+    if (p + 16 <= count) __builtin_prefetch(handles + k.Source(p + 16) - 1);
+    sorted.Append(std::move(results[k.Source(p)]));
   }
   results = std::move(sorted);
 }

@@ -87,8 +87,12 @@ XALUnicodeString ReadTextKey(const XALBaseUnknown_var& object, const XALString& 
 /// 1970-01-01 UTC (64-bit); 0 when it gives no value or the text does not
 /// parse.
 std::int64_t ReadDateKey(const XALBaseUnknown_var& object, const XALString& attributeName);
-/// The date in seconds that `text` writes, or 0.
-std::int64_t ParseDate(const XALUnicodeString& text);
+/// The date in seconds that `text` writes, or 0: the whole text must be one
+/// decimal integer in 64 bits, with optional ASCII spaces around it and an
+/// optional sign, as the host's ConvertToNum with "%ld" reads it. Reads the
+/// units directly, without looking at a format on every value.
+std::int64_t ParseDate(std::u16string_view text);
+inline std::int64_t ParseDate(const XALUnicodeString& text) { return ParseDate(text.Std()); }
 
 /// One result's place in a sort: what the sort compares at its current stage
 /// (a packed part of the text key, or the date made to sort newest first as
@@ -103,8 +107,11 @@ struct KeyEntry {
   std::uint32_t Length() const { return info & ~kHasAttributes; }
 };
 
-/// The keys of a result list, one per result, read once each, in the order of
-/// the list they were read from (or sorted into). Positions are 1-based.
+/// The keys of a result list, one per result, read once each. Positions are
+/// 1-based positions in sorted order; Source() gives where each result is in
+/// the list the keys were read from. The texts stay where they were read, in
+/// list order: reading them in sorted order reads at random, which
+/// PrefetchTexts() lets a walk start early.
 class ResultKeys {
  public:
   /// The value kind the keys were read for: 1 text, 2 date, 0 none read.
@@ -118,7 +125,7 @@ class ResultKeys {
   /// Text key at `position` (kind 1): the value upper-cased, or its
   /// collation key when the keys were read with a collation; valid while the
   /// keys live.
-  std::u16string_view TextKey(int position) const { return View(_pool, _ends, Slot(position)); }
+  std::u16string_view TextKey(int position) const { return View(_pool, _ends, At(position).index); }
   /// The collation the text keys were read with; null for upper-cased text.
   const Collation* TextCollation() const { return _collation; }
   /// The text key that `value` would have among these keys.
@@ -127,18 +134,60 @@ class ResultKeys {
   std::int64_t DateKey(int position) const {
     return static_cast<std::int64_t>(~At(position).key ^ (std::uint64_t{1} << 63));
   }
+  /// Whether the key at `position` differs from the one before it (true for
+  /// the first position): the first position of each run of equal keys.
+  /// Known only for text keys a sort has put in order.
+  bool StartsRun(int position) const { return _runStarts[Slot(position)]; }
   /// Whether the values themselves were kept (text keys only).
   bool HasValues() const { return _keepValues; }
   /// The value at `position` as the object gave it (empty when it gave
   /// none); only when HasValues().
   std::u16string_view Value(int position) const {
-    return View(_valuePool, _valueEnds, Slot(position));
+    return View(_valuePool, _valueEnds, At(position).index);
+  }
+  /// Lets the texts (keys and values) go; the order, the dates and Source()
+  /// stay.
+  void ReleaseTexts() {
+    std::vector<char16_t>().swap(_pool);
+    std::vector<std::uint64_t>().swap(_ends);
+    std::vector<char16_t>().swap(_valuePool);
+    std::vector<std::uint64_t>().swap(_valueEnds);
+    _keepValues = false;
+    _valueNumbered = false;
+  }
+  /// Whether the kept values are numbered: equal values have equal numbers,
+  /// different values different ones (only while there are few distinct
+  /// values).
+  bool HasValueNumbers() const { return _valueNumbered; }
+  /// The number of the value at `position`; only when HasValueNumbers().
+  std::uint32_t ValueNumber(int position) const {
+    return static_cast<std::uint32_t>(At(position).key);
+  }
+  /// The 1-based position of the result at `position` in the list the keys
+  /// were read from.
+  int Source(int position) const { return static_cast<int>(At(position).index) + 1; }
+  /// Starts fetching what TextKey() and Value() read for `position`, for a
+  /// walk in sorted order that reaches it a little later; nothing outside
+  /// 1..Size().
+  void PrefetchTexts(int position) const {
+    if (position < 1 || position > Size()) return;
+    const std::uint32_t i = At(position).index;
+    const std::uint64_t* ends = _keepValues ? _valueEnds.data() : _ends.data();
+    if (i > 0 && ends) __builtin_prefetch(ends + i - 1);
+  }
+  /// The second step of PrefetchTexts(): the text itself, once its end is at
+  /// hand.
+  void PrefetchText(int position) const {
+    if (position < 1 || position > Size()) return;
+    const std::uint32_t i = At(position).index;
+    const std::vector<char16_t>& pool = _keepValues ? _valuePool : _pool;
+    const std::vector<std::uint64_t>& ends = _keepValues ? _valueEnds : _ends;
+    if (i < ends.size()) __builtin_prefetch(pool.data() + Start(ends, i));
   }
 
  private:
-  friend void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName,
-                          short kind, ResultKeys* keys, bool keepValues,
-                          const Collation* collation);
+  friend void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
+                       short kind, ResultKeys& keys, bool keepValues, const Collation* collation);
   /// Reads the key of every result of `results`, in list order; with
   /// `keepValues` (text only) the values are kept as well. Text keys are the
   /// collation's when `collation` is given and open.
@@ -148,24 +197,45 @@ class ResultKeys {
     return _entries[static_cast<std::size_t>(position - 1)];
   }
   static std::uint32_t Slot(int position) { return static_cast<std::uint32_t>(position - 1); }
+  // An end takes the low 48 bits of its slot; the value ends carry the
+  // value's number above them until the sort has gathered the numbers.
+  static constexpr std::uint64_t kEndMask = (std::uint64_t{1} << 48) - 1;
+  static std::uint64_t Start(const std::vector<std::uint64_t>& ends, std::uint32_t i) {
+    return i == 0 ? 0 : ends[i - 1] & kEndMask;
+  }
   static std::u16string_view View(const std::vector<char16_t>& pool,
                                   const std::vector<std::uint64_t>& ends, std::uint32_t i) {
-    const std::uint64_t start = i == 0 ? 0 : ends[i - 1];
-    return std::u16string_view(pool.data() + start, static_cast<std::size_t>(ends[i] - start));
+    const std::uint64_t start = Start(ends, i);
+    return std::u16string_view(pool.data() + start,
+                               static_cast<std::size_t>((ends[i] & kEndMask) - start));
   }
 
   short _kind = 0;
   bool _keepValues = false;
   const Collation* _collation = nullptr;
   XALString _attributeName;
-  // In the current order; the pools too, once a sort has put them in it, so
-  // that walking the positions walks the pools from start to end.
+  // In sorted order once sorted; the pools stay in list order.
   std::vector<KeyEntry> _entries;
+  std::vector<bool> _runStarts;      // by position, once sorted
   std::vector<char16_t> _pool;       // every text key, one after the other
   std::vector<std::uint64_t> _ends;  // end of each text key in the pool
   std::vector<char16_t> _valuePool;  // the values as given, when kept
   std::vector<std::uint64_t> _valueEnds;
+  bool _numbering = false;      // the value ends carry the values' numbers
+  bool _valueNumbered = false;  // the entries' keys number the values
 };
+
+/// Reads the key of every result of `results` by `attributeName` read as
+/// `kind`, once each, into `keys`, and sorts the keys into the order a stable
+/// sort with CompareResultsByAttribute gives under a sort context of that
+/// attribute and kind; the list itself stays as it is. With `keepValues`
+/// (text only) the values are kept as well. Text sorts by `collation` when it
+/// is given and open, else by the upper-cased text; the keys keep a pointer to
+/// `collation`, which must outlive them. For a value kind other than 1 and 2
+/// nothing is read and `keys` is empty (Kind() 0).
+void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
+              short kind, ResultKeys& keys, bool keepValues = false,
+              const Collation* collation = nullptr);
 
 /// Sorts `results` in place by `attributeName` read as `kind`, reading each
 /// result's key once; the order is the one a stable sort with
@@ -174,8 +244,10 @@ class ResultKeys {
 /// stays as it is. Text sorts by `collation` when it is given and open, else
 /// by the upper-cased text. When `keys` is given it receives the keys in the
 /// new order (Kind() 0 when none were read), with the values themselves when
-/// `keepValues` is set; they keep a pointer to `collation`, which must outlive
-/// them.
+/// `keepValues` is set; their Source() is then where each result was before
+/// the sort, and they keep a pointer to `collation`, which must outlive them.
+/// The groupings use SortKeys, which leaves the list in its order; this one is
+/// for callers that want the list itself sorted.
 void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
                  ResultKeys* keys = nullptr, bool keepValues = false,
                  const Collation* collation = nullptr);

@@ -14,26 +14,35 @@ ValueFiler::ValueFiler(RecordTable& table, const ResultKeys* runs, bool mergePas
   if (_gather && _table.Size() >= 12) StartTail();
 }
 
-XALListValXALBaseUnknown_var* ValueFiler::ListFor(std::u16string_view value, int position) {
-  if (_last && _lastLabel == value) return _last;
+std::vector<int>* ValueFiler::ListFor(std::u16string_view value, int position) {
+  // Positions come in ascending order, and those skipped (null handles) lie
+  // inside a run: a run ends exactly where the sort saw a new key, and a new
+  // key is a new value.
+  const bool newKey = _runs && _runs->StartsRun(position);
+  if (_last && !newKey && _lastLabel == value) return _last;
   if (_tailing) {
-    const std::u16string_view key = _runs->TextKey(position);
-    if (!_runOpen || key != _runKey) {
+    if (!_runOpen || newKey) {
       EndRun();
       _runOpen = true;
-      _runKey = key;
-      _runInTable =
-          std::binary_search(_tableKeys.begin(), _tableKeys.end(), key,
-                             [](std::u16string_view a, std::u16string_view b) { return a < b; });
+      // Keys only rise: once past the table's largest, no run is in it, and
+      // no key needs to be read.
+      _runInTable = false;
+      if (!_pastTable) {
+        const std::u16string_view key = _runs->TextKey(position);
+        _runInTable =
+            std::binary_search(_tableKeys.begin(), _tableKeys.end(), key,
+                               [](std::u16string_view a, std::u16string_view b) { return a < b; });
+        _pastTable = _tableKeys.empty() || CompareTextKeys(key, _largestTableKey) > 0;
+      }
     }
     if (_runInTable) {
-      if (LegendGroup* record = Find(value)) return Use(&record->Objects(), record->Label().Std());
+      if (LegendGroup* record = Find(value)) return Use(&record->Members(), record->Label().Std());
     }
     return TailListFor(value);
   }
   LegendGroup* record = FindOrInsert(value);
   if (!record) return nullptr;
-  XALListValXALBaseUnknown_var* list = Use(&record->Objects(), record->Label().Std());
+  std::vector<int>* list = Use(&record->Members(), record->Label().Std());
   if (_gather && _table.Size() >= 12) StartTail();
   return list;
 }
@@ -58,14 +67,16 @@ void ValueFiler::StartTail() {
   for (int p = 0; p < _table.Size(); ++p)
     _tableKeys.push_back(_runs->TextKeyOf(_table.Get(p)->Label().Std()));
   std::sort(_tableKeys.begin(), _tableKeys.end());
+  for (const std::u16string& key : _tableKeys)
+    if (CompareTextKeys(key, _largestTableKey) > 0) _largestTableKey = key;
 }
 
-XALListValXALBaseUnknown_var* ValueFiler::TailListFor(std::u16string_view value) {
+std::vector<int>* ValueFiler::TailListFor(std::u16string_view value) {
   if (_run.empty()) {
     // While a run has one value, its objects go straight to the tail.
     _run.push_back({value, {}});
     _runDirect = true;
-    _runDirectStart = _tail.Size();
+    _runDirectStart = _tail.size();
     return Use(&_tail, value);
   }
   std::size_t i = 0;
@@ -77,13 +88,13 @@ XALListValXALBaseUnknown_var* ValueFiler::TailListFor(std::u16string_view value)
   }
   if (i < _run.size()) {
     if (i == 0 && _runDirect) return Use(&_tail, value);
-    return Use(&_run[i].objects, value);
+    return Use(&_run[i].members, value);
   }
   if (_runDirect) {
     // A second value in the run: the first one's objects get a list.
-    XALListValXALBaseUnknown_var& first = _run.front().objects;
-    for (int k = _runDirectStart + 1; k <= _tail.Size(); ++k) first.Append(std::move(_tail[k]));
-    _tail.Size(_runDirectStart);
+    std::vector<int>& first = _run.front().members;
+    first.assign(_tail.begin() + static_cast<std::ptrdiff_t>(_runDirectStart), _tail.end());
+    _tail.resize(_runDirectStart);
     _runDirect = false;
   }
   _run.push_back({value, {}});
@@ -93,15 +104,14 @@ XALListValXALBaseUnknown_var* ValueFiler::TailListFor(std::u16string_view value)
     else
       _runIndex.emplace(value, _run.size() - 1);
   }
-  return Use(&_run.back().objects, value);
+  return Use(&_run.back().members, value);
 }
 
 void ValueFiler::EndRun() {
   if (_run.empty()) return;
   if (!_runDirect) {
-    for (TailRecord& record : _run) {
-      for (int k = 1; k <= record.objects.Size(); ++k) _tail.Append(std::move(record.objects[k]));
-    }
+    for (const TailRecord& record : _run)
+      _tail.insert(_tail.end(), record.members.begin(), record.members.end());
   }
   if (_tailRecords == 0) _firstTailLabel = _run.front().label;
   _lastTailLabel = _run.back().label;

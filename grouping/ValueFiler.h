@@ -16,8 +16,9 @@ namespace lumgroup {
 
 class ResultKeys;
 
-/// Files handles under values into the records of a table. Consecutive
-/// objects mostly share their value, so the list filed last is tried first.
+/// Files results, by their sorted positions, under values into the records of
+/// a table. Consecutive objects mostly share their value, so the list filed
+/// last is tried first.
 ///
 /// Given the keys of a sorted list (`runs`), and with the records past the
 /// twelfth to be merged, it keeps no record for those: the table stops
@@ -32,17 +33,17 @@ class ValueFiler {
   /// with their values); they must outlive the filer.
   ValueFiler(RecordTable& table, const ResultKeys* runs, bool mergePastTwelve);
 
-  /// The list to append the handles of `value` (the value at `position`) to;
-  /// null only when a new record cannot be allocated.
-  XALListValXALBaseUnknown_var* ListFor(std::u16string_view value, int position);
+  /// The list to append the positions of `value` (the value at `position`,
+  /// the first of them) to; null only when a new record cannot be allocated.
+  std::vector<int>* ListFor(std::u16string_view value, int position);
 
   /// Ends the last run; then the tail is complete.
   void Finish() { EndRun(); }
 
   /// How many values went to the tail instead of a record.
   int TailRecords() const { return _tailRecords; }
-  /// The tail's handles, value after value in record order.
-  XALListValXALBaseUnknown_var& Tail() { return _tail; }
+  /// The tail's positions, value after value in record order.
+  std::vector<int>& Tail() { return _tail; }
   /// The first and the last value of the tail; valid while the keys live.
   std::u16string_view FirstTailLabel() const { return _firstTailLabel; }
   std::u16string_view LastTailLabel() const { return _lastTailLabel; }
@@ -50,10 +51,10 @@ class ValueFiler {
  private:
   struct TailRecord {
     std::u16string_view label;
-    XALListValXALBaseUnknown_var objects;
+    std::vector<int> members;
   };
 
-  XALListValXALBaseUnknown_var* Use(XALListValXALBaseUnknown_var* list, std::u16string_view label) {
+  std::vector<int>* Use(std::vector<int>* list, std::u16string_view label) {
     _last = list;
     _lastLabel = label;
     return list;
@@ -61,25 +62,26 @@ class ValueFiler {
   LegendGroup* Find(std::u16string_view value) const;
   LegendGroup* FindOrInsert(std::u16string_view value);
   void StartTail();
-  XALListValXALBaseUnknown_var* TailListFor(std::u16string_view value);
+  std::vector<int>* TailListFor(std::u16string_view value);
   void EndRun();
 
   RecordTable& _table;
   const ResultKeys* _runs;
   const bool _gather;
-  XALListValXALBaseUnknown_var* _last = nullptr;
+  std::vector<int>* _last = nullptr;
   std::u16string_view _lastLabel;
 
   bool _tailing = false;
   std::vector<std::u16string> _tableKeys;  // sorted
+  std::u16string _largestTableKey;         // in the order of the sort
+  bool _pastTable = false;                 // the keys have passed the largest
   bool _runOpen = false;
-  std::u16string_view _runKey;
   bool _runInTable = false;
   std::deque<TailRecord> _run;  // stable addresses while it grows
   std::unordered_map<std::u16string_view, std::size_t> _runIndex;
   bool _runDirect = false;
-  int _runDirectStart = 0;
-  XALListValXALBaseUnknown_var _tail;
+  std::size_t _runDirectStart = 0;
+  std::vector<int> _tail;
   int _tailRecords = 0;
   std::u16string_view _firstTailLabel;
   std::u16string_view _lastTailLabel;

@@ -3,37 +3,30 @@
 #include "grouping/ValueGroups.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
-#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "grouping/BubbleGroupMaking.h"
 #include "grouping/ChunkGroups.h"
+#include "grouping/LentHandles.h"
 #include "grouping/ResultSort.h"
 #include "grouping/ValueFiler.h"
 
 namespace lumgroup {
 namespace {
 
-// The handle at `i`: a copy from a list that stays, taken over from one that
-// is used up.
-template <class List>
-XALBaseUnknown_var Take(List& results, int i) {
-  if constexpr (std::is_const_v<List>)
-    return results[i];
-  else
-    return std::move(results[i]);
-}
-
 XALUnicodeString Text(std::u16string_view view) {
   return XALUnicodeString(view.data(), static_cast<int>(view.size()));
 }
 
-// `keys`, when given, are those of the sort that ordered `results`, with
-// their values: the values are taken from them instead of being read again,
-// and they are used up once every result is filed.
-template <class List>
-HRESULT CollectValues(List& results, ResultKeys* keys, int groupCount,
+// `results` stays in its own order; `keys`, when given, are those of the sort
+// that ordered them, with their values: position p of the sort is list
+// position keys->Source(p), and the values are taken from the keys instead of
+// being read again. Without keys the list is in sorted order itself. The
+// handles are lent to each group as it is made and come back after it.
+HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, int groupCount,
                       const XALString& attributeName, const TitleKeys& titleKeys,
                       XALILUMBubbleQueryDeco* deco, XALListValXALBaseUnknown_var& groups,
                       RecordTable& table, bool mergePastTwelve, int* firstRecordGroup) {
@@ -41,6 +34,8 @@ HRESULT CollectValues(List& results, ResultKeys* keys, int groupCount,
   const int n = results.Size();
   ValueFiler filer(table, keys, mergePastTwelve);
   bool complete = true;
+  auto source = [keys](int position) { return keys ? keys->Source(position) : position; };
+  const bool numbered = keys && keys->HasValueNumbers();
   // The value at `position`: kept by the sort, or read into `buffer`.
   auto valueAt = [&](int position, XALUnicodeString& buffer) -> std::u16string_view {
     if (keys) return keys->Value(position);
@@ -73,31 +68,61 @@ HRESULT CollectValues(List& results, ResultKeys* keys, int groupCount,
       const std::u16string_view endValue = valueAt(end, endBuffer);
       if (firstValue == endValue && oneValue(first, end, firstValue)) {
         // The whole chunk goes under the ends' value.
-        if (XALListValXALBaseUnknown_var* objects = filer.ListFor(firstValue, first)) {
-          objects->Reserve(objects->Size() + end - first + 1);
-          for (int i = first; i <= end; ++i) objects->Append(Take(results, i));
+        if (std::vector<int>* members = filer.ListFor(firstValue, first)) {
+          for (int i = first; i <= end; ++i) members->push_back(i);
         } else {
           complete = false;
         }
         continue;
       }
+      // The list the last position went to, and its value's number: a
+      // position with that number goes there too without its text being
+      // read (the texts lie in list order, so reading them here is reading
+      // at random).
+      std::vector<int>* last = nullptr;
+      std::uint32_t lastNumber = 0;
       for (int i = first; i <= end; ++i) {
-        if (!results[i]) continue;
+        if (keys) {
+          if (!numbered) {
+            keys->PrefetchTexts(i + 32);
+            keys->PrefetchText(i + 16);
+          }
+          PrefetchHandle(results, source(std::min(i + 16, n)));
+        }
+        // A null handle gives no attributes: only then is the handle looked at.
+        if ((!keys || !keys->HasAttributes(i)) && !results[source(i)]) continue;
+        if (last && numbered && keys->ValueNumber(i) == lastNumber) {
+          last->push_back(i);
+          continue;
+        }
         // An object without attributes is filed under the empty value, which
         // is where it sorted.
-        if (XALListValXALBaseUnknown_var* objects = filer.ListFor(valueAt(i, firstBuffer), i))
-          objects->Append(Take(results, i));
-        else
+        last = filer.ListFor(valueAt(i, firstBuffer), i);
+        if (last) {
+          last->push_back(i);
+          if (numbered) lastNumber = keys->ValueNumber(i);
+        } else {
           complete = false;
+        }
       }
     }
   }
   filer.Finish();
-  // The keys (and the tail's labels in them) are done with: copy the labels
-  // and let the keys go before the groups are made.
+  // The texts (and the tail's labels in them) are done with: copy the labels
+  // and let the texts go before the groups are made.
   const XALUnicodeString firstTail = Text(filer.FirstTailLabel());
   const XALUnicodeString lastTail = Text(filer.LastTailLabel());
-  if (keys) *keys = ResultKeys();
+  if (keys) keys->ReleaseTexts();
+
+  // Makes one group of the results at the sorted `members`, titled by
+  // `value` and `secondValue`; false when it has members but was not made.
+  auto makeGroup = [&](const std::vector<int>& members, const XALUnicodeString& value,
+                       const XALUnicodeString& secondValue) {
+    const LentHandles lent(results, keys, members);
+    const int before = groups.Size();
+    MakeGroup(titleKeys, value, secondValue, deco, groups, lent.Objects());
+    return groups.Size() != before || members.empty();
+  };
 
   // One group per record, in table order; past the twelfth they merge.
   const int records = table.Size();
@@ -109,35 +134,31 @@ HRESULT CollectValues(List& results, ResultKeys* keys, int groupCount,
   for (int p = 0; p < single; ++p) {
     LegendGroup* record = table.Get(p);
     const int before = groups.Size();
-    MakeGroup(titleKeys, record->Label(), none, deco, groups, record->Objects());
-    // A record without objects (a seeded one that got none) makes no group.
-    if (groups.Size() == before && record->Objects().Size() != 0) complete = false;
+    // A record without members (a seeded one that got none) makes no group.
+    complete = makeGroup(record->Members(), record->Label(), none) && complete;
     if (p == 0 && firstRecordGroup && groups.Size() > before) *firstRecordGroup = groups.Size();
   }
   if (merge) {
     // The records from the thirteenth on, in table order, then the tail.
-    XALListValXALBaseUnknown_var merged;
+    std::vector<int> merged;
     if (records > 12) {
-      int total = filer.Tail().Size();
-      for (int p = 12; p < records; ++p) total += table.Get(p)->Objects().Size();
-      merged.Reserve(total);
+      std::size_t total = filer.Tail().size();
+      for (int p = 12; p < records; ++p) total += table.Get(p)->Members().size();
+      merged.reserve(total);
       for (int p = 12; p < records; ++p) {
-        XALListValXALBaseUnknown_var& objects = table.Get(p)->Objects();
-        for (int i = 1; i <= objects.Size(); ++i) merged.Append(std::move(objects[i]));
-        objects = XALListValXALBaseUnknown_var();
+        std::vector<int>& members = table.Get(p)->Members();
+        merged.insert(merged.end(), members.begin(), members.end());
+        std::vector<int>().swap(members);
       }
-      XALListValXALBaseUnknown_var& tail = filer.Tail();
-      for (int i = 1; i <= tail.Size(); ++i) merged.Append(std::move(tail[i]));
-      tail = XALListValXALBaseUnknown_var();
+      merged.insert(merged.end(), filer.Tail().begin(), filer.Tail().end());
+      std::vector<int>().swap(filer.Tail());
     } else {
-      merged = std::move(filer.Tail());
+      merged.swap(filer.Tail());
     }
     const XALUnicodeString& value = records > 12 ? table.Get(12)->Label() : firstTail;
     const XALUnicodeString& secondValue =
         tailRecords > 0 ? lastTail : table.Get(records - 1)->Label();
-    const int before = groups.Size();
-    MakeGroup(titleKeys, value, secondValue, deco, groups, merged);
-    if (groups.Size() == before && merged.Size() != 0) complete = false;
+    complete = makeGroup(merged, value, secondValue) && complete;
   }
 
   table.Clear();
@@ -146,15 +167,19 @@ HRESULT CollectValues(List& results, ResultKeys* keys, int groupCount,
 
 }  // namespace
 
-HRESULT CollectSortedValueGroups(XALListValXALBaseUnknown_var&& results, ResultKeys&& keys,
+HRESULT CollectSortedValueGroups(XALListValXALBaseUnknown_var& results, ResultKeys&& keys,
                                  int groupCount, const XALString& attributeName,
                                  const TitleKeys& titleKeys, XALILUMBubbleQueryDeco* deco,
                                  XALListValXALBaseUnknown_var& groups, RecordTable& table,
                                  bool mergePastTwelve, int* firstRecordGroup) {
   const bool usable = keys.Kind() == XALLUMValueText && keys.HasValues() &&
                       keys.AttributeName() == attributeName && keys.Size() == results.Size();
-  return CollectValues(results, usable ? &keys : nullptr, groupCount, attributeName, titleKeys,
-                       deco, groups, table, mergePastTwelve, firstRecordGroup);
+  if (usable)
+    return CollectValues(results, &keys, groupCount, attributeName, titleKeys, deco, groups, table,
+                         mergePastTwelve, firstRecordGroup);
+  // Keys that do not serve: the list must be in sorted order already.
+  return CollectValues(results, nullptr, groupCount, attributeName, titleKeys, deco, groups, table,
+                       mergePastTwelve, firstRecordGroup);
 }
 
 }  // namespace lumgroup
@@ -164,7 +189,9 @@ HRESULT CollectValueGroups(const XALListValXALBaseUnknown_var& results, int grou
                            const XALString& attributeKey, XALILUMBubbleQueryDeco* deco,
                            XALListValXALBaseUnknown_var& groups, lumgroup::RecordTable& table,
                            byte mergeSwitch) {
-  return lumgroup::CollectValues(results, nullptr, groupCount, attributeName,
+  // The groups are lent the handles of a copy; `results` stays as it is.
+  XALListValXALBaseUnknown_var lent = results;
+  return lumgroup::CollectValues(lent, nullptr, groupCount, attributeName,
                                  lumgroup::TitleKeys{spanKey, attributeKey}, deco, groups, table,
                                  mergeSwitch == 1, nullptr);
 }

@@ -10,25 +10,27 @@ namespace lumgroup {
 
 class ResultKeys;
 
-/// Files `results`, as SortResults ordered them with `keys` (read with their
+/// Files `results`, in the order SortKeys gave `keys` (read with their
 /// values), by value into records of `table` (which may come seeded, e.g.
 /// with an empty-label record that must come first), then makes one group per
 /// record that holds objects, in table order; with `mergePastTwelve` the
 /// records past the twelfth merge into one last group. The values are taken
 /// from the keys rather than read again, and the values past the twelfth
 /// record are gathered run by run of equal keys without a record each. The
-/// list is walked in twelve chunks of ChunkSize positions: a chunk whose end
-/// values are equal is filed whole with one lookup; any other chunk object by
-/// object, an object without attributes under the empty value and a null
-/// handle nowhere. `results` and `keys` are used up (the handles move into
-/// the groups' lists); keys of another attribute or kind, or without values,
-/// are not used. The table is cleared. When `firstRecordGroup` is given it
-/// receives the 1-based position in `groups` of the group made from the
-/// table's first record, or 0 when that record made none. Gives S_OK, or
-/// E_FAIL when a group that has objects could not be made (the decoration
-/// gave no group, or no handle for it, or a record could not be allocated):
-/// then `groups` holds only some of the groups.
-HRESULT CollectSortedValueGroups(XALListValXALBaseUnknown_var&& results, ResultKeys&& keys,
+/// sorted results are walked in twelve chunks of ChunkSize positions: a chunk
+/// whose end values are equal is filed whole with one lookup; any other chunk
+/// object by object, an object without attributes under the empty value and
+/// a null handle nowhere. `results` stays in its own order: each group is
+/// lent its handles while it is made, and they come back after, so that the
+/// list releases them in its order. `keys` are used up; keys of another
+/// attribute or kind, or without values, are not used, and `results` must
+/// then be in sorted order itself. The table is cleared. When
+/// `firstRecordGroup` is given it receives the 1-based position in `groups`
+/// of the group made from the table's first record, or 0 when that record
+/// made none. Gives S_OK, or E_FAIL when a group that has objects could not
+/// be made (the decoration gave no group, or no handle for it, or a record
+/// could not be allocated): then `groups` holds only some of the groups.
+HRESULT CollectSortedValueGroups(XALListValXALBaseUnknown_var& results, ResultKeys&& keys,
                                  int groupCount, const XALString& attributeName,
                                  const TitleKeys& titleKeys, XALILUMBubbleQueryDeco* deco,
                                  XALListValXALBaseUnknown_var& groups, RecordTable& table,

@@ -1,21 +1,25 @@
 // The four groupings, the activation of a legend extension's attribute (one
 // fetch of the results serves the extension's name and the grouping by
-// value) and the result sort at 10^3 to 10^6 results, beside a floor of the
-// same kind: read each value once, turn it into its key (the
-// upper-cased text, or the date), std::sort the keys and split the runs in
-// one pass. At the end the program prints the table of targets: each
-// grouping within 1.5x its floor at 10^5 and 10^6 results, time(10^6) /
-// time(10^5) at most 13, and at most 160 bytes of peak memory per result
+// value) and the result sort at 10^3 to 10^6 results, beside two floors of
+// the same kind. The key-sort floor reads each value once, turns it into its
+// key (the upper-cased text, or the date), std::sorts the keys and splits the
+// runs in one pass. The read-once floor reads each value once and does
+// nothing else: no grouping can go below it. At the end the program prints
+// the table of targets: each grouping within 1.0x its key-sort floor at 10^5
+// and 10^6 results and within 3x its read-once floor at 10^6, time(10^6) /
+// time(10^5) at most 12.5, and at most 160 bytes of peak memory per result
 // beyond the results themselves at 10^6. The value, lock and name groupings
 // and the sort also run with the French catalogs, whose collation orders the
-// text ("value-fr" ...), held against a floor that makes each value's ICU
-// sort key instead of upper-casing it ("floor-fr").
+// text ("value-fr" ...), held against a key-sort floor that makes each value's
+// ICU sort key instead of upper-casing it ("floor-fr").
 //
-//   build/bench/bench_grouping --benchmark_repetitions=3   # everything, best of 3
-//   build/bench/bench_grouping --benchmark_filter=/1000$   # one size
+//   build/bench/bench_grouping                        # everything, 3 rounds
+//   build/bench/bench_grouping --rounds=5             # 5 rounds
+//   build/bench/bench_grouping --benchmark_filter=/1000/   # one size
 //
-// The table takes the fastest of the repetitions, which keeps out most of
-// what other programs on the machine cost.
+// Every benchmark of one shape and size runs once per round, the rounds one
+// after the other, so that what other programs on the machine cost falls on
+// all of them alike; the table takes the median of the rounds.
 //
 // Peak memory counts the bytes that the global operator new hands out (as
 // malloc_usable_size gives them), from right before one grouping call to its
@@ -331,6 +335,8 @@ enum class Subject {
   Sort,
   FloorText,
   FloorDate,
+  ReadText,
+  ReadDate,
   ValueFr,
   LockFr,
   NameFr,
@@ -341,17 +347,26 @@ enum class Subject {
 struct SubjectInfo {
   Subject subject;
   const char* name;
-  const char* floor;  // the floor it is held against, or null
+  const char* floor;     // the key-sort floor it is held against, or null
+  const char* readOnce;  // the read-once floor it is held against, or null
 };
 const SubjectInfo kSubjects[] = {
-    {Subject::Value, "value", "floor-text"},     {Subject::Chunks, "chunks", "floor-text"},
-    {Subject::Lock, "lock", "floor-text"},       {Subject::Date, "date", "floor-date"},
-    {Subject::Name, "name", "floor-text"},       {Subject::Custom, "custom", "floor-text"},
-    {Subject::Sort, "sort", nullptr},
-    {Subject::FloorText, "floor-text", nullptr}, {Subject::FloorDate, "floor-date", nullptr},
-    {Subject::ValueFr, "value-fr", "floor-fr"},  {Subject::LockFr, "lock-fr", "floor-fr"},
-    {Subject::NameFr, "name-fr", "floor-fr"},    {Subject::SortFr, "sort-fr", nullptr},
-    {Subject::FloorFr, "floor-fr", nullptr},
+    {Subject::Value, "value", "floor-text", "read-text"},
+    {Subject::Chunks, "chunks", "floor-text", "read-text"},
+    {Subject::Lock, "lock", "floor-text", "read-text"},
+    {Subject::Date, "date", "floor-date", "read-date"},
+    {Subject::Name, "name", "floor-text", "read-text"},
+    {Subject::Custom, "custom", "floor-text", "read-text"},
+    {Subject::Sort, "sort", nullptr, nullptr},
+    {Subject::FloorText, "floor-text", nullptr, nullptr},
+    {Subject::FloorDate, "floor-date", nullptr, nullptr},
+    {Subject::ReadText, "read-text", nullptr, nullptr},
+    {Subject::ReadDate, "read-date", nullptr, nullptr},
+    {Subject::ValueFr, "value-fr", "floor-fr", "read-text"},
+    {Subject::LockFr, "lock-fr", "floor-fr", "read-text"},
+    {Subject::NameFr, "name-fr", "floor-fr", "read-text"},
+    {Subject::SortFr, "sort-fr", nullptr, nullptr},
+    {Subject::FloorFr, "floor-fr", nullptr, nullptr},
 };
 
 bool Collated(Subject subject) {
@@ -409,16 +424,35 @@ HRESULT RunGrouping(Subject subject, XALLUMBubbleCompassLegendBubble& entry) {
   }
 }
 
-// The floor: each value read once and keyed, the keys sorted with std::sort,
-// the runs of equal keys counted in one pass.
+// The value of `attr` that `object` gives, read as every floor reads it.
+XALUnicodeString ReadValue(const XALBaseUnknown_var& object, const XALString& attr) {
+  XALUnicodeString value;
+  if (auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(object.get()))
+    attributes->GetAttributeValue(attr, value);
+  return value;
+}
+
+// The read-once floor: each value read once, and only its length kept.
+std::size_t ReadOnce(const XALListValXALBaseUnknown_var& results, const XALString& attr) {
+  std::size_t units = 0;
+  for (int i = 1; i <= results.Size(); ++i) units += ReadValue(results[i], attr).Std().size();
+  return units;
+}
+std::size_t ReadText(const XALListValXALBaseUnknown_var& results) {
+  return ReadOnce(results, XALString("V_version"));
+}
+std::size_t ReadDate(const XALListValXALBaseUnknown_var& results) {
+  return ReadOnce(results, XALString("C_modified"));
+}
+
+// The key-sort floor: each value read once and keyed, the keys sorted with
+// std::sort, the runs of equal keys counted in one pass.
 std::size_t FloorText(const XALListValXALBaseUnknown_var& results) {
   const XALString attr("V_version");
   std::vector<std::u16string> keys;
   keys.reserve(static_cast<std::size_t>(results.Size()));
   for (int i = 1; i <= results.Size(); ++i) {
-    XALUnicodeString value;
-    if (auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(results[i].get()))
-      attributes->GetAttributeValue(attr, value);
+    XALUnicodeString value = ReadValue(results[i], attr);
     value.ToUpper();
     keys.push_back(value.Std());
   }
@@ -464,11 +498,8 @@ std::size_t FloorDate(const XALListValXALBaseUnknown_var& results) {
   std::vector<std::int64_t> keys;
   keys.reserve(static_cast<std::size_t>(results.Size()));
   for (int i = 1; i <= results.Size(); ++i) {
-    XALUnicodeString value;
-    if (auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(results[i].get()))
-      attributes->GetAttributeValue(attr, value);
     std::int64_t seconds = 0;
-    value.ConvertToNum(&seconds, "%ld");
+    ReadValue(results[i], attr).ConvertToNum(&seconds, "%ld");
     keys.push_back(seconds);
   }
   std::sort(keys.begin(), keys.end(), std::greater<>());
@@ -483,9 +514,12 @@ void Bench(benchmark::State& state, Subject subject, Shape shape, int n) {
   const double count = static_cast<double>(n);
 
   if (subject == Subject::FloorText || subject == Subject::FloorDate ||
+      subject == Subject::ReadText || subject == Subject::ReadDate ||
       subject == Subject::FloorFr) {
     const auto floor = subject == Subject::FloorText   ? FloorText
                        : subject == Subject::FloorDate ? FloorDate
+                       : subject == Subject::ReadText  ? ReadText
+                       : subject == Subject::ReadDate  ? ReadDate
                                                        : FloorFr;
     MeasurePeak(state, n, [&] { benchmark::DoNotOptimize(floor(results)); });
     for (auto _ : state) benchmark::DoNotOptimize(floor(results));
@@ -549,11 +583,24 @@ void Bench(benchmark::State& state, Subject subject, Shape shape, int n) {
 // The table of targets.
 
 struct Measure {
-  double seconds = 0;         // the fastest repetition
-  double bytesPerResult = 0;  // as malloc gives them
+  std::vector<double> seconds;  // one per round (and repetition)
+  double bytesPerResult = 0;    // as malloc gives them
   double requestedPerResult = 0;
   double readsPerResult = 0;
+  double Median() const {
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t half = sorted.size() / 2;
+    return sorted.size() % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
+  }
 };
+
+// The name of a benchmark without its round and repetition.
+std::string BaseName(std::string name) {
+  for (const char* suffix : {"/repeats:", "/round:"})
+    if (const auto cut = name.find(suffix); cut != std::string::npos) name.resize(cut);
+  return name;
+}
 
 class TargetReporter : public benchmark::ConsoleReporter {
  public:
@@ -562,12 +609,8 @@ class TargetReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
-      std::string name = run.benchmark_name();
-      if (const auto cut = name.find("/repeats:"); cut != std::string::npos) name.resize(cut);
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      auto [it, fresh] = measures.try_emplace(name);
-      Measure& m = it->second;
-      if (fresh || seconds < m.seconds) m.seconds = seconds;
+      Measure& m = measures[BaseName(run.benchmark_name())];
+      m.seconds.push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
       auto counter = [&run](const char* key) {
         auto found = run.counters.find(key);
         return found == run.counters.end() ? 0.0 : found->second.value;
@@ -583,9 +626,10 @@ class TargetReporter : public benchmark::ConsoleReporter {
     bool met = true;
     int rows = 0;
     std::printf(
-        "\n| grouping | shape | ms at 10^5 | ms at 10^6 | x floor at 10^5 | x floor at 10^6 |"
-        " t(10^6) / t(10^5) | bytes per result at 10^6 (requested) | targets |\n"
-        "|---|---|---|---|---|---|---|---|---|\n");
+        "\n| grouping | shape | ms at 10^5 | ms at 10^6 | x key-sort floor at 10^5 |"
+        " x key-sort floor at 10^6 | x read-once floor at 10^6 | t(10^6) / t(10^5) |"
+        " bytes per result at 10^6 (requested) | targets |\n"
+        "|---|---|---|---|---|---|---|---|---|---|\n");
     for (const SubjectInfo& s : kSubjects) {
       if (!s.floor) continue;
       for (Shape shape : kShapes) {
@@ -593,16 +637,20 @@ class TargetReporter : public benchmark::ConsoleReporter {
         const Measure* large = At(s.name, shape, 1000000);
         const Measure* floorSmall = At(s.floor, shape, 100000);
         const Measure* floorLarge = At(s.floor, shape, 1000000);
-        if (!small || !large || !floorSmall || !floorLarge) continue;
-        const double rs = small->seconds / floorSmall->seconds;
-        const double rl = large->seconds / floorLarge->seconds;
-        const double scale = large->seconds / small->seconds;
-        const bool ok = rs <= 1.5 && rl <= 1.5 && scale <= 13.0 && large->bytesPerResult <= 160.0;
+        const Measure* readLarge = At(s.readOnce, shape, 1000000);
+        if (!small || !large || !floorSmall || !floorLarge || !readLarge) continue;
+        const double rs = small->Median() / floorSmall->Median();
+        const double rl = large->Median() / floorLarge->Median();
+        const double rr = large->Median() / readLarge->Median();
+        const double scale = large->Median() / small->Median();
+        const bool ok =
+            rs <= 1.0 && rl <= 1.0 && rr <= 3.0 && scale <= 12.5 && large->bytesPerResult <= 160.0;
         met = met && ok;
         ++rows;
-        std::printf("| %s | %s | %.1f | %.1f | %.2f | %.2f | %.2f | %.0f (%.0f) | %s |\n", s.name,
-                    ShapeName(shape), small->seconds * 1e3, large->seconds * 1e3, rs, rl, scale,
-                    large->bytesPerResult, large->requestedPerResult, ok ? "met" : "MISSED");
+        std::printf("| %s | %s | %.1f | %.1f | %.2f | %.2f | %.2f | %.2f | %.0f (%.0f) | %s |\n",
+                    s.name, ShapeName(shape), small->Median() * 1e3, large->Median() * 1e3, rs, rl,
+                    rr, scale, large->bytesPerResult, large->requestedPerResult,
+                    ok ? "met" : "MISSED");
       }
     }
     std::printf(
@@ -615,8 +663,8 @@ class TargetReporter : public benchmark::ConsoleReporter {
         const Measure* floorLarge = At("floor-text", shape, 1000000);
         if (!small || !large || !floorLarge) continue;
         std::printf("| %s %s | %.1f | %.1f | %.2f | %.2f |\n", sort, ShapeName(shape),
-                    small->seconds * 1e3, large->seconds * 1e3,
-                    large->seconds / floorLarge->seconds, large->readsPerResult);
+                    small->Median() * 1e3, large->Median() * 1e3,
+                    large->Median() / floorLarge->Median(), large->readsPerResult);
       }
     }
     if (rows == 0)
@@ -635,17 +683,35 @@ class TargetReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Measure> measures;
 };
 
+// Takes --rounds=N out of the arguments; 3 when it is not given.
+int TakeRounds(int& argc, char** argv) {
+  int rounds = 3;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.rfind("--rounds=", 0) == 0)
+      rounds = std::max(1, std::atoi(argument.c_str() + 9));
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  return rounds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int rounds = TakeRounds(argc, argv);
   lumref::RegisterLegendExtension(kExtension, {{"V_version", XALUnicodeString("Version"), 28, 2}});
   for (Shape shape : kShapes) {
     for (int n : kSizes) {
-      for (const SubjectInfo& s : kSubjects) {
-        const std::string name =
-            std::string(s.name) + "/" + ShapeName(shape) + "/" + std::to_string(n);
-        benchmark::RegisterBenchmark(name.c_str(), Bench, s.subject, shape, n)
-            ->Unit(benchmark::kMillisecond);
+      for (int round = 1; round <= rounds; ++round) {
+        for (const SubjectInfo& s : kSubjects) {
+          const std::string name = std::string(s.name) + "/" + ShapeName(shape) + "/" +
+                                   std::to_string(n) + "/round:" + std::to_string(round);
+          benchmark::RegisterBenchmark(name.c_str(), Bench, s.subject, shape, n)
+              ->Unit(benchmark::kMillisecond);
+        }
       }
     }
   }

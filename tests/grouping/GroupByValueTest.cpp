@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "grouping/Groupings.h"
-#include "grouping/ValueGroups.h"
 #include "grouping/ResultSort.h"
+#include "grouping/ValueGroups.h"
 #include "tests/grouping/GroupingFixture.h"
 
 namespace {
@@ -208,6 +208,36 @@ TEST_F(GroupByValueTest, CollectValueGroupsReadsOnlyTheEndsOfLongRuns) {
   EXPECT_EQ(static_cast<lumref::BubbleGroup*>(groups[1].get())->Objects().Size(), 600);
 }
 
+// The pending results of `scope` in the comparator's order, once they are
+// committed to its bubble.
+XALListValXALBaseUnknown_var CommitSorted(lumotest::BubbleScope& scope,
+                                          XALLUMBubbleCompassLegendBubble& entry) {
+  XALListValXALBaseUnknown_var sorted = scope.Pending();
+  scope.Commit();
+  lumgroup::SortContextScope context(entry);
+  sorted.QuickSort(CompareResultsByAttribute);
+  return sorted;
+}
+
+// Groups the bubble of `scope` by value and checks that it gives the groups
+// that filing every value of `sorted` (its results in sorted order) into a
+// record of its own gives.
+void ExpectFilingEveryValue(lumotest::BubbleScope& scope,
+                            const XALListValXALBaseUnknown_var& sorted,
+                            XALLUMBubbleCompassLegendBubble& entry, int groupCount, byte merge) {
+  lumotest::BubbleScope other;
+  XALListValXALBaseUnknown_var expected;
+  lumgroup::RecordTable table;
+  CollectValueGroups(sorted, groupCount, kAttr, "South_VersionMs", "South_Version", &other.Deco(),
+                     expected, table, merge);
+  other.Deco().SetGroups(expected);
+
+  const lumref::BubbleViewScope showing(&scope.View());
+  ASSERT_EQ(GroupByValue(entry, kAttr, "South_VersionMs", "South_Version", 1, merge), S_OK);
+  EXPECT_EQ(scope.GroupTitles(), other.GroupTitles());
+  EXPECT_EQ(Objects(scope.Deco()), Objects(other.Deco()));
+}
+
 // Past the twelfth record the grouping gathers the merged values run by run;
 // it must give what filing every value into a record of its own gives.
 TEST_F(GroupByValueTest, MergedValuesMatchFilingEveryValue) {
@@ -235,26 +265,39 @@ TEST_F(GroupByValueTest, MergedValuesMatchFilingEveryValue) {
         scope.AddResult({{kAttr, value.c_str()}});
       }
     }
-    XALListValXALBaseUnknown_var sorted = scope.Pending();
-    scope.Commit();
     auto entry = lumotest::MakeEntry(kAttr, XALLUMValueText);
-    {
-      lumgroup::SortContextScope context(*entry);
-      sorted.QuickSort(CompareResultsByAttribute);
-    }
-    int groupCount = (size + 11) / 12 == 1 ? 2 : (size + 11) / 12;
-    byte merge = 1;
-    lumotest::BubbleScope other;
-    XALListValXALBaseUnknown_var expected;
-    lumgroup::RecordTable table;
-    CollectValueGroups(sorted, groupCount, kAttr, "South_VersionMs", "South_Version", &other.Deco(),
-                       expected, table, merge);
-    other.Deco().SetGroups(expected);
+    const XALListValXALBaseUnknown_var sorted = CommitSorted(scope, *entry);
+    const int groupCount = (size + 11) / 12 == 1 ? 2 : (size + 11) / 12;
+    ExpectFilingEveryValue(scope, sorted, *entry, groupCount, 1);
+  }
+}
 
-    const lumref::BubbleViewScope showing(&scope.View());
-    ASSERT_EQ(GroupByValue(*entry, kAttr, "South_VersionMs", "South_Version", 1, 1), S_OK);
-    EXPECT_EQ(scope.GroupTitles(), other.GroupTitles());
-    EXPECT_EQ(Objects(scope.Deco()), Objects(other.Deco()));
+// With more distinct values than the sort numbers, the values are told
+// apart by their texts; both ways must give what filing every value gives.
+TEST_F(GroupByValueTest, ManyDistinctValuesMatchFilingEveryValue) {
+  std::mt19937 random(9);
+  for (int distinct : {300, 6000}) {
+    SCOPED_TRACE(testing::Message() << distinct << " values, each in two letter cases");
+    lumotest::BubbleScope scope;
+    for (int i = 0; i < 9000; ++i) {
+      const int roll = std::uniform_int_distribution<int>(0, 99)(random);
+      if (roll == 0) {
+        scope.AddNull();
+      } else if (roll == 1) {
+        scope.AddOpaque();
+      } else {
+        const int k = std::uniform_int_distribution<int>(0, distinct - 1)(random);
+        const std::string value = (roll % 2 ? "ab" : "AB") + std::to_string(k);
+        scope.AddResult({{kAttr, value.c_str()}});
+      }
+    }
+    auto entry = lumotest::MakeEntry(kAttr, XALLUMValueText);
+    const XALListValXALBaseUnknown_var sorted = CommitSorted(scope, *entry);
+    for (byte merge : {byte{0}, byte{1}}) {
+      SCOPED_TRACE(merge ? "merged past the twelfth" : "a group per value");
+      ExpectFilingEveryValue(scope, sorted, *entry, 750, merge);
+      scope.Deco().ClearGroups();
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 // reads each result's key once.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -201,6 +203,149 @@ TEST(SortResults, GivesTheStableOrderOfTheComparatorReadingEachValueOnce) {
         if (i > 1) {
           EXPECT_LE(CompareResultsByAttribute(&results[i - 1], &results[i]), 0);
         }
+        if (kind == XALLUMValueText) {
+          EXPECT_EQ(keys.StartsRun(i),
+                    i == 1 || CompareResultsByAttribute(&results[i - 1], &results[i]) != 0);
+        }
+      }
+    }
+  }
+}
+
+// The date of `text` as the host's own reader gives it, preset to 0.
+std::int64_t HostDate(const std::u16string& text) {
+  std::int64_t seconds = 0;
+  XALUnicodeString(text).ConvertToNum(&seconds, "%ld");
+  return seconds;
+}
+
+TEST(ParseDate, ReadsAsTheHostsDecimalReaderDoes) {
+  struct Case {
+    std::u16string text;
+    std::int64_t seconds;
+  };
+  const Case cases[] = {
+      {u"", 0},
+      {u"0", 0},
+      {u"1717243200", 1717243200},
+      {u"2147483648", 2147483648LL},  // past 32 bits
+      {u"-1", -1},
+      {u"+42", 42},
+      {u"-0", 0},
+      {u" 42", 42},
+      {u"42 ", 42},
+      {u"\t\n\v\f\r 7 \r\n", 7},
+      {u"000000000000000000000000123", 123},  // leading zeros beyond 19 digits
+      {u"9223372036854775807", 9223372036854775807LL},
+      {u"9223372036854775808", 0},  // one past the largest
+      {u"-9223372036854775808", -9223372036854775807LL - 1},
+      {u"-9223372036854775809", 0},
+      {u"99999999999999999999", 0},
+      {u"100000000000000000", 100000000000000000LL},  // 10^17, where checking starts
+      {u"922337203685477580", 922337203685477580LL},
+      {u" ", 0},
+      {u"-", 0},
+      {u"+", 0},
+      {u"--1", 0},
+      {u"+-1", 0},
+      {u"- 1", 0},
+      {u"4 2", 0},
+      {u"12a", 0},
+      {u"a12", 0},
+      {u"1.5", 0},
+      {u"1e3", 0},
+      {u"0x10", 0},
+      {u"\u00a012", 0},                // no-break space is not an ASCII space
+      {u"\uff11\uff12", 0},            // full-width digits
+      {u"\u0663", 0},                  // Arabic-Indic digit three
+      {std::u16string(u"1\0", 2), 0},  // a U+0000 after the digits
+      {u"/", 0},                       // the units just below and above the digits
+      {u":", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "text \"" << lumotest::Utf8(XALUnicodeString(c.text)) << "\"");
+    EXPECT_EQ(lumgroup::ParseDate(c.text), c.seconds);
+    EXPECT_EQ(lumgroup::ParseDate(c.text), HostDate(c.text));
+  }
+}
+
+TEST(ParseDate, AgreesWithTheHostsReaderOnRandomTexts) {
+  // Short texts over the units that matter to a decimal reader; long digit
+  // runs reach the 64-bit limits.
+  static const char16_t units[] = {u'0', u'1', u'5', u'8', u'9', u' ',      u'\t',
+                                   u'-', u'+', u'x', u'/', u':', u'\u00a0', u'\u0660'};
+  std::mt19937 random(13);
+  for (int i = 0; i < 20000; ++i) {
+    std::u16string text;
+    const int length = std::uniform_int_distribution<int>(0, 22)(random);
+    const bool digitsOnly = i % 2 == 0;
+    for (int u = 0; u < length; ++u) {
+      const std::size_t pick = std::uniform_int_distribution<std::size_t>(
+          0, digitsOnly ? 4 : std::size(units) - 1)(random);
+      text += units[pick];
+    }
+    if (digitsOnly && i % 4 == 0) text.insert(text.begin(), u'-');
+    SCOPED_TRACE(testing::Message() << "text \"" << lumotest::Utf8(XALUnicodeString(text)) << "\"");
+    ASSERT_EQ(lumgroup::ParseDate(text), HostDate(text));
+  }
+}
+
+// Results in order, backwards or all equal: the sort that sees the order and
+// skips its passes gives the same list as the comparator's stable sort, and
+// still reads every value once.
+TEST(SortResults, GivesTheStableOrderOnOrderedInput) {
+  struct Case {
+    const char* name;
+    short kind;
+    std::vector<std::string> values;
+  };
+  const Case cases[] = {
+      {"text ascending", XALLUMValueText, {"#null", "#opaque", "a", "B", "b", "c", "cc", "D"}},
+      {"text descending, case variants in runs",
+       XALLUMValueText,
+       {"z", "Y", "y", "Y", "x", "abcd", "ABCD", "abc", "#none", "#null"}},
+      {"text descending, keys that share long prefixes",
+       XALLUMValueText,
+       {"abcdefgh2", "abcdefgh1", "ABCDEFGH1", "abcdefgh", "abcd", "abc"}},
+      {"text all equal up to case", XALLUMValueText, {"ab", "AB", "Ab", "aB", "ab"}},
+      {"text all empty", XALLUMValueText, {"#null", "#opaque", "#none", "", "#null"}},
+      {"dates newest first", XALLUMValueDate, {"300", "200", "200", "x", "0", "-5", "#null"}},
+      {"dates oldest first",
+       XALLUMValueDate,
+       {"-5", "#opaque", "0", "0", "100", "100", "9223372036854775807"}},
+      {"dates all equal", XALLUMValueDate, {"7", "7", " 7", "+7", "7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto entry = MakeEntry("A", c.kind);
+    XALListValXALBaseUnknown_var results;
+    int attributed = 0;
+    for (const std::string& v : c.values) {
+      results.Append(MakeResult(v));
+      attributed += v != "#null" && v != "#opaque";
+    }
+    XALListValXALBaseUnknown_var expected = results;
+    lumgroup::SortContextScope context(*entry);
+    expected.QuickSort(CompareResultsByAttribute);
+    lumref::ResultObject::ResetReadCount();
+    lumgroup::ResultKeys keys;
+    lumgroup::SortResults(results, XALString("A"), c.kind, &keys, c.kind == XALLUMValueText);
+    EXPECT_EQ(lumref::ResultObject::ReadCount(), attributed);
+    ASSERT_EQ(results.Size(), expected.Size());
+    for (int i = 1; i <= results.Size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "position " << i);
+      EXPECT_TRUE(results[i] == expected[i]);
+      if (c.kind == XALLUMValueText) {
+        EXPECT_EQ(std::u16string(keys.TextKey(i)),
+                  lumgroup::ReadTextKey(results[i], XALString("A")).Std());
+        XALUnicodeString value;
+        lumgroup::ReadResultValue(results[i], XALString("A"), value);
+        EXPECT_EQ(std::u16string(keys.Value(i)), value.Std());
+        EXPECT_EQ(keys.StartsRun(i),
+                  i == 1 || CompareResultsByAttribute(&results[i - 1], &results[i]) != 0);
+      } else {
+        EXPECT_EQ(keys.DateKey(i), lumgroup::ReadDateKey(results[i], XALString("A")));
       }
     }
   }
@@ -242,6 +387,49 @@ TEST(SortResults, WithACollationGivesTheStableOrderOfTheComparator) {
       }
     }
   }
+}
+
+// Keys that are equal in their first units and differ only by trailing
+// U+0000 units, or by length beyond the units the sort caches, in no order:
+// the sort gives the comparator's stable order and tells each run apart.
+TEST(SortResults, TellsRunsOfKeysThatDifferOnlyInTrailingZeroUnits) {
+  const std::u16string values[] = {std::u16string(u"a\0", 2),
+                                   u"A",
+                                   std::u16string(u"\0", 1),
+                                   u"",
+                                   std::u16string(u"a\0", 2),
+                                   std::u16string(u"\0\0", 2),
+                                   u"a",
+                                   u"ABCDEFGH",
+                                   u"abcdefgh",
+                                   u"ABCDEFG",
+                                   std::u16string(u"abcdefgh\0", 9),
+                                   u"abcd",
+                                   std::u16string(u"\0", 1),
+                                   u"ABCD"};
+  auto entry = MakeEntry("A", XALLUMValueText);
+  XALListValXALBaseUnknown_var results;
+  for (const std::u16string& v : values) {
+    auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+    object->SetAttribute("A", XALUnicodeString(v));
+    results.Append(XALBaseUnknown_var(object));
+  }
+  XALListValXALBaseUnknown_var expected = results;
+  lumgroup::SortContextScope context(*entry);
+  expected.QuickSort(CompareResultsByAttribute);
+  lumgroup::ResultKeys keys;
+  lumgroup::SortResults(results, XALString("A"), XALLUMValueText, &keys);
+  ASSERT_EQ(results.Size(), expected.Size());
+  int runs = 0;
+  for (int i = 1; i <= results.Size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "position " << i);
+    EXPECT_TRUE(results[i] == expected[i]);
+    EXPECT_EQ(keys.StartsRun(i),
+              i == 1 || CompareResultsByAttribute(&results[i - 1], &results[i]) != 0);
+    runs += keys.StartsRun(i);
+  }
+  // "", "\0", "\0\0", "A", "A\0", "ABCD", "ABCDEFG", "ABCDEFGH", "ABCDEFGH\0".
+  EXPECT_EQ(runs, 9);
 }
 
 // The sort is told its attribute and kind; a sort context set meanwhile, for
