@@ -166,6 +166,26 @@ void WarmCatalogs() {
                                 XALUnicodeString());
 }
 
+/// Runs `attempt(0)` (what is made once and kept, such as meta-objects and
+/// the host's tables, is made then), then `attempt(k)` for k = 1, 2, ...
+/// with the k-th allocation failing, until an attempt meets no failure
+/// (`attempt` gives whether one happened). After each: no live component and
+/// no block left behind. `warmCatalogs`: the catalogs an attempt may have
+/// loaded are loaded before the blocks are counted.
+void SweepAttempts(const std::function<bool(long)>& attempt, bool warmCatalogs) {
+  attempt(0);
+  for (long k = 1;; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+    ASSERT_LT(k, kMaxAllocations);
+    const long blocks = lumalloc::LiveBlockCount();
+    const bool failed = attempt(k);
+    if (warmCatalogs) WarmCatalogs();
+    EXPECT_EQ(xalhost::LiveComponentCount(), 0);
+    EXPECT_EQ(lumalloc::LiveBlockCount() - blocks, 0) << "blocks left behind";
+    if (!failed || testing::Test::HasFailure()) break;
+  }
+}
+
 /// Runs `run` on a scene with the k-th allocation failing; gives false (after
 /// saying why) when anything escaped the operation.
 bool RunFailing(Scene& scene, const std::function<void(Scene&)>& run, long k) {
@@ -494,17 +514,7 @@ TEST_F(AllocationFailureSweep, InitCompassThenALegendThroughTheCompass) {
     legend.RemoveAll(1);
     return failed;
   };
-  attempt(0);  // what is made once and kept (meta-objects, the host's tables) is made now
-  for (long k = 1;; ++k) {
-    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
-    ASSERT_LT(k, kMaxAllocations);
-    const long blocks = lumalloc::LiveBlockCount();
-    const bool failed = attempt(k);
-    WarmCatalogs();
-    EXPECT_EQ(xalhost::LiveComponentCount(), 0);
-    EXPECT_EQ(lumalloc::LiveBlockCount() - blocks, 0) << "blocks left behind";
-    if (!failed || testing::Test::HasFailure()) break;
-  }
+  SweepAttempts(attempt, true);
 }
 
 // The model's selection: with any allocation failing, GetSelectedObjects
@@ -561,16 +571,7 @@ TEST_F(AllocationFailureSweep, TheModelsSelection) {
   };
   for (const bool notification : {false, true}) {
     SCOPED_TRACE(notification ? "through the change notification" : "GetSelectedObjects");
-    attempt(0, notification);
-    for (long k = 1;; ++k) {
-      SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
-      ASSERT_LT(k, kMaxAllocations);
-      const long blocks = lumalloc::LiveBlockCount();
-      const bool failed = attempt(k, notification);
-      EXPECT_EQ(xalhost::LiveComponentCount(), 0);
-      EXPECT_EQ(lumalloc::LiveBlockCount() - blocks, 0) << "blocks left behind";
-      if (!failed || testing::Test::HasFailure()) break;
-    }
+    SweepAttempts([&](long k) { return attempt(k, notification); }, false);
   }
 }
 
@@ -613,18 +614,7 @@ TEST_F(AllocationFailureSweep, TheAdaptersTheHostAsksFor) {
     }
     return failed;
   };
-  attempt(0);
-  for (long k = 1;; ++k) {
-    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
-    ASSERT_LT(k, kMaxAllocations);
-    const long blocks = lumalloc::LiveBlockCount();
-    const bool failed = attempt(k);
-    WarmCatalogs();
-    const long leaked = lumalloc::LiveBlockCount() - blocks;
-    EXPECT_EQ(xalhost::LiveComponentCount(), 0);
-    EXPECT_EQ(leaked, 0) << "blocks left behind";
-    if (!failed || testing::Test::HasFailure()) break;
-  }
+  SweepAttempts(attempt, true);
 }
 
 }  // namespace
