@@ -4,10 +4,10 @@
 #include "grouping/ResultSort.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "grouping/Collation.h"
@@ -49,16 +49,73 @@ std::uint64_t TextPrefix(std::u16string_view key, std::size_t offset) {
   return prefix;
 }
 
-// Distinct values and their numbers, looked up by their texts.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::u16string_view text) const {
-    return std::hash<std::u16string_view>()(text);
+// A hash of a text, eight bytes at a time.
+std::uint64_t HashText(std::u16string_view text) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15u ^ text.size();
+  const char16_t* units = text.data();
+  std::size_t left = text.size();
+  for (; left >= 4; left -= 4, units += 4) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, units, sizeof chunk);
+    hash = (hash ^ chunk) * 0xFF51AFD7ED558CCDu;
+    hash ^= hash >> 32;
   }
+  std::uint64_t tail = 0;
+  if (left > 0) std::memcpy(&tail, units, left * sizeof(char16_t));
+  hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53u;
+  return hash ^ (hash >> 29);
+}
+
+// The numbers of the distinct values read so far, found by their texts: an
+// open-addressing table of (tag, number + 1), the tag being the high half of
+// the text's hash, which also picks the first slot tried; the texts
+// themselves are in the keys' value pool.
+class DistinctValues {
+ public:
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
+  // The number of `value` (whose hash is `hash`), or kNone; `text(n)` gives
+  // the text of number n.
+  template <class TextOf>
+  std::uint32_t Find(std::u16string_view value, std::uint64_t hash, TextOf&& text) const {
+    if (_slots.empty()) return kNone;
+    const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = tag & _mask;; i = (i + 1) & _mask) {
+      const std::uint64_t slot = _slots[i];
+      if (slot == 0) return kNone;
+      const std::uint32_t number = static_cast<std::uint32_t>(slot) - 1;
+      if (static_cast<std::uint32_t>(slot >> 32) == tag && text(number) == value) return number;
+    }
+  }
+  // Files `number` under `hash`.
+  void Insert(std::uint64_t hash, std::uint32_t number) {
+    if (2 * (_count + 1) > _slots.size()) Grow();
+    Place((hash & 0xFFFFFFFF00000000u) | (std::uint64_t{number} + 1));
+    ++_count;
+  }
+
+ private:
+  void Place(std::uint64_t slot) {
+    std::size_t i = static_cast<std::size_t>(slot >> 32) & _mask;
+    while (_slots[i] != 0) i = (i + 1) & _mask;
+    _slots[i] = slot;
+  }
+  void Grow() {
+    std::vector<std::uint64_t> old(std::max<std::size_t>(1024, 2 * _slots.size()), 0);
+    old.swap(_slots);
+    _mask = _slots.size() - 1;
+    for (const std::uint64_t slot : old)
+      if (slot != 0) Place(slot);
+  }
+  std::vector<std::uint64_t> _slots;
+  std::size_t _mask = 0;
+  std::size_t _count = 0;
 };
-using ValueNumbers = std::unordered_map<std::u16string, std::uint32_t, TextHash, std::equal_to<>>;
-// More distinct values than this, and they are not numbered.
-constexpr std::size_t kMaxValueIds = 4096;
+
+// While the values are numbered, at most this many distinct ones; past
+// kFewDistinct only while they are at most half the results read.
+constexpr std::size_t kMostDistinct = 65536;
+constexpr std::size_t kFewDistinct = 4096;
 
 // Date keys as unsigned integers in ascending order of CompareDateKeys:
 // the newest date first.
@@ -288,31 +345,28 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   _collation = kind == XALLUMValueText && collation && collation->Active() ? collation : nullptr;
   _attributeName = attributeName;
   _entries.resize(count);
-  if (kind == XALLUMValueText) {
-    _ends.reserve(count);
-    if (_keepValues) _valueEnds.reserve(count);
-  }
-  // The pools are sized from the first texts (a little more than their mean
-  // length for every result), so that they rarely grow: growing copies a
-  // pool, and for a moment it is there twice.
-  constexpr std::size_t kSample = 256;
-  auto sizePools = [&] {
-    const double perResult = static_cast<double>(_pool.size()) / static_cast<double>(kSample);
-    const std::size_t reserve =
-        static_cast<std::size_t>(perResult * 1.15 * static_cast<double>(count)) + 64;
-    _pool.reserve(reserve);
-    if (_keepValues) {
-      const double perValue = static_cast<double>(_valuePool.size()) / static_cast<double>(kSample);
-      _valuePool.reserve(static_cast<std::size_t>(perValue * 1.15 * static_cast<double>(count)) +
-                         64);
-    }
-  };
+  const bool text = kind == XALLUMValueText;
 
-  // Kept values are numbered, equal texts alike, while there are few
-  // distinct ones: then a walk in sorted order tells values apart by their
-  // numbers instead of reading their texts at random.
-  ValueNumbers numbers;
-  _numbering = _keepValues;
+  // Text starts with numbered values: each distinct value is kept once, with
+  // its key, and a result's entry holds its value's number. Too many
+  // distinct values, and every result keeps its own texts from there on.
+  _distinct = text;
+  DistinctValues distinct;
+  std::uint32_t lastNumber = DistinctValues::kNone;
+  auto valueOf = [this](std::uint32_t number) { return View(_valuePool, _valueEnds, number); };
+  // The key of `value` appended to the key pool; gives its length.
+  auto appendKey = [this](XALUnicodeString& value) -> std::size_t {
+    if (_collation) {
+      const std::size_t length = _collation->AppendTextKey(value.Std(), _pool);
+      _ends.push_back(_pool.size());
+      return length;
+    }
+    value.ToUpper();
+    const std::u16string& upper = value.Std();
+    _pool.insert(_pool.end(), upper.begin(), upper.end());
+    _ends.push_back(_pool.size());
+    return upper.size();
+  };
 
   const XALBaseUnknown_var* items = results.Data();
   // Emptied by copying an empty text, so that it keeps its room: a value
@@ -320,47 +374,127 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   const XALUnicodeString empty;
   XALUnicodeString value;
   for (std::size_t i = 0; i < count; ++i) {
-    // The objects lie anywhere in memory: fetch the ones a little ahead.
-    if (i + 8 < count) __builtin_prefetch(items[i + 8].get());
     value = empty;
     const bool attributes = ReadResultValue(items[i], attributeName, value);
     KeyEntry& entry = _entries[i];
     entry.index = static_cast<std::uint32_t>(i);
     entry.info = attributes ? KeyEntry::kHasAttributes : 0;
-    if (kind == XALLUMValueText) {
-      if (_keepValues) {
-        _valuePool.insert(_valuePool.end(), value.Std().begin(), value.Std().end());
-        _valueEnds.push_back(_valuePool.size());
-        if (_numbering) {
-          const auto [found, fresh] =
-              numbers.try_emplace(value.Std(), static_cast<std::uint32_t>(numbers.size()));
-          if (fresh && numbers.size() > kMaxValueIds) {
-            _numbering = false;  // the numbers already given are ignored
-            ValueNumbers().swap(numbers);
-          } else {
-            _valueEnds.back() |= std::uint64_t{found->second} << 48;
-          }
-        }
-      }
-      if (_collation) {
-        const std::size_t length = _collation->AppendTextKey(value.Std(), _pool);
-        _ends.push_back(_pool.size());
-        entry.info |= static_cast<std::uint32_t>(length) & ~KeyEntry::kHasAttributes;
-        entry.key =
-            TextPrefix(std::u16string_view(_pool.data() + (_pool.size() - length), length), 0);
-      } else {
-        value.ToUpper();
-        const std::u16string& text = value.Std();
-        _pool.insert(_pool.end(), text.begin(), text.end());
-        _ends.push_back(_pool.size());
-        entry.info |= static_cast<std::uint32_t>(text.size()) & ~KeyEntry::kHasAttributes;
-        entry.key = TextPrefix(text, 0);
-      }
-    } else {
+    if (!text) {
       entry.key = DateSortKey(ParseDate(value));
+      continue;
     }
-    if (kind == XALLUMValueText && i + 1 == kSample && count > kSample) sizePools();
+    if (_distinct) {
+      // Neighbours often share their value: the last one is tried first.
+      const std::u16string& v = value.Std();
+      std::uint32_t number = lastNumber;
+      if (number == DistinctValues::kNone || valueOf(number) != v) {
+        const std::uint64_t hash = HashText(v);
+        number = distinct.Find(v, hash, valueOf);
+        if (number == DistinctValues::kNone) {
+          number = static_cast<std::uint32_t>(_valueEnds.size());
+          _valuePool.insert(_valuePool.end(), v.begin(), v.end());
+          _valueEnds.push_back(_valuePool.size());
+          appendKey(value);
+          distinct.Insert(hash, number);
+        }
+        lastNumber = number;
+      }
+      entry.key = number;
+      const std::size_t numbers = _valueEnds.size();
+      if (numbers > kMostDistinct || (numbers > kFewDistinct && 2 * numbers > i + 1)) {
+        KeepTextsPerResult(i + 1, count);
+        distinct = DistinctValues();
+      }
+      continue;
+    }
+    if (_keepValues) {
+      _valuePool.insert(_valuePool.end(), value.Std().begin(), value.Std().end());
+      _valueEnds.push_back(_valuePool.size());
+    }
+    const std::size_t length = appendKey(value);
+    entry.info |= static_cast<std::uint32_t>(length) & ~KeyEntry::kHasAttributes;
+    entry.key = TextPrefix(View(_pool, _ends, static_cast<std::uint32_t>(i)), 0);
   }
+}
+
+void ResultKeys::KeepTextsPerResult(std::size_t read, std::size_t count) {
+  std::vector<char16_t> keyPool;
+  std::vector<std::uint64_t> keyEnds;
+  std::vector<char16_t> valuePool;
+  std::vector<std::uint64_t> valueEnds;
+  keyPool.swap(_pool);
+  keyEnds.swap(_ends);
+  valuePool.swap(_valuePool);
+  valueEnds.swap(_valueEnds);
+  _distinct = false;
+
+  // The pools are sized from the texts read so far (a little more than their
+  // mean length for every result), so that they rarely grow: growing copies
+  // a pool, and for a moment it is there twice.
+  std::size_t keyUnits = 0;
+  std::size_t valueUnits = 0;
+  for (std::size_t i = 0; i < read; ++i) {
+    const auto number = static_cast<std::uint32_t>(_entries[i].key);
+    keyUnits += View(keyPool, keyEnds, number).size();
+    valueUnits += View(valuePool, valueEnds, number).size();
+  }
+  auto room = [&](std::size_t units) {
+    return static_cast<std::size_t>(static_cast<double>(units) / static_cast<double>(read) * 1.15 *
+                                    static_cast<double>(count)) +
+           64;
+  };
+  _ends.reserve(count);
+  _pool.reserve(room(keyUnits));
+  if (_keepValues) {
+    _valueEnds.reserve(count);
+    _valuePool.reserve(room(valueUnits));
+  }
+  for (std::size_t i = 0; i < read; ++i) {
+    KeyEntry& entry = _entries[i];
+    const auto number = static_cast<std::uint32_t>(entry.key);
+    const std::u16string_view key = View(keyPool, keyEnds, number);
+    _pool.insert(_pool.end(), key.begin(), key.end());
+    _ends.push_back(_pool.size());
+    if (_keepValues) {
+      const std::u16string_view v = View(valuePool, valueEnds, number);
+      _valuePool.insert(_valuePool.end(), v.begin(), v.end());
+      _valueEnds.push_back(_valuePool.size());
+    }
+    entry.info |= static_cast<std::uint32_t>(key.size()) & ~KeyEntry::kHasAttributes;
+    entry.key = TextPrefix(key, 0);
+  }
+}
+
+void ResultKeys::SortByValueNumbers(ResultKeys& k) {
+  // The distinct values' keys in order, and each number's rank among them:
+  // values whose keys are equal (the same text in another letter case) share
+  // a rank.
+  const std::size_t distinct = k._ends.size();
+  std::vector<std::uint32_t> order(distinct);
+  std::iota(order.begin(), order.end(), 0u);
+  auto key = [&k](std::uint32_t number) { return View(k._pool, k._ends, number); };
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return CompareTextKeys(key(a), key(b)) < 0;
+  });
+  std::vector<std::uint32_t> rank(distinct);
+  std::uint32_t ranks = 0;
+  for (std::size_t q = 0; q < distinct; ++q) {
+    if (q > 0 && CompareTextKeys(key(order[q - 1]), key(order[q])) != 0) ++ranks;
+    rank[order[q]] = ranks;
+  }
+  if (distinct > 0) ++ranks;
+
+  // A counting sort by rank, in list order within a rank: the order of a
+  // stable sort by key. Every rank has results, so each starts a run.
+  const std::size_t count = k._entries.size();
+  std::vector<std::uint32_t> starts(static_cast<std::size_t>(ranks) + 1, 0);
+  for (const KeyEntry& entry : k._entries) ++starts[rank[entry.key] + 1];
+  for (std::uint32_t r = 0; r < ranks; ++r) starts[r + 1] += starts[r];
+  k._runStarts.assign(count, false);
+  for (std::uint32_t r = 0; r < ranks; ++r) k._runStarts[starts[r]] = true;
+  std::vector<KeyEntry> sorted(count);
+  for (const KeyEntry& entry : k._entries) sorted[starts[rank[entry.key]]++] = entry;
+  k._entries.swap(sorted);
 }
 
 void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
@@ -370,6 +504,10 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
 
   k.Read(results, attributeName, kind, keepValues, collation);
   const std::size_t count = k._entries.size();
+  if (k._distinct) {
+    ResultKeys::SortByValueNumbers(k);
+    return;
+  }
 
   // Sort by key, ties by position: the order of a stable sort. Keys that
   // already stand in that order, or exactly backwards, are not sorted.
@@ -412,18 +550,6 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
   } else {
     std::vector<KeyEntry> scratch;
     StableSortByKey(k._entries.data(), k._entries.data() + count, scratch);
-  }
-
-  // Sorted, a text entry's key has served: it takes its value's number, so
-  // that the numbers are read in sorted order from one contiguous array.
-  if (k._numbering) {
-    const std::uint64_t* ends = k._valueEnds.data();
-    for (std::size_t p = 0; p < count; ++p) {
-      if (p + 16 < count) __builtin_prefetch(ends + k._entries[p + 16].index);
-      k._entries[p].key = ends[k._entries[p].index] >> 48;
-    }
-    k._numbering = false;
-    k._valueNumbered = true;
   }
 }
 

@@ -95,8 +95,9 @@ std::int64_t ParseDate(std::u16string_view text);
 inline std::int64_t ParseDate(const XALUnicodeString& text) { return ParseDate(text.Std()); }
 
 /// One result's place in a sort: what the sort compares at its current stage
-/// (a packed part of the text key, or the date made to sort newest first as
-/// an unsigned number), the result's index in the list the keys were read
+/// (a packed part of the text key, the number of the result's value while the
+/// values are numbered, or the date made to sort newest first as an unsigned
+/// number), the result's index in the list the keys were read
 /// from, and whether it gave attributes together with the length of its text
 /// key.
 struct KeyEntry {
@@ -109,9 +110,12 @@ struct KeyEntry {
 
 /// The keys of a result list, one per result, read once each. Positions are
 /// 1-based positions in sorted order; Source() gives where each result is in
-/// the list the keys were read from. The texts stay where they were read, in
-/// list order: reading them in sorted order reads at random, which
-/// PrefetchTexts() lets a walk start early.
+/// the list the keys were read from. While the results have few distinct
+/// values, each distinct value and its key are kept once and numbered, and a
+/// result holds its value's number: the key is made once per distinct value,
+/// and the sort counts results by the rank of their number. Past that the
+/// texts are kept per result, in list order: reading them in sorted order
+/// reads at random, which PrefetchTexts() lets a walk start early.
 class ResultKeys {
  public:
   /// The value kind the keys were read for: 1 text, 2 date, 0 none read.
@@ -125,7 +129,9 @@ class ResultKeys {
   /// Text key at `position` (kind 1): the value upper-cased, or its
   /// collation key when the keys were read with a collation; valid while the
   /// keys live.
-  std::u16string_view TextKey(int position) const { return View(_pool, _ends, At(position).index); }
+  std::u16string_view TextKey(int position) const {
+    return View(_pool, _ends, TextSlot(At(position)));
+  }
   /// The collation the text keys were read with; null for upper-cased text.
   const Collation* TextCollation() const { return _collation; }
   /// The text key that `value` would have among these keys.
@@ -143,7 +149,7 @@ class ResultKeys {
   /// The value at `position` as the object gave it (empty when it gave
   /// none); only when HasValues().
   std::u16string_view Value(int position) const {
-    return View(_valuePool, _valueEnds, At(position).index);
+    return View(_valuePool, _valueEnds, TextSlot(At(position)));
   }
   /// Lets the texts (keys and values) go; the order, the dates and Source()
   /// stay.
@@ -153,12 +159,12 @@ class ResultKeys {
     std::vector<char16_t>().swap(_valuePool);
     std::vector<std::uint64_t>().swap(_valueEnds);
     _keepValues = false;
-    _valueNumbered = false;
+    _distinct = false;
   }
-  /// Whether the kept values are numbered: equal values have equal numbers,
+  /// Whether the values are numbered: equal values have equal numbers,
   /// different values different ones (only while there are few distinct
   /// values).
-  bool HasValueNumbers() const { return _valueNumbered; }
+  bool HasValueNumbers() const { return _distinct; }
   /// The number of the value at `position`; only when HasValueNumbers().
   std::uint32_t ValueNumber(int position) const {
     return static_cast<std::uint32_t>(At(position).key);
@@ -170,7 +176,7 @@ class ResultKeys {
   /// walk in sorted order that reaches it a little later; nothing outside
   /// 1..Size().
   void PrefetchTexts(int position) const {
-    if (position < 1 || position > Size()) return;
+    if (_distinct || position < 1 || position > Size()) return;
     const std::uint32_t i = At(position).index;
     const std::uint64_t* ends = _keepValues ? _valueEnds.data() : _ends.data();
     if (i > 0 && ends) __builtin_prefetch(ends + i - 1);
@@ -178,7 +184,7 @@ class ResultKeys {
   /// The second step of PrefetchTexts(): the text itself, once its end is at
   /// hand.
   void PrefetchText(int position) const {
-    if (position < 1 || position > Size()) return;
+    if (_distinct || position < 1 || position > Size()) return;
     const std::uint32_t i = At(position).index;
     const std::vector<char16_t>& pool = _keepValues ? _valuePool : _pool;
     const std::vector<std::uint64_t>& ends = _keepValues ? _valueEnds : _ends;
@@ -197,32 +203,41 @@ class ResultKeys {
     return _entries[static_cast<std::size_t>(position - 1)];
   }
   static std::uint32_t Slot(int position) { return static_cast<std::uint32_t>(position - 1); }
-  // An end takes the low 48 bits of its slot; the value ends carry the
-  // value's number above them until the sort has gathered the numbers.
-  static constexpr std::uint64_t kEndMask = (std::uint64_t{1} << 48) - 1;
+  /// Where an entry's texts are: its value's number while the values are
+  /// numbered, else its index in the list.
+  std::uint32_t TextSlot(const KeyEntry& entry) const {
+    return _distinct ? static_cast<std::uint32_t>(entry.key) : entry.index;
+  }
   static std::uint64_t Start(const std::vector<std::uint64_t>& ends, std::uint32_t i) {
-    return i == 0 ? 0 : ends[i - 1] & kEndMask;
+    return i == 0 ? 0 : ends[i - 1];
   }
   static std::u16string_view View(const std::vector<char16_t>& pool,
                                   const std::vector<std::uint64_t>& ends, std::uint32_t i) {
     const std::uint64_t start = Start(ends, i);
-    return std::u16string_view(pool.data() + start,
-                               static_cast<std::size_t>((ends[i] & kEndMask) - start));
+    return std::u16string_view(pool.data() + start, static_cast<std::size_t>(ends[i] - start));
   }
+  /// From numbered values to texts per result: the `read` entries read so far
+  /// get their own copies of their texts, and the key prefix the sort starts
+  /// from; `count` is how many there will be.
+  void KeepTextsPerResult(std::size_t read, std::size_t count);
+  /// The sort of numbered values: by the rank of each value's key.
+  static void SortByValueNumbers(ResultKeys& keys);
 
   short _kind = 0;
   bool _keepValues = false;
   const Collation* _collation = nullptr;
   XALString _attributeName;
-  // In sorted order once sorted; the pools stay in list order.
+  // In sorted order once sorted; the pools stay in list order (or in the
+  // order the distinct values were first met).
   std::vector<KeyEntry> _entries;
   std::vector<bool> _runStarts;      // by position, once sorted
   std::vector<char16_t> _pool;       // every text key, one after the other
   std::vector<std::uint64_t> _ends;  // end of each text key in the pool
   std::vector<char16_t> _valuePool;  // the values as given, when kept
   std::vector<std::uint64_t> _valueEnds;
-  bool _numbering = false;      // the value ends carry the values' numbers
-  bool _valueNumbered = false;  // the entries' keys number the values
+  // The texts are those of the distinct values, and an entry's key is its
+  // value's number.
+  bool _distinct = false;
 };
 
 /// Reads the key of every result of `results` by `attributeName` read as

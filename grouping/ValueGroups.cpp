@@ -87,7 +87,6 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
             keys->PrefetchTexts(i + 32);
             keys->PrefetchText(i + 16);
           }
-          PrefetchHandle(results, source(std::min(i + 16, n)));
         }
         // A null handle gives no attributes: only then is the handle looked at.
         if ((!keys || !keys->HasAttributes(i)) && !results[source(i)]) continue;

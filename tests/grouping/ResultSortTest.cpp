@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -385,6 +387,94 @@ TEST(SortResults, WithACollationGivesTheStableOrderOfTheComparator) {
           EXPECT_LE(CompareResultsByAttribute(&results[i - 1], &results[i]), 0);
         }
       }
+    }
+  }
+}
+
+// Many results: while few distinct values have been read, each value is kept
+// once and numbered; once there are too many, every result keeps its own
+// texts. Whichever way and wherever that happens, SortKeys gives the stable
+// order of the keys (checked here against a stable sort of the host's own
+// upper-cased texts, or of the collation's keys), each key and value, the run
+// starts, and value numbers that tell values apart exactly.
+TEST(SortKeys, KeepsItsOrderWhenTheValuesStopBeingNumbered) {
+  struct Case {
+    const char* name;
+    int size;
+    // The value index of result i; different indices are different values.
+    int (*value)(int i);
+  };
+  const Case cases[] = {
+      {"few values", 9000, [](int i) { return (i * 7919) % 3000; }},
+      {"few values, then every one new", 9000,
+       [](int i) { return i < 6000 ? (i * 7919) % 3000 : i; }},
+      {"every value new", 6000, [](int i) { return 6000 - i; }},
+      {"each value three times, past the most numbers kept", 210000,
+       [](int i) { return static_cast<int>(i / 3 * 40503LL % 70000); }},
+  };
+  // Value index v: a word, in either letter case so that two values share a
+  // key, some with an accent, U+0000 or a surrogate pair.
+  auto text = [](int v) {
+    static const char16_t* const tails[] = {u"", u"\u00e9", u"\u0000", u"\U0001F600", u"z"};
+    std::u16string t = v % 2 ? u"Word" : u"WORD";
+    for (const char digit : std::to_string(v / 2)) t += static_cast<char16_t>(digit);
+    t += tails[v / 2 % 5];
+    return t;
+  };
+  const lumgroup::Collation french = lumgroup::Collation::Open("fr");
+  ASSERT_TRUE(french.Active());
+  for (const Case& c : cases) {
+    XALListValXALBaseUnknown_var results;
+    std::vector<std::u16string> values;
+    for (int i = 0; i < c.size; ++i) {
+      values.push_back(text(c.value(i)));
+      auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+      object->SetAttribute("A", XALUnicodeString(values.back()));
+      results.Append(XALBaseUnknown_var(object));
+    }
+    for (const lumgroup::Collation* collation : {static_cast<const lumgroup::Collation*>(nullptr),
+                                                 &french}) {
+      SCOPED_TRACE(testing::Message() << c.name << (collation ? ", French" : ""));
+      std::vector<XALUnicodeString> hostKeys;
+      std::vector<std::u16string> expectedKeys;
+      for (const std::u16string& v : values) {
+        XALUnicodeString key(v);
+        key.ToUpper();
+        hostKeys.push_back(collation ? XALUnicodeString(collation->TextKey(v)) : key);
+        expectedKeys.push_back(hostKeys.back().Std());
+      }
+      std::vector<int> order(values.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return hostKeys[static_cast<std::size_t>(a)].SortCompare(
+                   hostKeys[static_cast<std::size_t>(b)]) < 0;
+      });
+
+      lumgroup::ResultKeys keys;
+      lumgroup::SortKeys(results, XALString("A"), XALLUMValueText, keys, true, collation);
+      ASSERT_EQ(keys.Size(), c.size);
+      std::vector<std::uint32_t> numberOf(values.size());
+      int wrong = 0;
+      for (int p = 1; p <= c.size; ++p) {
+        const int source = order[static_cast<std::size_t>(p - 1)];
+        const bool right =
+            keys.Source(p) == source + 1 && keys.TextKey(p) == expectedKeys[source] &&
+            keys.Value(p) == values[source] &&
+            keys.StartsRun(p) ==
+                (p == 1 || expectedKeys[order[p - 2]] != expectedKeys[source]);
+        if (!right && ++wrong <= 3) ADD_FAILURE() << "position " << p;
+        if (keys.HasValueNumbers()) numberOf[source] = keys.ValueNumber(p);
+      }
+      if (keys.HasValueNumbers()) {
+        std::map<std::u16string, std::uint32_t> numbers;
+        std::set<std::uint32_t> used;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          const auto [found, fresh] = numbers.emplace(values[i], numberOf[i]);
+          if (fresh) EXPECT_TRUE(used.insert(numberOf[i]).second) << "one number, two values";
+          else EXPECT_EQ(found->second, numberOf[i]) << "one value, two numbers";
+        }
+      }
+      EXPECT_EQ(wrong, 0);
     }
   }
 }
