@@ -12,6 +12,7 @@
 
 #include "grouping/Collation.h"
 #include "grouping/KeyOrder.h"
+#include "grouping/LargeBuffers.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 
 namespace lumgroup {
@@ -137,7 +138,7 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, std::vector<KeyEntry>& scr
     }
     return;
   }
-  if (scratch.size() < n) scratch.resize(n);
+  if (scratch.size() < n) ResizeLarge(scratch, n);
   std::vector<std::uint32_t> counts(8 * 256, 0);
   for (const KeyEntry* e = first; e < last; ++e)
     for (unsigned b = 0; b < 8; ++b) ++counts[b * 256 + ((e->key >> (8 * b)) & 0xFF)];
@@ -224,7 +225,7 @@ void SortTextEntries(std::vector<KeyEntry>& entries, const std::vector<char16_t>
     }
     // The next four units of every key, in pool order, then given to the
     // entries of the runs that go on.
-    prefixes.resize(ends.size());
+    ResizeLarge(prefixes, ends.size());
     std::uint64_t start = 0;
     for (std::size_t i = 0; i < ends.size(); ++i) {
       prefixes[i] = TextPrefix(
@@ -344,7 +345,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   _keepValues = keepValues && kind == XALLUMValueText;
   _collation = kind == XALLUMValueText && collation && collation->Active() ? collation : nullptr;
   _attributeName = attributeName;
-  _entries.resize(count);
+  ResizeLarge(_entries, count);
   const bool text = kind == XALLUMValueText;
 
   // Text starts with numbered values: each distinct value is kept once, with
@@ -443,11 +444,11 @@ void ResultKeys::KeepTextsPerResult(std::size_t read, std::size_t count) {
                                     static_cast<double>(count)) +
            64;
   };
-  _ends.reserve(count);
-  _pool.reserve(room(keyUnits));
+  ReserveLarge(_ends, count);
+  ReserveLarge(_pool, room(keyUnits));
   if (_keepValues) {
-    _valueEnds.reserve(count);
-    _valuePool.reserve(room(valueUnits));
+    ReserveLarge(_valueEnds, count);
+    ReserveLarge(_valuePool, room(valueUnits));
   }
   for (std::size_t i = 0; i < read; ++i) {
     KeyEntry& entry = _entries[i];
@@ -492,7 +493,8 @@ void ResultKeys::SortByValueNumbers(ResultKeys& k) {
   for (std::uint32_t r = 0; r < ranks; ++r) starts[r + 1] += starts[r];
   k._runStarts.assign(count, false);
   for (std::uint32_t r = 0; r < ranks; ++r) k._runStarts[starts[r]] = true;
-  std::vector<KeyEntry> sorted(count);
+  std::vector<KeyEntry> sorted;
+  ResizeLarge(sorted, count);
   for (const KeyEntry& entry : k._entries) sorted[starts[rank[entry.key]]++] = entry;
   k._entries.swap(sorted);
 }
