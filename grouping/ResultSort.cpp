@@ -346,123 +346,153 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   _collation = kind == XALLUMValueText && collation && collation->Active() ? collation : nullptr;
   _attributeName = attributeName;
   ResizeLarge(_entries, count);
-  const bool text = kind == XALLUMValueText;
-
-  // Text starts with numbered values: each distinct value is kept once, with
-  // its key, and a result's entry holds its value's number. Too many
-  // distinct values, and every result keeps its own texts from there on.
-  _distinct = text;
-  DistinctValues distinct;
-  std::uint32_t lastNumber = DistinctValues::kNone;
-  auto valueOf = [this](std::uint32_t number) { return View(_valuePool, _valueEnds, number); };
-  // The key of `value` appended to the key pool; gives its length.
-  auto appendKey = [this](XALUnicodeString& value) -> std::size_t {
-    if (_collation) {
-      const std::size_t length = _collation->AppendTextKey(value.Std(), _pool);
-      _ends.push_back(_pool.size());
-      return length;
-    }
-    value.ToUpper();
-    const std::u16string& upper = value.Std();
-    _pool.insert(_pool.end(), upper.begin(), upper.end());
-    _ends.push_back(_pool.size());
-    return upper.size();
-  };
 
   const XALBaseUnknown_var* items = results.Data();
   // Emptied by copying an empty text, so that it keeps its room: a value
   // read into it needs no allocation once the room is there.
   const XALUnicodeString empty;
   XALUnicodeString value;
-  for (std::size_t i = 0; i < count; ++i) {
+  auto read = [&](std::size_t i) {
     value = empty;
     const bool attributes = ReadResultValue(items[i], attributeName, value);
     KeyEntry& entry = _entries[i];
     entry.index = static_cast<std::uint32_t>(i);
     entry.info = attributes ? KeyEntry::kHasAttributes : 0;
-    if (!text) {
-      entry.key = DateSortKey(ParseDate(value));
-      continue;
-    }
-    if (_distinct) {
-      // Neighbours often share their value: the last one is tried first.
-      const std::u16string& v = value.Std();
-      std::uint32_t number = lastNumber;
-      if (number == DistinctValues::kNone || valueOf(number) != v) {
-        const std::uint64_t hash = HashText(v);
-        number = distinct.Find(v, hash, valueOf);
-        if (number == DistinctValues::kNone) {
-          number = static_cast<std::uint32_t>(_valueEnds.size());
-          _valuePool.insert(_valuePool.end(), v.begin(), v.end());
-          _valueEnds.push_back(_valuePool.size());
-          appendKey(value);
-          distinct.Insert(hash, number);
-        }
-        lastNumber = number;
-      }
-      entry.key = number;
-      const std::size_t numbers = _valueEnds.size();
-      if (numbers > kMostDistinct || (numbers > kFewDistinct && 2 * numbers > i + 1)) {
-        KeepTextsPerResult(i + 1, count);
-        distinct = DistinctValues();
-      }
-      continue;
-    }
-    if (_keepValues) {
-      _valuePool.insert(_valuePool.end(), value.Std().begin(), value.Std().end());
-      _valueEnds.push_back(_valuePool.size());
-    }
-    const std::size_t length = appendKey(value);
-    entry.info |= static_cast<std::uint32_t>(length) & ~KeyEntry::kHasAttributes;
-    entry.key = TextPrefix(View(_pool, _ends, static_cast<std::uint32_t>(i)), 0);
+    return std::u16string_view(value.Std());
+  };
+  if (kind != XALLUMValueText) {
+    for (std::size_t i = 0; i < count; ++i) _entries[i].key = DateSortKey(ParseDate(read(i)));
+    return;
   }
+
+  // While there are few distinct values, each is kept once, with its key,
+  // and numbered; an entry's key is its value's number.
+  _distinct = true;
+  DistinctValues distinct;
+  std::uint32_t last = DistinctValues::kNone;
+  auto numbered = [this](std::uint32_t number) { return View(_valuePool, _valueEnds, number); };
+  XALUnicodeString scratch;
+  std::size_t i = 0;
+  bool few = true;
+  for (; i < count && few; ++i) {
+    const std::u16string_view v = read(i);
+    // Neighbours often share their value: the last one is tried first.
+    std::uint32_t number = last;
+    if (number == DistinctValues::kNone || numbered(number) != v) {
+      const std::uint64_t hash = HashText(v);
+      number = distinct.Find(v, hash, numbered);
+      if (number == DistinctValues::kNone) {
+        number = static_cast<std::uint32_t>(_valueEnds.size());
+        _valuePool.insert(_valuePool.end(), v.begin(), v.end());
+        _valueEnds.push_back(_valuePool.size());
+        AppendTextKey(v, scratch);
+        distinct.Insert(hash, number);
+      }
+      last = number;
+    }
+    _entries[i].key = number;
+    const std::size_t numbers = _valueEnds.size();
+    few = numbers <= kMostDistinct && (numbers <= kFewDistinct || 2 * numbers <= i + 1);
+  }
+  if (few) return;
+
+  // Too many distinct values: every result keeps its own texts. The values
+  // of those numbered so far are copied from their numbers; the others are
+  // read in a pass that keeps each value as given and does nothing else (the
+  // objects are far apart in memory, and a short pass lets many of them be
+  // fetched at once), and their keys are made afterwards, from the values at
+  // hand.
+  distinct = DistinctValues();
+  std::vector<char16_t> values;
+  std::vector<std::uint64_t> valueEnds;
+  ReserveLarge(valueEnds, count);
+  // Room for the values from those read so far (a little more than their
+  // mean length for every result), so that it rarely grows: growing copies
+  // it, and for a moment it is there twice.
+  std::size_t units = 0;
+  for (std::size_t j = 0; j < i; ++j)
+    units += numbered(static_cast<std::uint32_t>(_entries[j].key)).size();
+  ReserveLarge(values, static_cast<std::size_t>(static_cast<double>(units) /
+                                                 static_cast<double>(i) * 1.15 *
+                                                 static_cast<double>(count)) +
+                           64);
+  for (std::size_t j = 0; j < i; ++j) {
+    const std::u16string_view v = numbered(static_cast<std::uint32_t>(_entries[j].key));
+    values.insert(values.end(), v.begin(), v.end());
+    valueEnds.push_back(values.size());
+  }
+  for (std::size_t j = i; j < count; ++j) {
+    const std::u16string_view v = read(j);
+    values.insert(values.end(), v.begin(), v.end());
+    valueEnds.push_back(values.size());
+  }
+  MakeKeysPerResult(values, valueEnds, i);
 }
 
-void ResultKeys::KeepTextsPerResult(std::size_t read, std::size_t count) {
-  std::vector<char16_t> keyPool;
-  std::vector<std::uint64_t> keyEnds;
-  std::vector<char16_t> valuePool;
-  std::vector<std::uint64_t> valueEnds;
-  keyPool.swap(_pool);
-  keyEnds.swap(_ends);
-  valuePool.swap(_valuePool);
-  valueEnds.swap(_valueEnds);
-  _distinct = false;
-
-  // The pools are sized from the texts read so far (a little more than their
-  // mean length for every result), so that they rarely grow: growing copies
-  // a pool, and for a moment it is there twice.
-  std::size_t keyUnits = 0;
-  std::size_t valueUnits = 0;
-  for (std::size_t i = 0; i < read; ++i) {
-    const auto number = static_cast<std::uint32_t>(_entries[i].key);
-    keyUnits += View(keyPool, keyEnds, number).size();
-    valueUnits += View(valuePool, valueEnds, number).size();
-  }
-  auto room = [&](std::size_t units) {
-    return static_cast<std::size_t>(static_cast<double>(units) / static_cast<double>(read) * 1.15 *
-                                    static_cast<double>(count)) +
-           64;
-  };
-  ReserveLarge(_ends, count);
-  ReserveLarge(_pool, room(keyUnits));
-  if (_keepValues) {
-    ReserveLarge(_valueEnds, count);
-    ReserveLarge(_valuePool, room(valueUnits));
-  }
-  for (std::size_t i = 0; i < read; ++i) {
-    KeyEntry& entry = _entries[i];
-    const auto number = static_cast<std::uint32_t>(entry.key);
-    const std::u16string_view key = View(keyPool, keyEnds, number);
-    _pool.insert(_pool.end(), key.begin(), key.end());
+std::size_t ResultKeys::AppendTextKey(std::u16string_view value, XALUnicodeString& scratch) {
+  if (_collation) {
+    const std::size_t length = _collation->AppendTextKey(value, _pool);
     _ends.push_back(_pool.size());
-    if (_keepValues) {
-      const std::u16string_view v = View(valuePool, valueEnds, number);
-      _valuePool.insert(_valuePool.end(), v.begin(), v.end());
-      _valueEnds.push_back(_valuePool.size());
+    return length;
+  }
+  // ASCII text upper-cases letter by letter, a-z to A-Z, as ToUpper does it;
+  // anything else goes through ToUpper.
+  const bool ascii =
+      std::all_of(value.begin(), value.end(), [](char16_t unit) { return unit < 0x80; });
+  if (ascii) {
+    for (const char16_t unit : value)
+      _pool.push_back(unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - (u'a' - u'A'))
+                                                   : unit);
+    _ends.push_back(_pool.size());
+    return value.size();
+  }
+  scratch = XALUnicodeString(value.data(), static_cast<int>(value.size()));
+  scratch.ToUpper();
+  const std::u16string& upper = scratch.Std();
+  _pool.insert(_pool.end(), upper.begin(), upper.end());
+  _ends.push_back(_pool.size());
+  return upper.size();
+}
+
+void ResultKeys::MakeKeysPerResult(std::vector<char16_t>& values,
+                                   std::vector<std::uint64_t>& valueEnds, std::size_t numbered) {
+  const std::size_t count = _entries.size();
+  XALUnicodeString scratch;
+  // Each result its own key: those numbered so far their number's, the
+  // others made from their values.
+  _distinct = false;
+  std::vector<char16_t> numberKeys;
+  std::vector<std::uint64_t> numberKeyEnds;
+  numberKeys.swap(_pool);
+  numberKeyEnds.swap(_ends);
+  // As much room for the keys as the values take, scaled by how much longer
+  // the keys made so far are than their values.
+  const double longer = _valuePool.empty() ? 1.0
+                                           : static_cast<double>(numberKeys.size()) /
+                                                 static_cast<double>(_valuePool.size());
+  std::vector<char16_t>().swap(_valuePool);
+  std::vector<std::uint64_t>().swap(_valueEnds);
+  ReserveLarge(_pool,
+               static_cast<std::size_t>(static_cast<double>(values.size()) * longer * 1.15) + 64);
+  ReserveLarge(_ends, count);
+  for (std::size_t j = 0; j < count; ++j) {
+    KeyEntry& entry = _entries[j];
+    std::size_t length = 0;
+    if (j < numbered) {
+      const std::u16string_view key =
+          View(numberKeys, numberKeyEnds, static_cast<std::uint32_t>(entry.key));
+      _pool.insert(_pool.end(), key.begin(), key.end());
+      _ends.push_back(_pool.size());
+      length = key.size();
+    } else {
+      length = AppendTextKey(View(values, valueEnds, static_cast<std::uint32_t>(j)), scratch);
     }
-    entry.info |= static_cast<std::uint32_t>(key.size()) & ~KeyEntry::kHasAttributes;
-    entry.key = TextPrefix(key, 0);
+    entry.info |= static_cast<std::uint32_t>(length) & ~KeyEntry::kHasAttributes;
+    entry.key = TextPrefix(View(_pool, _ends, static_cast<std::uint32_t>(j)), 0);
+  }
+  if (_keepValues) {
+    _valuePool.swap(values);
+    _valueEnds.swap(valueEnds);
   }
 }
 
