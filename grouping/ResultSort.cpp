@@ -396,37 +396,41 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   }
   if (few) return;
 
-  // Too many distinct values: every result keeps its own texts. The values
-  // of those numbered so far are copied from their numbers; the others are
-  // read in a pass that keeps each value as given and does nothing else (the
-  // objects are far apart in memory, and a short pass lets many of them be
-  // fetched at once), and their keys are made afterwards, from the values at
-  // hand.
+  // Too many distinct values: every result keeps its own texts from here on.
   distinct = DistinctValues();
-  std::vector<char16_t> values;
-  std::vector<std::uint64_t> valueEnds;
-  ReserveLarge(valueEnds, count);
-  // Room for the values from those read so far (a little more than their
-  // mean length for every result), so that it rarely grows: growing copies
-  // it, and for a moment it is there twice.
-  std::size_t units = 0;
-  for (std::size_t j = 0; j < i; ++j)
-    units += numbered(static_cast<std::uint32_t>(_entries[j].key)).size();
-  ReserveLarge(values, static_cast<std::size_t>(static_cast<double>(units) /
-                                                 static_cast<double>(i) * 1.15 *
-                                                 static_cast<double>(count)) +
-                           64);
-  for (std::size_t j = 0; j < i; ++j) {
-    const std::u16string_view v = numbered(static_cast<std::uint32_t>(_entries[j].key));
-    values.insert(values.end(), v.begin(), v.end());
-    valueEnds.push_back(values.size());
+  KeepTextsPerResult(i);
+  // The others block by block: a pass over the block's objects that only
+  // keeps each value as given (the objects are far apart in memory, and a
+  // short pass lets many of them be fetched at once), then their keys, made
+  // from the values at hand.
+  constexpr std::size_t kBlock = 1024;
+  std::vector<char16_t> block;
+  std::vector<std::size_t> blockEnds;
+  blockEnds.reserve(kBlock);
+  for (std::size_t first = i; first < count; first += kBlock) {
+    const std::size_t stop = std::min(count, first + kBlock);
+    block.clear();
+    blockEnds.clear();
+    for (std::size_t j = first; j < stop; ++j) {
+      const std::u16string_view v = read(j);
+      block.insert(block.end(), v.begin(), v.end());
+      blockEnds.push_back(block.size());
+    }
+    std::size_t start = 0;
+    for (std::size_t j = first; j < stop; ++j) {
+      const std::size_t end = blockEnds[j - first];
+      const std::u16string_view v(block.data() + start, end - start);
+      start = end;
+      if (_keepValues) {
+        _valuePool.insert(_valuePool.end(), v.begin(), v.end());
+        _valueEnds.push_back(_valuePool.size());
+      }
+      KeyEntry& entry = _entries[j];
+      entry.info |= static_cast<std::uint32_t>(AppendTextKey(v, scratch)) &
+                    ~KeyEntry::kHasAttributes;
+      entry.key = TextPrefix(View(_pool, _ends, static_cast<std::uint32_t>(j)), 0);
+    }
   }
-  for (std::size_t j = i; j < count; ++j) {
-    const std::u16string_view v = read(j);
-    values.insert(values.end(), v.begin(), v.end());
-    valueEnds.push_back(values.size());
-  }
-  MakeKeysPerResult(values, valueEnds, i);
 }
 
 std::size_t ResultKeys::AppendTextKey(std::u16string_view value, XALUnicodeString& scratch) {
@@ -454,45 +458,51 @@ std::size_t ResultKeys::AppendTextKey(std::u16string_view value, XALUnicodeStrin
   return upper.size();
 }
 
-void ResultKeys::MakeKeysPerResult(std::vector<char16_t>& values,
-                                   std::vector<std::uint64_t>& valueEnds, std::size_t numbered) {
+void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
   const std::size_t count = _entries.size();
-  XALUnicodeString scratch;
-  // Each result its own key: those numbered so far their number's, the
-  // others made from their values.
   _distinct = false;
-  std::vector<char16_t> numberKeys;
-  std::vector<std::uint64_t> numberKeyEnds;
-  numberKeys.swap(_pool);
-  numberKeyEnds.swap(_ends);
-  // As much room for the keys as the values take, scaled by how much longer
-  // the keys made so far are than their values.
-  const double longer = _valuePool.empty() ? 1.0
-                                           : static_cast<double>(numberKeys.size()) /
-                                                 static_cast<double>(_valuePool.size());
-  std::vector<char16_t>().swap(_valuePool);
-  std::vector<std::uint64_t>().swap(_valueEnds);
-  ReserveLarge(_pool,
-               static_cast<std::size_t>(static_cast<double>(values.size()) * longer * 1.15) + 64);
-  ReserveLarge(_ends, count);
-  for (std::size_t j = 0; j < count; ++j) {
-    KeyEntry& entry = _entries[j];
-    std::size_t length = 0;
-    if (j < numbered) {
-      const std::u16string_view key =
-          View(numberKeys, numberKeyEnds, static_cast<std::uint32_t>(entry.key));
-      _pool.insert(_pool.end(), key.begin(), key.end());
-      _ends.push_back(_pool.size());
-      length = key.size();
-    } else {
-      length = AppendTextKey(View(values, valueEnds, static_cast<std::uint32_t>(j)), scratch);
-    }
-    entry.info |= static_cast<std::uint32_t>(length) & ~KeyEntry::kHasAttributes;
-    entry.key = TextPrefix(View(_pool, _ends, static_cast<std::uint32_t>(j)), 0);
+  std::vector<char16_t> keys;
+  std::vector<std::uint64_t> keyEnds;
+  std::vector<char16_t> values;
+  std::vector<std::uint64_t> valueEnds;
+  keys.swap(_pool);
+  keyEnds.swap(_ends);
+  values.swap(_valuePool);
+  valueEnds.swap(_valueEnds);
+  // Room from the texts of those numbered so far (a little more than their
+  // mean length for every result), so that it rarely grows: growing copies
+  // the texts, and for a moment they are there twice.
+  std::size_t keyUnits = 0;
+  std::size_t valueUnits = 0;
+  for (std::size_t j = 0; j < numbered; ++j) {
+    const auto number = static_cast<std::uint32_t>(_entries[j].key);
+    keyUnits += View(keys, keyEnds, number).size();
+    valueUnits += View(values, valueEnds, number).size();
   }
+  auto room = [&](std::size_t units) {
+    return static_cast<std::size_t>(static_cast<double>(units) / static_cast<double>(numbered) *
+                                    1.15 * static_cast<double>(count)) +
+           64;
+  };
+  ReserveLarge(_ends, count);
+  ReserveLarge(_pool, room(keyUnits));
   if (_keepValues) {
-    _valuePool.swap(values);
-    _valueEnds.swap(valueEnds);
+    ReserveLarge(_valueEnds, count);
+    ReserveLarge(_valuePool, room(valueUnits));
+  }
+  for (std::size_t j = 0; j < numbered; ++j) {
+    KeyEntry& entry = _entries[j];
+    const auto number = static_cast<std::uint32_t>(entry.key);
+    const std::u16string_view key = View(keys, keyEnds, number);
+    _pool.insert(_pool.end(), key.begin(), key.end());
+    _ends.push_back(_pool.size());
+    if (_keepValues) {
+      const std::u16string_view v = View(values, valueEnds, number);
+      _valuePool.insert(_valuePool.end(), v.begin(), v.end());
+      _valueEnds.push_back(_valuePool.size());
+    }
+    entry.info |= static_cast<std::uint32_t>(key.size()) & ~KeyEntry::kHasAttributes;
+    entry.key = TextPrefix(key, 0);
   }
 }
 

@@ -216,12 +216,10 @@ class ResultKeys {
     const std::uint64_t start = Start(ends, i);
     return std::u16string_view(pool.data() + start, static_cast<std::size_t>(ends[i] - start));
   }
-  /// Gives every entry its own text key, where the values were numbered up
-  /// to entry `numbered`: the keys of those are their numbers' keys, the
-  /// others' are made from their values, as read into `values` (entry i's
-  /// ends at valueEnds[i]). Takes the values over when they are kept.
-  void MakeKeysPerResult(std::vector<char16_t>& values, std::vector<std::uint64_t>& valueEnds,
-                         std::size_t numbered);
+  /// From numbered values to texts per result: the first `numbered` entries,
+  /// read so far, get their own copies of their numbers' texts, and the key
+  /// prefix the sort starts from.
+  void KeepTextsPerResult(std::size_t numbered);
   /// Appends the key of `value` to the key pool (`scratch` serves ToUpper);
   /// gives its length.
   std::size_t AppendTextKey(std::u16string_view value, XALUnicodeString& scratch);
