@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace lumgroup {
@@ -15,20 +18,41 @@ namespace lumgroup {
 /// a few of them, or where the system does not lend such pages.
 void AdviseLargePages(void* data, std::size_t bytes) noexcept;
 
-/// Makes room in `v` for `n` elements, in large pages when that is many.
+/// An allocator whose elements, made without a value, are left as they are
+/// instead of being zeroed: for arrays whose every element is written before
+/// it is read.
 template <class T>
-void ReserveLarge(std::vector<T>& v, std::size_t n) {
+struct UnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+/// Makes room in `v` for `n` elements, in large pages when that is many.
+template <class Vector>
+void ReserveLarge(Vector& v, std::size_t n) {
   if (n <= v.capacity()) return;
   v.reserve(n);
-  AdviseLargePages(v.data(), v.capacity() * sizeof(T));
+  AdviseLargePages(v.data(), v.capacity() * sizeof(typename Vector::value_type));
 }
 
-/// Resizes `v` to `n` elements (each `value`), in large pages when that is
-/// many.
-template <class T>
-void ResizeLarge(std::vector<T>& v, std::size_t n, const T& value = T()) {
+/// Resizes `v` to `n` elements, in large pages when that is many.
+template <class Vector>
+void ResizeLarge(Vector& v, std::size_t n) {
   ReserveLarge(v, n);
-  v.resize(n, value);
+  v.resize(n);
 }
 
 }  // namespace lumgroup

@@ -126,7 +126,7 @@ std::uint64_t DateSortKey(std::int64_t date) {
 
 // Sorts [first, last) by key, keeping the order of entries with equal keys:
 // a least-significant-byte radix sort that skips the bytes all keys share.
-void StableSortByKey(KeyEntry* first, KeyEntry* last, std::vector<KeyEntry>& scratch) {
+void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch) {
   const std::size_t n = static_cast<std::size_t>(last - first);
   if (n < 2) return;
   if (n <= 32) {
@@ -164,13 +164,13 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, std::vector<KeyEntry>& scr
 // keys. Once its place is final an entry's key has served: it is set to
 // kRunStart at the first position of every run of equal keys, to kInRun
 // elsewhere.
-void SortTextEntries(std::vector<KeyEntry>& entries, const std::vector<char16_t>& pool,
+void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
                      const std::vector<std::uint64_t>& ends) {
   struct Run {
     std::size_t begin;
     std::size_t end;
   };
-  std::vector<KeyEntry> scratch;
+  KeyEntries scratch;
   std::vector<Run> runs{{0, entries.size()}};
   std::vector<Run> next;
   std::vector<std::uint64_t> prefixes;
@@ -533,7 +533,7 @@ void ResultKeys::SortByValueNumbers(ResultKeys& k) {
   for (std::uint32_t r = 0; r < ranks; ++r) starts[r + 1] += starts[r];
   k._runStarts.assign(count, false);
   for (std::uint32_t r = 0; r < ranks; ++r) k._runStarts[starts[r]] = true;
-  std::vector<KeyEntry> sorted;
+  KeyEntries sorted;
   ResizeLarge(sorted, count);
   for (const KeyEntry& entry : k._entries) sorted[starts[rank[entry.key]]++] = entry;
   k._entries.swap(sorted);
@@ -590,7 +590,7 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
     starts.assign(count, false);
     for (std::size_t p = 0; p < count; ++p) starts[p] = k._entries[p].key == kRunStart;
   } else {
-    std::vector<KeyEntry> scratch;
+    KeyEntries scratch;
     StableSortByKey(k._entries.data(), k._entries.data() + count, scratch);
   }
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grouping/LargeBuffers.h"
 #include "grouping/ValueKind.h"
 #include "host/LUMOrvexBubble.h"
 
@@ -107,6 +108,10 @@ struct KeyEntry {
   static constexpr std::uint32_t kHasAttributes = 1u << 31;
   std::uint32_t Length() const { return info & ~kHasAttributes; }
 };
+
+/// Entries of a sort: each is written before it is read, so making room for
+/// them does not zero them.
+using KeyEntries = std::vector<KeyEntry, UnsetAllocator<KeyEntry>>;
 
 /// The keys of a result list, one per result, read once each. Positions are
 /// 1-based positions in sorted order; Source() gives where each result is in
@@ -232,7 +237,7 @@ class ResultKeys {
   XALString _attributeName;
   // In sorted order once sorted; the pools stay in list order (or in the
   // order the distinct values were first met).
-  std::vector<KeyEntry> _entries;
+  KeyEntries _entries;
   std::vector<bool> _runStarts;      // by position, once sorted
   std::vector<char16_t> _pool;       // every text key, one after the other
   std::vector<std::uint64_t> _ends;  // end of each text key in the pool
