@@ -173,7 +173,7 @@ void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
   KeyEntries scratch;
   std::vector<Run> runs{{0, entries.size()}};
   std::vector<Run> next;
-  std::vector<std::uint64_t> prefixes;
+  std::vector<std::uint64_t, UnsetAllocator<std::uint64_t>> prefixes;
   for (std::size_t offset = 0; !runs.empty(); offset += kPrefixUnits) {
     const std::size_t following = offset + kPrefixUnits;
     next.clear();
