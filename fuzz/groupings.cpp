@@ -737,6 +737,18 @@ void RunInput(FuzzedDataProvider& p, const lumfuzz::QuietDiagnostics& diagnostic
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   {
+    // The sort keeps the keys of few distinct values once each, and of many
+    // per result; a few thousand results rarely pass the limits between the
+    // two, so an input may set them low (from its last byte, which the
+    // provider reads as well: the input means what it meant before). The
+    // groups must not depend on them.
+    struct Limits {
+      std::size_t few;
+      std::size_t most;
+    };
+    static const Limits kLimits[] = {{4096, 65536}, {0, 0}, {1, 65536}, {3, 65536}, {16, 40}};
+    const Limits limits = size == 0 ? kLimits[0] : kLimits[data[size - 1] % 5];
+    lumgroup::DistinctLimitsScope distinctLimits(limits.few, limits.most);
     lumfuzz::QuietDiagnostics diagnostics;
     FuzzedDataProvider provider(data, size);
     RunInput(provider, diagnostics);

@@ -113,10 +113,10 @@ class DistinctValues {
   std::size_t _count = 0;
 };
 
-// While the values are numbered, at most this many distinct ones; past
-// kFewDistinct only while they are at most half the results read.
-constexpr std::size_t kMostDistinct = 65536;
-constexpr std::size_t kFewDistinct = 4096;
+// While the values are numbered, at most this many distinct ones; past the
+// few, only while they are at most half the results read.
+std::size_t g_mostDistinct = 65536;
+std::size_t g_fewDistinct = 4096;
 
 // Date keys as unsigned integers in ascending order of CompareDateKeys:
 // the newest date first.
@@ -260,6 +260,15 @@ SortContextScope::~SortContextScope() {
   g_sortCollation = _previousCollation;
 }
 
+DistinctLimitsScope::DistinctLimitsScope(std::size_t few, std::size_t most)
+    : _previousFew(std::exchange(g_fewDistinct, few)),
+      _previousMost(std::exchange(g_mostDistinct, most)) {}
+
+DistinctLimitsScope::~DistinctLimitsScope() {
+  g_fewDistinct = _previousFew;
+  g_mostDistinct = _previousMost;
+}
+
 bool ReadResultValue(const XALBaseUnknown_var& object, const XALString& attributeName,
                      XALUnicodeString& value) {
   auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(object.get());
@@ -392,7 +401,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
     }
     _entries[i].key = number;
     const std::size_t numbers = _valueEnds.size();
-    few = numbers <= kMostDistinct && (numbers <= kFewDistinct || 2 * numbers <= i + 1);
+    few = numbers <= g_mostDistinct && (numbers <= g_fewDistinct || 2 * numbers <= i + 1);
   }
   if (few) return;
 

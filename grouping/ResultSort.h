@@ -12,6 +12,7 @@
 // SortResults is given them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -246,6 +247,23 @@ class ResultKeys {
   // The texts are those of the distinct values, and an entry's key is its
   // value's number.
   bool _distinct = false;
+};
+
+/// For tests and fuzzing: while it lives, the values are numbered only while
+/// at most `few` distinct ones were read, or at most `most` and no more than
+/// half the results read so far (by default 4096 and 65536); the previous
+/// limits come back when it ends. The order and the keys do not depend on
+/// them, only the way the keys are kept.
+class DistinctLimitsScope {
+ public:
+  DistinctLimitsScope(std::size_t few, std::size_t most);
+  ~DistinctLimitsScope();
+  DistinctLimitsScope(const DistinctLimitsScope&) = delete;
+  DistinctLimitsScope& operator=(const DistinctLimitsScope&) = delete;
+
+ private:
+  std::size_t _previousFew;
+  std::size_t _previousMost;
 };
 
 /// Reads the key of every result of `results` by `attributeName` read as
