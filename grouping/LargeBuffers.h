@@ -2,7 +2,8 @@
 // lives for one call, so its memory is fresh each time, and the first touch
 // of every page of it costs the kernel a fault: 4 KiB pages make that a
 // noticeable part of a grouping at a million results. Where the system lends
-// 2 MiB pages to memory that asks for them, a large array asks.
+// 2 MiB pages to memory that asks for them, a large array asks; and an array
+// whose every element is written before it is read is not zeroed first.
 #pragma once
 
 #include <cstddef>
