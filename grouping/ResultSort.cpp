@@ -392,8 +392,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
       number = distinct.Find(v, hash, numbered);
       if (number == DistinctValues::kNone) {
         number = static_cast<std::uint32_t>(_valueEnds.size());
-        _valuePool.insert(_valuePool.end(), v.begin(), v.end());
-        _valueEnds.push_back(_valuePool.size());
+        AppendText(_valuePool, _valueEnds, v);
         AppendTextKey(v, scratch);
         distinct.Insert(hash, number);
       }
@@ -430,10 +429,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
       const std::size_t end = blockEnds[j - first];
       const std::u16string_view v(block.data() + start, end - start);
       start = end;
-      if (_keepValues) {
-        _valuePool.insert(_valuePool.end(), v.begin(), v.end());
-        _valueEnds.push_back(_valuePool.size());
-      }
+      if (_keepValues) AppendText(_valuePool, _valueEnds, v);
       KeyEntry& entry = _entries[j];
       entry.info |= static_cast<std::uint32_t>(AppendTextKey(v, scratch)) &
                     ~KeyEntry::kHasAttributes;
@@ -461,10 +457,8 @@ std::size_t ResultKeys::AppendTextKey(std::u16string_view value, XALUnicodeStrin
   }
   scratch = XALUnicodeString(value.data(), static_cast<int>(value.size()));
   scratch.ToUpper();
-  const std::u16string& upper = scratch.Std();
-  _pool.insert(_pool.end(), upper.begin(), upper.end());
-  _ends.push_back(_pool.size());
-  return upper.size();
+  AppendText(_pool, _ends, scratch.Std());
+  return scratch.Std().size();
 }
 
 void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
@@ -503,26 +497,21 @@ void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
     KeyEntry& entry = _entries[j];
     const auto number = static_cast<std::uint32_t>(entry.key);
     const std::u16string_view key = View(keys, keyEnds, number);
-    _pool.insert(_pool.end(), key.begin(), key.end());
-    _ends.push_back(_pool.size());
-    if (_keepValues) {
-      const std::u16string_view v = View(values, valueEnds, number);
-      _valuePool.insert(_valuePool.end(), v.begin(), v.end());
-      _valueEnds.push_back(_valuePool.size());
-    }
+    AppendText(_pool, _ends, key);
+    if (_keepValues) AppendText(_valuePool, _valueEnds, View(values, valueEnds, number));
     entry.info |= static_cast<std::uint32_t>(key.size()) & ~KeyEntry::kHasAttributes;
     entry.key = TextPrefix(key, 0);
   }
 }
 
-void ResultKeys::SortByValueNumbers(ResultKeys& k) {
+void ResultKeys::SortByValueNumbers() {
   // The distinct values' keys in order, and each number's rank among them:
   // values whose keys are equal (the same text in another letter case) share
   // a rank.
-  const std::size_t distinct = k._ends.size();
+  const std::size_t distinct = _ends.size();
   std::vector<std::uint32_t> order(distinct);
   std::iota(order.begin(), order.end(), 0u);
-  auto key = [&k](std::uint32_t number) { return View(k._pool, k._ends, number); };
+  auto key = [this](std::uint32_t number) { return View(_pool, _ends, number); };
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
     return CompareTextKeys(key(a), key(b)) < 0;
   });
@@ -536,16 +525,16 @@ void ResultKeys::SortByValueNumbers(ResultKeys& k) {
 
   // A counting sort by rank, in list order within a rank: the order of a
   // stable sort by key. Every rank has results, so each starts a run.
-  const std::size_t count = k._entries.size();
+  const std::size_t count = _entries.size();
   std::vector<std::uint32_t> starts(static_cast<std::size_t>(ranks) + 1, 0);
-  for (const KeyEntry& entry : k._entries) ++starts[rank[entry.key] + 1];
+  for (const KeyEntry& entry : _entries) ++starts[rank[entry.key] + 1];
   for (std::uint32_t r = 0; r < ranks; ++r) starts[r + 1] += starts[r];
-  k._runStarts.assign(count, false);
-  for (std::uint32_t r = 0; r < ranks; ++r) k._runStarts[starts[r]] = true;
+  _runStarts.assign(count, false);
+  for (std::uint32_t r = 0; r < ranks; ++r) _runStarts[starts[r]] = true;
   KeyEntries sorted;
   ResizeLarge(sorted, count);
-  for (const KeyEntry& entry : k._entries) sorted[starts[rank[entry.key]]++] = entry;
-  k._entries.swap(sorted);
+  for (const KeyEntry& entry : _entries) sorted[starts[rank[entry.key]]++] = entry;
+  _entries.swap(sorted);
 }
 
 void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
@@ -556,7 +545,7 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
   k.Read(results, attributeName, kind, keepValues, collation);
   const std::size_t count = k._entries.size();
   if (k._distinct) {
-    ResultKeys::SortByValueNumbers(k);
+    k.SortByValueNumbers();
     return;
   }
 

@@ -222,6 +222,12 @@ class ResultKeys {
     const std::uint64_t start = Start(ends, i);
     return std::u16string_view(pool.data() + start, static_cast<std::size_t>(ends[i] - start));
   }
+  /// Appends `text` to `pool` and its end to `ends`.
+  static void AppendText(std::vector<char16_t>& pool, std::vector<std::uint64_t>& ends,
+                         std::u16string_view text) {
+    pool.insert(pool.end(), text.begin(), text.end());
+    ends.push_back(pool.size());
+  }
   /// From numbered values to texts per result: the first `numbered` entries,
   /// read so far, get their own copies of their numbers' texts, and the key
   /// prefix the sort starts from.
@@ -230,7 +236,7 @@ class ResultKeys {
   /// gives its length.
   std::size_t AppendTextKey(std::u16string_view value, XALUnicodeString& scratch);
   /// The sort of numbered values: by the rank of each value's key.
-  static void SortByValueNumbers(ResultKeys& keys);
+  void SortByValueNumbers();
 
   short _kind = 0;
   bool _keepValues = false;
