@@ -15,7 +15,7 @@ XALLUMBubbleCompass::~XALLUMBubbleCompass() {
   // A view found on the window belongs to the window; a view this compass
   // created goes back to the host with its creation reference, which the
   // host releases later.
-  _view = nullptr;
+  _view.Reset();
   if (!_createdView) return;
   // The reference goes to the host only once the host has taken the request;
   // a request that fails releases the view here instead.
@@ -40,9 +40,13 @@ XALPLMCompass* FindWindowCompass() {
 
 HRESULT XALLUMBubbleCompass::InitCompass(XALVizViewer* viewer, XALCSO* currentSet) noexcept {
   return lumo::HostCall(E_FAIL, [&] {
-    if (_view) return S_OK;
+    if (_view.Get()) return S_OK;
 
     XALPLMCompass* view = FindWindowCompass();
+    // A view found on the window is watched from here on; one the host cannot
+    // watch is not placed on.
+    XALPLMCompassWeakRef watched(view);
+    if (view && watched.Get() != view) return E_FAIL;
     // Holds the creation reference of a view made here until the compass is
     // complete; it is released when the compass cannot be completed.
     XALVar<XALPLMCompass> createdView;
@@ -50,6 +54,8 @@ HRESULT XALLUMBubbleCompass::InitCompass(XALVizViewer* viewer, XALCSO* currentSe
       createdView = Make<XALLUMBubbleCompassView>(viewer, XALString("XALLUMBubbleCompass"), 0);
       if (!createdView) return E_FAIL;
       view = createdView.get();
+      watched = XALPLMCompassWeakRef(view);
+      if (watched.Get() != view) return E_FAIL;
     }
 
     // Creation reference of the filter bubble; the filter handle asks it for
@@ -68,7 +74,7 @@ HRESULT XALLUMBubbleCompass::InitCompass(XALVizViewer* viewer, XALCSO* currentSe
     // compass the view.
     view->SetModelAnchored(model.get());
     view->SetVisibility(1);
-    _view = view;
+    _view = watched;
     _createdView = std::move(createdView);
     SetPosition(1);
     return S_OK;
@@ -77,16 +83,18 @@ HRESULT XALLUMBubbleCompass::InitCompass(XALVizViewer* viewer, XALCSO* currentSe
 
 HRESULT XALLUMBubbleCompass::SetMode(const int& mode) noexcept {
   return lumo::HostCall(E_FAIL, [&] {
-    if (!_view) return E_FAIL;
-    _view->SetMode(XALPLMCompassMode(mode, 0));
+    XALPLMCompass* view = _view.Get();
+    if (!view) return E_FAIL;
+    view->SetMode(XALPLMCompassMode(mode, 0));
     return S_OK;
   });
 }
 
 HRESULT XALLUMBubbleCompass::Refresh() noexcept {
   return lumo::HostCall(E_FAIL, [&] {
-    if (!_view) return E_FAIL;
-    _view->Invalidate();
+    XALPLMCompass* view = _view.Get();
+    if (!view) return E_FAIL;
+    view->Invalidate();
     return S_OK;
   });
 }
@@ -94,15 +102,17 @@ HRESULT XALLUMBubbleCompass::Refresh() noexcept {
 HRESULT XALLUMBubbleCompass::SetAnchor(const XALRepPath& path,
                                        const XALMathPointf& point) noexcept {
   return lumo::HostCall(E_FAIL, [&] {
-    if (!_view) return E_FAIL;
-    return _view->SetAnchor(path, point);
+    XALPLMCompass* view = _view.Get();
+    if (!view) return E_FAIL;
+    return view->SetAnchor(path, point);
   });
 }
 
 HRESULT XALLUMBubbleCompass::SetPosition(const int& position) noexcept {
   return lumo::HostCall(E_FAIL, [&] {
-    if (!_view) return E_FAIL;
-    _view->SetPosition(static_cast<XALPLMCompass::Position>(position));
+    XALPLMCompass* view = _view.Get();
+    if (!view) return E_FAIL;
+    view->SetPosition(static_cast<XALPLMCompass::Position>(position));
     return S_OK;
   });
 }

@@ -5,6 +5,7 @@
 
 #include "filter/LegendConstruction.h"
 #include "host/LUMOrvexBubble.h"
+#include "legend/XALLUMBubbleCompassLegendBubble.h"
 #include "registration/HostBoundary.h"
 
 namespace {
@@ -36,11 +37,35 @@ XALVar<XALILUMBubbleResultFetcher> UnblockedFetcher() {
 
 }  // namespace
 
-// The filter bubble has no fields of its own: nothing to initialise beyond
-// the interface it derives from.
+// No entry points back to a new filter bubble yet.
 XALLUMBubbleCompassFilterBubble::XALLUMBubbleCompassFilterBubble() = default;
 
-XALLUMBubbleCompassFilterBubble::~XALLUMBubbleCompassFilterBubble() = default;
+XALLUMBubbleCompassFilterBubble::~XALLUMBubbleCompassFilterBubble() {
+  // Entries outlive their filter bubble when the host keeps a legend after
+  // the compass model went: each one learns that its back-pointer is dead.
+  while (XALLUMBubbleCompassLegendBubble* entry = _firstEntry) {
+    _firstEntry = entry->_nextEntry;
+    entry->FilterBubbleGone();
+  }
+}
+
+void XALLUMBubbleCompassFilterBubble::EnterEntry(XALLUMBubbleCompassLegendBubble& entry) noexcept {
+  entry._previousEntry = nullptr;
+  entry._nextEntry = _firstEntry;
+  if (_firstEntry) _firstEntry->_previousEntry = &entry;
+  _firstEntry = &entry;
+}
+
+void XALLUMBubbleCompassFilterBubble::LeaveEntry(XALLUMBubbleCompassLegendBubble& entry) noexcept {
+  if (entry._previousEntry) {
+    entry._previousEntry->_nextEntry = entry._nextEntry;
+  } else if (_firstEntry == &entry) {
+    _firstEntry = entry._nextEntry;
+  }
+  if (entry._nextEntry) entry._nextEntry->_previousEntry = entry._previousEntry;
+  entry._previousEntry = nullptr;
+  entry._nextEntry = nullptr;
+}
 
 HRESULT XALLUMBubbleCompassFilterBubble::GetLegend(const XALPLMCompassMode& mode,
                                                    const XALBaseUnknown_var& /*scope*/,

@@ -4,7 +4,11 @@
 #include "host/XALPLMCompass.h"
 #include "registration/Component.h"
 
-/// Keeps no state: every call reaches the bubble's current decoration anew.
+class XALLUMBubbleCompassLegendBubble;
+
+/// Keeps no state of the bubble: every call reaches the bubble's current
+/// decoration anew. It knows only which of its legend entries still live, so
+/// that it can tell them when it goes.
 class XALLUMBubbleCompassFilterBubble
     : public lumo::Component<XALLUMBubbleCompassFilterBubble, XALIPLMCompassFilter2> {
  public:
@@ -36,6 +40,17 @@ class XALLUMBubbleCompassFilterBubble
   /// Record the active entry in the current decoration.
   HRESULT SetActiveLegendCode(int code);
   HRESULT SetActiveLegendKey(const XALString& key);
+
+  /// A legend entry that points back to this filter bubble (without a
+  /// reference) enters itself when it is made and leaves when it dies; the
+  /// entries still here when the filter bubble dies are told it is gone.
+  /// Neither allocates.
+  void EnterEntry(XALLUMBubbleCompassLegendBubble& entry) noexcept;
+  void LeaveEntry(XALLUMBubbleCompassLegendBubble& entry) noexcept;
+
+ private:
+  /// The first of the live entries, linked through the entries themselves.
+  XALLUMBubbleCompassLegendBubble* _firstEntry = nullptr;
 
  protected:
   ~XALLUMBubbleCompassFilterBubble() override;

@@ -5,6 +5,14 @@
 // work out for it, with the parameters put in; no well-formed line that is
 // the only one of its key is complained about, and every diagnostic names
 // the file and a line of it.
+//
+// A file whose first line is the comment "#limits LINE FILE" (or
+// "#limits LINE") is read with the host's limits lowered to LINE bytes per
+// line and FILE bytes per file (each from 1 up to the default), so that short
+// inputs reach both limits: a line longer than LINE defines nothing and is
+// reported once, naming its line; a file larger than FILE loads nothing and
+// is reported once. Every diagnostic is one printable line.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -14,6 +22,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "host/XALMsgCatalog.h"
+#include "reference/host/XALHostControl.h"
 
 namespace {
 
@@ -161,13 +170,58 @@ struct Line {
   std::string_view key;   // the text before the first '=', trimmed
   std::string_view text;  // the text after it, trimmed
   bool plain = false;     // key and layout as plain as can be
+  bool tooLong = false;   // longer than the line limit: skipped
 };
+
+/// The decimal number at the start of `text` (at most seven digits), taken
+/// off it; 0 without one.
+std::size_t TakeNumber(std::string_view& text) {
+  std::size_t number = 0;
+  int digits = 0;
+  while (!text.empty() && digits < 7 && text.front() >= '0' && text.front() <= '9') {
+    number = number * 10 + static_cast<std::size_t>(text.front() - '0');
+    text.remove_prefix(1);
+    ++digits;
+  }
+  return number;
+}
+
+/// The host's catalog limits for one input: the defaults, or those the
+/// file's "#limits" comment asks for (never above the defaults). Restored at
+/// the end of the input.
+class InputLimits {
+ public:
+  explicit InputLimits(std::string_view file) : _saved(xalhost::GetCatalogLimits()) {
+    _limits = _saved;
+    constexpr std::string_view kMarker = "#limits ";
+    if (file.substr(0, kMarker.size()) != kMarker) return;
+    std::string_view rest = file.substr(kMarker.size());
+    const std::size_t line = TakeNumber(rest);
+    if (line >= 1) _limits.lineBytes = std::min(line, _saved.lineBytes);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    const std::size_t whole = TakeNumber(rest);
+    if (whole >= 1) _limits.fileBytes = std::min(whole, _saved.fileBytes);
+    xalhost::SetCatalogLimits(_limits);
+  }
+  ~InputLimits() { xalhost::SetCatalogLimits(_saved); }
+  InputLimits(const InputLimits&) = delete;
+  InputLimits& operator=(const InputLimits&) = delete;
+
+  const xalhost::CatalogLimits& Get() const { return _limits; }
+
+ private:
+  xalhost::CatalogLimits _saved;
+  xalhost::CatalogLimits _limits;
+};
+
+bool IsPrintable(const std::string& line) { return xalhost::Printable(line) == line; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view file(reinterpret_cast<const char*>(data), size);
   lumfuzz::QuietDiagnostics diagnostics;
+  const InputLimits limits(file);
   lumfuzz::WriteCatalog(kCatalog, file);
 
   // The lines as the format cuts them (a byte-order mark at the start and
@@ -180,8 +234,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (end == std::string_view::npos) end = file.size();
     const std::string_view raw = file.substr(start, end - start);
     Line line;
+    line.tooLong = raw.size() > limits.Get().lineBytes;
     const std::size_t eq = raw.find('=');
-    if (eq != std::string_view::npos) {
+    if (!line.tooLong && eq != std::string_view::npos) {
       line.key = Trim(raw.substr(0, eq));
       line.text = Trim(raw.substr(eq + 1));
       bool keyOk = !line.key.empty() && raw.substr(0, line.key.size()) == line.key;
@@ -202,6 +257,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lines[i].key.empty()) continue;
     lastLine[lines[i].key] = i;
     ++mentions[lines[i].key];
+  }
+
+  for (const std::string& diagnostic : diagnostics.Lines())
+    LUMFUZZ_CHECK(IsPrintable(diagnostic), "a diagnostic that is not printable: " + diagnostic);
+
+  // A file past the file limit loads nothing and says so once.
+  if (file.size() > limits.Get().fileBytes) {
+    XALMsgCatalog catalog;
+    LUMFUZZ_CHECK(catalog.LoadMsgCatalog(XALString(kCatalog)) == 0,
+                  "a catalog file larger than the limit loaded");
+    for (const auto& [key, index] : lastLine) {
+      const XALString name(key.data(), static_cast<int>(key.size()));
+      LUMFUZZ_CHECK(catalog.GetCatalogMsg(name).IsEmpty(),
+                    "a catalog larger than the limit defines '" + std::string(key) + "'");
+    }
+    LUMFUZZ_CHECK(diagnostics.Lines().size() == 1 &&
+                      diagnostics.Lines()[0].find("larger than the limit") != std::string::npos,
+                  "a catalog file larger than the limit was not reported once");
+    return 0;
   }
 
   {
@@ -241,6 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // is the only one of its key is never complained about.
   const std::string marker = std::string(kCatalog) + ".msg:";
   std::string scratch;
+  std::vector<long> named;
   for (const std::string& diagnostic : diagnostics.Lines()) {
     const std::size_t at = diagnostic.find(marker);
     LUMFUZZ_CHECK(at != std::string::npos, "a diagnostic without the file: " + diagnostic);
@@ -254,6 +329,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Line& line = lines[static_cast<std::size_t>(number - 1)];
     LUMFUZZ_CHECK(!(line.plain && mentions[line.key] == 1 && ExpectedText(line.text, 0, scratch)),
                   "a plain line was refused: " + diagnostic);
+    LUMFUZZ_CHECK(!line.tooLong || diagnostic.find("longer than the limit") != std::string::npos,
+                  "a line past the limit was reported as something else: " + diagnostic);
+    named.push_back(number);
+  }
+  // Each line past the limit is reported (while the file's diagnostics are
+  // not cut short).
+  if (diagnostics.Lines().size() < 100) {
+    for (int i = 0; i < lineCount; ++i)
+      LUMFUZZ_CHECK(!lines[static_cast<std::size_t>(i)].tooLong ||
+                        std::find(named.begin(), named.end(), i + 1) != named.end(),
+                    "line " + std::to_string(i + 1) + " past the limit was not reported");
   }
 
   return 0;

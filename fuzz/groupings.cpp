@@ -97,6 +97,7 @@ struct Catalog {
   std::vector<std::string> starts, ends;
   std::string labels[6];  // date labels 1..5 as written ("" also when missing)
   int asked = 0;   // the size as written, when it is a number
+  bool badSize = false;  // a size text that is not a whole number from 0 up
   std::string collation;  // the collation locale as written ("" also when missing)
   bool collated = false;  // whether its collator orders the text
 };
@@ -180,14 +181,19 @@ std::string MakeCatalog(FuzzedDataProvider& p, Catalog& catalog) {
       break;  // no size at all
     case 1:
       line("GroupByName.Size", "three");
+      catalog.badSize = true;
       break;
-    case 2:
-      line("GroupByName.Size", Pick(p, kBadSizes));
+    case 2: {
+      const std::string bad = Pick(p, kBadSizes);
+      line("GroupByName.Size", bad);
+      catalog.badSize = !bad.empty();  // an empty text is no size
       break;
+    }
     default:
       line("GroupByName.Size", std::to_string(size));
       catalog.ranges = std::clamp(size, 0, kRangeCap);
       catalog.asked = size;
+      catalog.badSize = size < 0;
   }
   switch (p.ConsumeIntegralInRange<int>(0, 3)) {
     case 0:
@@ -524,18 +530,23 @@ class Run {
     }
   }
 
-  // A size past the cap is reported with the size and the cap; any other
-  // is not reported.
+  // A size past the cap is reported with the size and the cap, a size that
+  // is not a whole number from 0 up as such; any other is not reported.
   void CheckCapReport() const {
     bool reported = false;
     for (const std::string& line : _diagnostics.Lines())
       if (line.find("GroupByName.Size") != std::string::npos) {
+        if (_catalog.badSize) {
+          reported = line.find("not a whole number") != std::string::npos;
+          continue;
+        }
         Check(_catalog.asked > kRangeCap, "a size within the cap is reported: " + line);
         reported = reported || (line.find(std::to_string(_catalog.asked)) != std::string::npos &&
                                 line.find(std::to_string(kRangeCap)) != std::string::npos);
       }
     Check(reported || _catalog.asked <= kRangeCap,
           "the size " + std::to_string(_catalog.asked) + " past the cap is not reported");
+    Check(reported || !_catalog.badSize, "a size that is not a number is not reported");
   }
 
   void CheckReset() {

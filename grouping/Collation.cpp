@@ -10,6 +10,7 @@
 #include "grouping/BubbleGroupMaking.h"
 #include "grouping/ResultSort.h"
 #include "host/XALDiagnostic.h"
+#include "registration/QuotedText.h"
 
 namespace lumgroup {
 namespace {
@@ -51,8 +52,9 @@ bool KnownLanguage(const std::string& language) {
 }
 
 void ReportUnknown(const std::string& locale, const char* why) {
-  const std::string line = "LUMOrvexCompass: " + std::string(kCollationKey) + " = \"" + locale +
-                           "\": " + why + "; names keep the order of their upper-cased letters";
+  const std::string line = "LUMOrvexCompass: " + std::string(kCollationKey) + " = " +
+                           lumo::QuotedText(locale) + ": " + why +
+                           "; names keep the order of their upper-cased letters";
   XALReportDiagnostic(XALString(line.c_str(), static_cast<int>(line.size())));
 }
 

@@ -203,6 +203,29 @@ class XAL_HOST_API XALPLMCompass : public XALBaseUnknown {
   ~XALPLMCompass() override;
 };
 
+/// Watches a compass view without keeping it alive: it tells whether the
+/// view still lives. A user that keeps no reference on a view (the one a
+/// window carries, which the window may drop) asks it before each use and
+/// never reaches a view that is gone. Copying watches the same view; no
+/// reference is counted.
+class XAL_HOST_API XALPLMCompassWeakRef {
+ public:
+  XALPLMCompassWeakRef() noexcept = default;
+  /// Watches `view` (null watches nothing). Adds no reference.
+  explicit XALPLMCompassWeakRef(XALPLMCompass* view) noexcept;
+
+  /// The view while it lives; null once it has been destroyed, and null for
+  /// another view made later at the same address. No reference given.
+  XALPLMCompass* Get() const noexcept;
+  /// Watches nothing.
+  void Reset() noexcept;
+
+ private:
+  XALPLMCompass* _view = nullptr;
+  /// The view's life number: each view gets a new one when it is made.
+  unsigned long long _life = 0;
+};
+
 /// A window of the host's frame; it may carry a compass.
 class XAL_HOST_API XALFrmWindow {
  public:

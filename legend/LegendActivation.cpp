@@ -152,6 +152,8 @@ HRESULT ActivateCustomAttribute(XALLUMBubbleCompassLegendBubble& entry) {
 void XALLUMBubbleCompassLegendBubble::Activate() noexcept {
   lumo::HostCall([this] {
     if (_attributeCode == XALLUMCodeInert) return;
+    // The legend this entry came from is gone with its filter bubble.
+    if (_orphaned) return;
     _valueKind = XALLUMValueUnset;
 
     // The legend state this activation writes is made before anything

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "filter/XALLUMBubbleCompassFilterBubble.h"
 #include "registration/HostBoundary.h"
 
 // Adds no reference: the filter bubble is a back-pointer, used only to record
@@ -14,9 +15,21 @@ XALLUMBubbleCompassLegendBubble::XALLUMBubbleCompassLegendBubble(
       _attributeCode(attributeCode),
       _active(active),
       _filterBubble(filter),
-      _key(std::move(key)) {}
+      _key(std::move(key)) {
+  if (_filterBubble) _filterBubble->EnterEntry(*this);
+}
 
-XALLUMBubbleCompassLegendBubble::~XALLUMBubbleCompassLegendBubble() { _filterBubble = nullptr; }
+XALLUMBubbleCompassLegendBubble::~XALLUMBubbleCompassLegendBubble() {
+  if (_filterBubble) _filterBubble->LeaveEntry(*this);
+  _filterBubble = nullptr;
+}
+
+void XALLUMBubbleCompassLegendBubble::FilterBubbleGone() noexcept {
+  _filterBubble = nullptr;
+  _orphaned = true;
+  _previousEntry = nullptr;
+  _nextEntry = nullptr;
+}
 
 HRESULT XALLUMBubbleCompassLegendBubble::GetLabel(XALUnicodeString& label) noexcept {
   return lumo::HostCall(E_FAIL, [&] {

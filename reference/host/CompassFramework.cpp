@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -132,6 +133,48 @@ DelayedDestructions& Delayed() {
 }
 
 std::atomic<XALFrmLayout*> g_currentLayout{nullptr};
+
+// ---------------------------------------------------------------------------
+// The compass views that live, each with its life number, for the weak
+// references that watch them.
+
+struct LiveViews {
+  std::mutex mutex;
+  std::unordered_map<const XALPLMCompass*, unsigned long long> lives;
+  unsigned long long lastLife = 0;
+};
+
+LiveViews& Views() {
+  static LiveViews* views = new LiveViews;
+  return *views;
+}
+
+/// Records a new view. A view that cannot be recorded (memory running out)
+/// is one that no weak reference sees alive.
+void RecordView(const XALPLMCompass* view) noexcept {
+  LiveViews& views = Views();
+  std::lock_guard lock(views.mutex);
+  try {
+    views.lives[view] = ++views.lastLife;
+  } catch (...) {
+    views.lives.erase(view);
+  }
+}
+
+void ForgetView(const XALPLMCompass* view) noexcept {
+  LiveViews& views = Views();
+  std::lock_guard lock(views.mutex);
+  views.lives.erase(view);
+}
+
+/// The life number of `view` while it lives, else 0.
+unsigned long long LifeOf(const XALPLMCompass* view) noexcept {
+  if (!view) return 0;
+  LiveViews& views = Views();
+  std::lock_guard lock(views.mutex);
+  const auto found = views.lives.find(view);
+  return found == views.lives.end() ? 0 : found->second;
+}
 
 }  // namespace
 
@@ -280,9 +323,13 @@ const XALMetaClass* XALPLMCompassModel::GetMetaObject() const { return MetaObjec
 // The compass view.
 
 XALPLMCompass::XALPLMCompass(XALVizViewer* viewer, const XALString& name, int)
-    : _viewer(viewer), _name(name) {}
+    : _viewer(viewer), _name(name) {
+  RecordView(this);
+}
 
 XALPLMCompass::~XALPLMCompass() {
+  // From here on every weak reference to the view sees it gone.
+  ForgetView(this);
   if (_destructionRequested) {
     // Destroyed before its turn: the queue must not release it again.
     DelayedDestructions& delayed = Delayed();
@@ -334,6 +381,21 @@ const XALString& XALPLMCompass::GetName() const { return _name; }
 XALVizViewer* XALPLMCompass::GetViewer() const { return _viewer; }
 const XALRepPath& XALPLMCompass::GetAnchorPath() const { return _anchor; }
 bool XALPLMCompass::IsDestructionRequested() const { return _destructionRequested; }
+
+XALPLMCompassWeakRef::XALPLMCompassWeakRef(XALPLMCompass* view) noexcept
+    : _view(view), _life(LifeOf(view)) {
+  if (_life == 0) _view = nullptr;
+}
+
+XALPLMCompass* XALPLMCompassWeakRef::Get() const noexcept {
+  if (!_view) return nullptr;
+  return LifeOf(_view) == _life ? _view : nullptr;
+}
+
+void XALPLMCompassWeakRef::Reset() noexcept {
+  _view = nullptr;
+  _life = 0;
+}
 
 const XALMetaClass* XALPLMCompass::MetaObject() {
   static std::atomic<const XALMetaClass*> meta{nullptr};

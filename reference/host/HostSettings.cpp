@@ -186,7 +186,8 @@ void SetErrorSink(std::function<void(const std::string&)> sink) {
   state.sink = std::move(sink);
 }
 
-void ReportError(const std::string& line) {
+void ReportError(const std::string& text) {
+  const std::string line = Printable(text);
   std::function<void(const std::string&)> sink;
   {
     ErrorState& state = Errors();

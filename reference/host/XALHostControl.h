@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "host/XALTypes.h"
 
@@ -51,10 +52,19 @@ XAL_HOST_API void ResetCatalogSettings();
 /// Drops the loaded catalogs, so files are read again.
 XAL_HOST_API void ClearCatalogCache();
 
+/// `text` made safe to print: a control character (U+0000 to U+001F, U+007F
+/// to U+009F) shows as "\xHH" with its code, a byte that is not part of
+/// valid UTF-8 as U+FFFD, everything else as it is. A NUL is shown, not an
+/// end. With `keepLineBreaks`, '\n' stays. Printing a printable text again
+/// changes nothing.
+XAL_HOST_API std::string Printable(std::string_view text, bool keepLineBreaks = false);
+
 /// Where the host writes its diagnostics (one line each, without the
 /// newline). Default: standard error. An empty function restores it.
 XAL_HOST_API void SetErrorSink(std::function<void(const std::string&)> sink);
-/// Writes one diagnostic line through the sink.
+/// Writes one diagnostic line through the sink, made printable first: a
+/// line end or a control character inside it shows as "\xHH", so no text
+/// a diagnostic quotes can forge a line or reach a terminal raw.
 XAL_HOST_API void ReportError(const std::string& line);
 
 /// The selection limit that XALGetMaxSelectionMove gives. Default: the value

@@ -48,6 +48,9 @@ class Frame {
 
   /// The window's own compass, or null; no reference.
   XALPLMCompass* WindowCompass() const { return _window.GetCompass(); }
+  /// The window takes `compass` (null: drops its compass, which dies when
+  /// the window held its last reference).
+  void SetWindowCompass(XALPLMCompass* compass) { _window.SetCompass(compass); }
 
  private:
   XALFrmLayout _layout;
@@ -193,6 +196,85 @@ TEST_F(BubbleCompassTest, RequestsReachTheViewOnlyOnceThereIsOne) {
     compass.Reset();
     xalhost::RunDelayedDestructions();
   }
+}
+
+// The window drops its compass view while a bubble compass placed on it
+// lives: the view dies, and every later request fails as before InitCompass
+// instead of reaching freed memory (run under AddressSanitizer too).
+TEST_F(BubbleCompassTest, RequestsAfterTheWindowDroppedItsViewFailCleanly) {
+  const XALMathPointf point{1, 2, 3};
+  const XALRepPath path(XALString("root/part"));
+  struct Case {
+    const char* name;
+    std::function<HRESULT(XALLUMBubbleCompass&)> request;
+  };
+  const Case cases[] = {
+      {"SetMode", [](XALLUMBubbleCompass& c) { return c.SetMode(2); }},
+      {"Refresh", [](XALLUMBubbleCompass& c) { return c.Refresh(); }},
+      {"SetAnchor", [&](XALLUMBubbleCompass& c) { return c.SetAnchor(path, point); }},
+      {"SetPosition", [](XALLUMBubbleCompass& c) { return c.SetPosition(3); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame frame(Where::WindowWithCompass, &_viewer);
+    auto compass = MakeCompass();
+    ASSERT_EQ(compass->InitCompass(&_viewer, _set.get()), S_OK);
+    ASSERT_EQ(compass->GetView(), frame.WindowCompass());
+    ASSERT_EQ(compass->OwnsView(), 0);
+    EXPECT_EQ(c.request(*compass), S_OK);
+
+    // The window held the view's only reference; with it go the model and
+    // the filter bubble, and the subscription to the set.
+    const long live = xalhost::LiveComponentCount();
+    frame.SetWindowCompass(nullptr);
+    EXPECT_LT(xalhost::LiveComponentCount(), live);
+    EXPECT_EQ(_set->GetRefCount(), 1u);
+    EXPECT_EQ(compass->GetView(), nullptr);
+
+    for (const Case& late : cases) {
+      SCOPED_TRACE(std::string("then ") + late.name);
+      EXPECT_EQ(late.request(*compass), E_FAIL);
+    }
+    // A selection change reaches no dead model.
+    _set->AddElement(nullptr);
+    _set->Empty();
+
+    // A view made later (here at what may be the same address) is not the
+    // dead one: the compass does not reach it until it is placed again.
+    auto next = Make<XALPLMCompass>(&_viewer, XALString("next compass"), 0);
+    frame.SetWindowCompass(next.get());
+    next.Reset();
+    EXPECT_EQ(compass->GetView(), nullptr);
+    EXPECT_EQ(compass->SetMode(4), E_FAIL);
+    EXPECT_EQ(frame.WindowCompass()->GetCurrentMode(), 0);
+    EXPECT_EQ(compass->InitCompass(&_viewer, _set.get()), S_OK);
+    EXPECT_EQ(compass->GetView(), frame.WindowCompass());
+    EXPECT_NE(frame.WindowCompass()->GetModel(), nullptr);
+    EXPECT_EQ(compass->SetMode(4), S_OK);
+    EXPECT_EQ(frame.WindowCompass()->GetCurrentMode(), 4);
+
+    // Destroying the compass leaves the found view alone.
+    compass.Reset();
+    EXPECT_FALSE(frame.WindowCompass()->IsDestructionRequested());
+    EXPECT_EQ(xalhost::PendingDelayedDestructions(), 0);
+  }
+}
+
+// A view the compass created holds the compass's reference: the window
+// cannot take it away.
+TEST_F(BubbleCompassTest, ACreatedViewLivesAsLongAsTheCompass) {
+  Frame frame(Where::WindowWithoutCompass, &_viewer);
+  auto compass = MakeCompass();
+  ASSERT_EQ(compass->InitCompass(&_viewer, _set.get()), S_OK);
+  ASSERT_EQ(compass->OwnsView(), 1);
+  XALPLMCompass* view = compass->GetView();
+  frame.SetWindowCompass(view);
+  frame.SetWindowCompass(nullptr);
+  EXPECT_EQ(compass->GetView(), view);
+  EXPECT_EQ(compass->SetMode(3), S_OK);
+  EXPECT_EQ(view->GetCurrentMode(), 3);
+  compass.Reset();
+  EXPECT_EQ(xalhost::RunDelayedDestructions(), 1);
 }
 
 // Each component allocation of InitCompass fails in turn: the call reports

@@ -3,11 +3,13 @@
 // strength.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "grouping/Collation.h"
 #include "grouping/ResultSort.h"
+#include "reference/host/XALHostControl.h"
 #include "tests/grouping/GroupingFixture.h"
 
 namespace {
@@ -256,6 +258,68 @@ TEST(CollationTest, MovedCollationKeepsItsCollator) {
   third = std::move(second);
   EXPECT_EQ(third.Locale(), "fr");
   EXPECT_EQ(third.TextKey(U("\xc3\x89tude")), key);
+}
+
+}  // namespace
+
+namespace {
+
+/// The catalog limits raised for one test, so that a long line is read.
+class RaisedCatalogLimits {
+ public:
+  explicit RaisedCatalogLimits(std::size_t bytes) : _saved(xalhost::GetCatalogLimits()) {
+    xalhost::SetCatalogLimits({bytes, bytes});
+  }
+  ~RaisedCatalogLimits() { xalhost::SetCatalogLimits(_saved); }
+  RaisedCatalogLimits(const RaisedCatalogLimits&) = delete;
+  RaisedCatalogLimits& operator=(const RaisedCatalogLimits&) = delete;
+
+ private:
+  xalhost::CatalogLimits _saved;
+};
+
+bool HasRawControl(const std::string& line) {
+  for (unsigned char c : line)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// A collation text from the catalog reaches the host's diagnostics as one
+// printable line: control characters (raw, or escaped in the catalog as \n
+// and \t) show as \xHH, and a long text is quoted shortened with its length.
+TEST(CollationTest, AnUnknownLocaleFromTheCatalogIsQuotedPrintableAndShort) {
+  const std::string huge(10 << 20, 'x');
+  struct Case {
+    const char* name;
+    std::string catalogText;  // what follows "GroupByName.Collation = "
+    std::string quoted;       // what the diagnostic shows of it
+  };
+  const Case cases[] = {
+      {"terminal escapes", "fr\x1b[2J\x1b]0;x\x07", "\"fr\\x1B[2J\\x1B]0;x\\x07\""},
+      {"an escaped line end", "\"fr\\nLUMOrvexCompass: forged\"",
+       "\"fr\\x0ALUMOrvexCompass: forged\""},
+      {"an escaped tab", "\"fr\\tx\"", "\"fr\\x09x\""},
+      {"a 10 MB text", huge, "\"" + std::string(200, 'x') + "...\" (10485760 bytes)"},
+  };
+  RaisedCatalogLimits limits(std::size_t{16} << 20);
+  lumotest::TempCatalog catalogs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    catalogs.Write(lumotest::kGroupingCatalogName,
+                   lumotest::GroupingCatalogText() + lumgroup::kCollationKey + " = " +
+                       c.catalogText + "\n");
+    lumotest::ErrorCapture errors;
+    EXPECT_FALSE(Collation::FromCatalog().Active());
+    ASSERT_EQ(errors.Lines().size(), 1u);
+    const std::string& line = errors.Lines()[0];
+    EXPECT_FALSE(HasRawControl(line)) << line;
+    EXPECT_LT(line.size(), 400u);
+    EXPECT_EQ(line.rfind(std::string("LUMOrvexCompass: ") + lumgroup::kCollationKey + " = " +
+                             c.quoted + ": ",
+                         0),
+              0u)
+        << line.substr(0, 400);
+  }
 }
 
 }  // namespace

@@ -287,3 +287,60 @@ TEST(LoadNameRanges, ASizeOverTheMostReadsTheFirstRangesWithOneDiagnostic) {
 }
 
 }  // namespace
+
+namespace {
+
+// A size that is not a whole number from 0 to 2147483647 reads no range and
+// says so in one diagnostic naming the key and the text; the sizes that read
+// before read as before, without a word (past the most, with the cap's
+// diagnostic, tested above).
+TEST(LoadNameRanges, ASizeThatIsNotAPlainNumberIsReportedOnce) {
+  lumotest::TempCatalog catalogs;
+  enum Outcome { Quiet, NotANumber };
+  struct Case {
+    const char* size;
+    int ranges;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"0x10", 0, NotANumber},
+      {"1e3", 0, NotANumber},
+      {"-1", 0, NotANumber},
+      {"two", 0, NotANumber},
+      {"2 ranges", 0, NotANumber},
+      {"1.5", 0, NotANumber},
+      {"\xef\xbc\x92", 0, NotANumber},  // a full-width 2
+      {"\xd9\xa2", 0, NotANumber},      // an Arabic-Indic 2
+      {"2147483648", 0, NotANumber},
+      {"99999999999999999999999", 0, NotANumber},
+      {"0", 0, Quiet},
+      {"2", 2, Quiet},
+      {"+2", 2, Quiet},
+      {"002", 2, Quiet},
+      {" 2 ", 2, Quiet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    catalogs.Write(lumotest::kGroupingCatalogName, RangesCatalog({{"A", "C"}, {"D", "F"}}, c.size));
+    lumotest::ErrorCapture errors;
+    XALListValXALUnicodeString starts;
+    XALListValXALUnicodeString ends;
+    XALListValXALUnicodeString labels;
+    EXPECT_EQ(LoadNameRanges(starts, ends, labels), S_OK);
+    EXPECT_EQ(starts.Size(), c.ranges);
+    EXPECT_EQ(labels.Size(), c.ranges == 0 ? 0 : c.ranges + 1);
+    if (c.outcome == Quiet) {
+      EXPECT_TRUE(errors.Lines().empty()) << errors.Lines()[0];
+      continue;
+    }
+    ASSERT_EQ(errors.Lines().size(), 1u);
+    const std::string& line = errors.Lines()[0];
+    EXPECT_NE(line.find("GroupByName.Size = \"" + std::string(c.size) + "\""), std::string::npos)
+        << line;
+    EXPECT_NE(line.find("not a whole number from 0 to 2147483647; no name ranges are read"),
+              std::string::npos)
+        << line;
+  }
+}
+
+}  // namespace

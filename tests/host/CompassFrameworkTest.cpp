@@ -262,6 +262,40 @@ TEST(CompassViewTest, KeepsOneReferenceOnItsModel) {
   EXPECT_EQ(second->GetRefCount(), 1u);
 }
 
+// A weak reference tells whether its view lives; it never counts a
+// reference, and a view made after the watched one died (at whatever
+// address) is not the watched one.
+TEST(CompassViewWeakRefTest, SeesTheViewUntilItDies) {
+  XALVizViewer viewer(XALString("viewer"));
+  EXPECT_EQ(XALPLMCompassWeakRef().Get(), nullptr);
+  EXPECT_EQ(XALPLMCompassWeakRef(nullptr).Get(), nullptr);
+
+  auto view = Make<XALPLMCompass>(&viewer, XALString("watched"), 0);
+  XALPLMCompass* const address = view.get();
+  const XALPLMCompassWeakRef weak(view.get());
+  const XALPLMCompassWeakRef copy = weak;
+  EXPECT_EQ(weak.Get(), address);
+  EXPECT_EQ(copy.Get(), address);
+  EXPECT_EQ(view->GetRefCount(), 1u);
+
+  view.Reset();
+  EXPECT_EQ(weak.Get(), nullptr);
+  EXPECT_EQ(copy.Get(), nullptr);
+
+  // Views made one after another until one takes the dead view's address
+  // (the allocator usually gives it back at once).
+  std::vector<XALVar<XALPLMCompass>> later;
+  for (int i = 0; i < 8; ++i) {
+    later.push_back(Make<XALPLMCompass>(&viewer, XALString("later"), 0));
+    EXPECT_EQ(weak.Get(), nullptr) << "a later view counts as the dead one";
+    if (later.back().get() == address) break;
+  }
+  XALPLMCompassWeakRef again(later.back().get());
+  EXPECT_EQ(again.Get(), later.back().get());
+  again.Reset();
+  EXPECT_EQ(again.Get(), nullptr);
+}
+
 TEST(CompassViewTest, RecordsWhatItIsTold) {
   XALVizViewer viewer("viewer 1");
   XALVar<XALPLMCompass> view = Make<XALPLMCompass>(&viewer, XALString("legend"), 0);

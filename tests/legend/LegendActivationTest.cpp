@@ -441,6 +441,66 @@ TEST_F(LegendActivation, WithoutAFilterBubbleTheFlagFlipsButTheDecorationIsNotTo
   EXPECT_EQ(bubble.Deco().LegendStateChangeCount(), 0);
 }
 
+// A legend kept after its filter bubble died (the compass model went with
+// the view): an entry, active or not, built-in or the extension's, does
+// nothing when activated, since nothing could record it. Entries released
+// before the filter bubble (first, last, in the middle) leave it, so that
+// the others still learn of its death.
+TEST_F(LegendActivation, EntriesKeptAfterTheirFilterBubbleDiedDoNothing) {
+  BubbleScope bubble;
+  FillResults(bubble);
+  bubble.Deco().SetExtensionClassName(XALString(kExtension));
+  auto filter = MakeFilterBubble();
+  struct Kept {
+    int code;
+    byte active;
+    bool releasedFirst;
+  };
+  const Kept made[] = {{0, 0, true},   {1, 0, false},  {30, 1, false}, {40, 0, true},
+                       {41, 1, false}, {50, 0, false}, {42, 0, true}};
+  std::vector<XALVar<XALLUMBubbleCompassLegendBubble>> entries;
+  for (const Kept& k : made) entries.push_back(MakeLegendEntry(filter.get(), k.code, k.active, "CustomText"));
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (made[i].releasedFirst) entries[i].Reset();
+  filter.Reset();
+
+  const Shown before = Read(bubble);
+  const int code = bubble.Deco().CurrentAttributeCode();
+  const int changes = bubble.Deco().LegendStateChangeCount();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (made[i].releasedFirst) continue;
+    SCOPED_TRACE(testing::Message() << "code " << made[i].code << ", active "
+                                    << int{made[i].active});
+    auto& entry = entries[i];
+    EXPECT_EQ(entry->GetFilterBubble(), nullptr);
+    EXPECT_TRUE(entry->IsOrphaned());
+    entry->Activate();
+    EXPECT_EQ(entry->IsActive(), made[i].active);
+    EXPECT_EQ(Read(bubble), before);
+    EXPECT_EQ(bubble.Deco().CurrentAttributeCode(), code);
+    EXPECT_EQ(bubble.Deco().LegendStateChangeCount(), changes);
+  }
+}
+
+// A filter bubble that outlives its entries keeps working for new ones.
+TEST_F(LegendActivation, AFilterBubbleOutlivesEntriesReleasedInAnyOrder) {
+  BubbleScope bubble;
+  FillResults(bubble);
+  auto filter = MakeFilterBubble();
+  for (const std::vector<int>& order : std::vector<std::vector<int>>{{0, 1, 2}, {2, 1, 0}, {1, 0, 2}}) {
+    std::vector<XALVar<XALLUMBubbleCompassLegendBubble>> entries;
+    for (int i = 0; i < 3; ++i) entries.push_back(MakeLegendEntry(filter.get(), 41, 0));
+    for (int i : order) entries[static_cast<std::size_t>(i)].Reset();
+  }
+  auto entry = MakeLegendEntry(filter.get(), 41, 0);
+  EXPECT_EQ(entry->GetFilterBubble(), filter.get());
+  entry->Activate();
+  EXPECT_EQ(entry->IsActive(), 1);
+  EXPECT_EQ(bubble.Deco().CurrentAttributeCode(), 41);
+  filter.Reset();
+  EXPECT_TRUE(entry->IsOrphaned());
+}
+
 TEST_F(LegendActivation, NothingHappensWithoutABubbleView) {
   lumotest::NoBubbleView noView;
   auto filter = MakeFilterBubble();

@@ -1,6 +1,8 @@
-#include "tools/compass-demo/Printable.h"
+// The printing rule of every text the host and the demo show: control
+// characters as "\xHH", bytes that are not UTF-8 as U+FFFD.
+#include "reference/host/XALHostControl.h"
 
-namespace compassdemo {
+namespace xalhost {
 
 namespace {
 
@@ -63,4 +65,4 @@ std::string Printable(std::string_view text, bool keepLineBreaks) {
   return shown;
 }
 
-}  // namespace compassdemo
+}  // namespace xalhost
