@@ -6,8 +6,10 @@
 // legends of every mode in both forms, the nine fetcher operations with a
 // result fetcher that is there, blocked or missing, activations of any
 // entry (built-in or the extension's), releases in any order, the delayed
-// destructions, and unloads while the plug-in's components live. Checked
-// along the way and at the end:
+// destructions, unloads while the plug-in's components live, and the window
+// dropping its compass view while compasses placed on it live (the legends
+// the host kept then lose their filter too). Checked along the way and at
+// the end:
 // - only the bubble compass is made by name; every call on a compass before
 //   InitCompass fails;
 // - a compass on the window's compass view makes it visible and gives it a
@@ -19,6 +21,9 @@
 //   and not blocked, with the command the operation stands for;
 // - an activation regroups the bubble as its attribute implies
 //   (fuzz/GroupingChecks.h) and records itself, or changes nothing;
+// - once the window dropped its view, every request of a compass placed on
+//   it fails until InitCompass places it again, and an entry of a legend
+//   whose filter died changes nothing when activated;
 // - the unload of the plug-in is refused while its components live;
 // - at the end no subscription is left on the set, the set and its elements
 //   hold only their owners' references, and no component is alive.
@@ -108,15 +113,19 @@ struct Compass {
   XALVar<XALILUMBubbleCompass> compass;
   bool initialized = false;
   /// Placed on the window's compass view, which it uses without a
-  /// reference: the host keeps that view while the compass lives.
+  /// reference.
   bool onWindow = false;
+  /// The window dropped that view, which died.
+  bool viewGone = false;
 };
 
 /// A legend the host holds, with the filter it came from (the entries
-/// point back at it without a reference, so the host keeps it alive).
+/// point back at it without a reference) until the window drops its view.
 struct Legend {
   XALBaseUnknown_var filter;
   XALListValXALBaseUnknown_var entries;
+  /// The filter died: the entries must do nothing when activated.
+  bool orphaned = false;
 };
 
 class Run {
@@ -248,20 +257,32 @@ class Run {
     }
   }
 
-  bool WindowCompassInUse() const {
-    return std::any_of(_compasses.begin(), _compasses.end(),
-                       [](const Compass& c) { return c.onWindow; });
-  }
-
+  /// The window lets its view go, and the host the filters its legends came
+  /// from: the view dies with its model, and a filter that nothing else
+  /// holds dies too, leaving its entries without it.
   void DropWindowCompass() {
-    if (WindowCompassInUse()) return;
+    if (!_windowCompass) return;
+    for (Compass& c : _compasses)
+      if (c.onWindow) c.viewGone = true;
+    std::map<XALBaseUnknown*, ULONG> held;  // references of the legends
+    for (const Legend& legend : _legends)
+      if (legend.filter) ++held[legend.filter.get()];
+    XALPLMCompassModel* model = _windowCompass->GetModel();
+    const XALBaseUnknown* modelFilter = model ? model->GetFilter().get() : nullptr;
+    std::map<XALBaseUnknown*, bool> dies;
+    for (const auto& [filter, count] : held)
+      dies[filter] = filter->GetRefCount() == count + (filter == modelFilter ? 1u : 0u);
+    for (Legend& legend : _legends) {
+      if (!legend.filter) continue;
+      legend.orphaned = dies[legend.filter.get()];
+      legend.filter = nullptr;
+    }
     _window->SetCompass(nullptr);
     _windowCompass = nullptr;
     _windowModel = nullptr;
   }
 
   void NewWindowCompass() {
-    if (WindowCompassInUse()) return;
     DropWindowCompass();
     _windowCompass =
         Make<XALPLMCompass>(_viewer, XALString("window"), 0);
@@ -366,10 +387,13 @@ class Run {
     const XALPLMCompassModel* replaced = view ? view->GetModel() : nullptr;
     const bool replacedFollowed = replaced && replaced == _windowModel && _windowModelFollows;
     const HRESULT r = c.compass->InitCompass(_p.ConsumeIntegralInRange<int>(0, 5) ? _viewer : nullptr, set);
-    if (c.initialized) return;  // a second InitCompass: whatever it answers, nothing breaks
+    // A second InitCompass: whatever it answers, nothing breaks. A compass
+    // whose view died is placed again.
+    if (c.initialized && !c.viewGone) return;
     LUMFUZZ_CHECK(r >= 0, "InitCompass failed");
     c.initialized = true;
     c.onWindow = view != nullptr;
+    c.viewGone = false;
     // The new model keeps one reference on the set it follows; a model it
     // replaces on the window's view gives its own back.
     LUMFUZZ_CHECK(_set->GetRefCount() == setRefs + (set ? 1u : 0u) - (replacedFollowed ? 1u : 0u),
@@ -387,26 +411,33 @@ class Run {
   }
 
   void Forward(Compass& c) {
+    // Without a view (before InitCompass, or once the window's view died)
+    // every request fails with E_FAIL.
+    const bool placed = c.initialized && !c.viewGone;
+    const auto checkAnswer = [&](HRESULT r, const char* request) {
+      LUMFUZZ_CHECK(placed || r == E_FAIL,
+                    std::string(request) + " answered without a view (" +
+                        (c.viewGone ? "the window's view died" : "before InitCompass") + ")");
+    };
     switch (_p.ConsumeIntegralInRange<int>(0, 3)) {
       case 0: {
         const int mode = _p.ConsumeIntegralInRange<int>(-1, 5);
         const HRESULT r = c.compass->SetMode(mode);
-        LUMFUZZ_CHECK(c.initialized == (r >= 0), "SetMode answered before InitCompass, or failed after");
-        if (c.onWindow && mode >= 1 && mode <= 4)
+        checkAnswer(r, "SetMode");
+        LUMFUZZ_CHECK(!placed || r >= 0, "SetMode failed on a view");
+        if (placed && c.onWindow && mode >= 1 && mode <= 4)
           LUMFUZZ_CHECK(_windowCompass->GetCurrentMode() == mode, "the window's compass is not in the mode set");
         break;
       }
       case 1:
-        LUMFUZZ_CHECK(c.compass->Refresh() < 0 || c.initialized, "Refresh answered before InitCompass");
+        checkAnswer(c.compass->Refresh(), "Refresh");
         break;
       case 2:
-        LUMFUZZ_CHECK(c.compass->SetAnchor(XALRepPath(), XALMathPointf{1, 2, 3}) < 0 || c.initialized,
-                      "SetAnchor answered before InitCompass");
+        checkAnswer(c.compass->SetAnchor(XALRepPath(), XALMathPointf{1, 2, 3}), "SetAnchor");
         break;
       default: {
         const int position = _p.ConsumeIntegralInRange<int>(-1, 4);
-        LUMFUZZ_CHECK(c.compass->SetPosition(position) < 0 || c.initialized,
-                      "SetPosition answered before InitCompass");
+        checkAnswer(c.compass->SetPosition(position), "SetPosition");
       }
     }
   }
@@ -519,6 +550,8 @@ class Run {
     const std::vector<lumfuzz::SeenGroup> groups = lumfuzz::GroupsOf(*_deco);
     entry->Activate();
     const std::string what = "activating '" + lumfuzz::Utf8(label) + "': ";
+    LUMFUZZ_CHECK(!legend.orphaned || entry->IsActive() == wasActive,
+                  what + "an entry whose filter died changed its flag");
     if (entry->IsActive() == wasActive) {
       LUMFUZZ_CHECK(_deco->CurrentAttributeCode() == code && _deco->ActiveCustomKey().Std() == key,
                     what + "a failed activation changed the legend state");
