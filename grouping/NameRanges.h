@@ -11,6 +11,8 @@ inline constexpr int kMaxNameRanges = 1000;
 /// ranges (at most kMaxNameRanges), range i from the text of "GroupByName.Limit_Start_<i>" to that of
 /// "GroupByName.Limit_End_<i>", labelled "(start - end)", and one more label,
 /// the text of "GroupByName.Limit_Other", for the objects outside every
-/// range. With no usable size all three stay empty. Gives S_OK.
+/// range. With no usable size all three stay empty: a missing or empty size
+/// silently, a text that is not a whole number from 0 to 2147483647 with
+/// one diagnostic naming it. Gives S_OK.
 HRESULT LoadNameRanges(XALListValXALUnicodeString& starts, XALListValXALUnicodeString& ends,
                        XALListValXALUnicodeString& labels);
