@@ -654,7 +654,13 @@ class Run {
   }
 
   void UnloadWhileAlive() {
-    if (_compasses.empty() && _legends.empty() && !(_windowCompass && _windowCompass->GetModel()) &&
+    // A legend whose entries were let go holds a component of the plug-in
+    // only while it holds its filter.
+    const bool legendsLive =
+        std::any_of(_legends.begin(), _legends.end(), [](const Legend& legend) {
+          return legend.filter || legend.entries.Size() > 0;
+        });
+    if (_compasses.empty() && !legendsLive && !(_windowCompass && _windowCompass->GetModel()) &&
         xalhost::PendingDelayedDestructions() == 0)
       return;
     const std::size_t lines = _diagnostics.Lines().size();
