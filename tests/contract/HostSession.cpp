@@ -209,7 +209,8 @@ bool SessionOnNewBubble(const XALListValXALBaseUnknown_var& results, std::ostrea
 /// The bundled English groupings' catalog, asking for 1001 name ranges and
 /// ordering names by a collation locale that does not exist.
 std::string AskingTooMuch() {
-  std::ifstream file(std::string(LUMO_SOURCE_DIR) + "/catalogs/en/XALLUMBubbleCompassLegendBubble.msg");
+  std::ifstream file(std::string(LUMO_SOURCE_DIR) +
+                     "/catalogs/en/XALLUMBubbleCompassLegendBubble.msg");
   std::string text;
   for (std::string line; std::getline(file, line);) {
     if (line.rfind("GroupByName.Size", 0) == 0 || line.rfind("GroupByName.Collation", 0) == 0)
@@ -250,8 +251,8 @@ int main(int argc, char** argv) {
     if (results.Size() == 0) ok = Fail("out of memory");
     out << "-- the bundled catalogs\n";
     ok = ok && SessionOnNewBubble(results, out);
-    const std::size_t bundledDiagnostics = diagnostics.size();
-    if (bundledDiagnostics != 0) ok = Fail("the bundled catalogs gave a diagnostic: " + diagnostics[0]);
+    if (!diagnostics.empty())
+      ok = Fail("the bundled catalogs gave a diagnostic: " + diagnostics[0]);
 
     lumosupport::TempCatalogFolder catalogs;
     if (!catalogs.Write("en", "XALLUMBubbleCompassLegendBubble", AskingTooMuch()) ||
