@@ -25,27 +25,18 @@ XALLUMBubbleCompass::~XALLUMBubbleCompass() {
   });
 }
 
-namespace {
-
-/// The compass view of the current window, or null. No reference given.
-XALPLMCompass* FindWindowCompass() {
-  XALFrmLayout* layout = XALFrmLayout::GetCurrentLayout();
-  if (!layout) return nullptr;
-  XALFrmWindow* window = layout->GetCurrentWindow();
-  if (!window) return nullptr;
-  return XALPLMCompass::GetCompass(window);
+XALPLMCompass* XALLUMBubbleCompass::GetView() const {
+  return _createdView ? _createdView.get() : _view.Get();
 }
-
-}  // namespace
 
 HRESULT XALLUMBubbleCompass::InitCompass(XALVizViewer* viewer, XALCSO* currentSet) noexcept {
   return lumo::HostCall(E_FAIL, [&] {
-    if (_view.Get()) return S_OK;
+    if (GetView()) return S_OK;
 
-    XALPLMCompass* view = FindWindowCompass();
+    XALPLMCompass* view = lumo::CurrentWindowCompass();
     // A view found on the window is watched from here on; one the host cannot
     // watch is not placed on.
-    XALPLMCompassWeakRef watched(view);
+    lumo::ViewWatch watched(view);
     if (view && watched.Get() != view) return E_FAIL;
     // Holds the creation reference of a view made here until the compass is
     // complete; it is released when the compass cannot be completed.
@@ -54,8 +45,6 @@ HRESULT XALLUMBubbleCompass::InitCompass(XALVizViewer* viewer, XALCSO* currentSe
       createdView = Make<XALLUMBubbleCompassView>(viewer, XALString("XALLUMBubbleCompass"), 0);
       if (!createdView) return E_FAIL;
       view = createdView.get();
-      watched = XALPLMCompassWeakRef(view);
-      if (watched.Get() != view) return E_FAIL;
     }
 
     // Creation reference of the filter bubble; the filter handle asks it for
@@ -83,7 +72,7 @@ HRESULT XALLUMBubbleCompass::InitCompass(XALVizViewer* viewer, XALCSO* currentSe
 
 HRESULT XALLUMBubbleCompass::SetMode(const int& mode) noexcept {
   return lumo::HostCall(E_FAIL, [&] {
-    XALPLMCompass* view = _view.Get();
+    XALPLMCompass* view = GetView();
     if (!view) return E_FAIL;
     view->SetMode(XALPLMCompassMode(mode, 0));
     return S_OK;
@@ -92,7 +81,7 @@ HRESULT XALLUMBubbleCompass::SetMode(const int& mode) noexcept {
 
 HRESULT XALLUMBubbleCompass::Refresh() noexcept {
   return lumo::HostCall(E_FAIL, [&] {
-    XALPLMCompass* view = _view.Get();
+    XALPLMCompass* view = GetView();
     if (!view) return E_FAIL;
     view->Invalidate();
     return S_OK;
@@ -102,7 +91,7 @@ HRESULT XALLUMBubbleCompass::Refresh() noexcept {
 HRESULT XALLUMBubbleCompass::SetAnchor(const XALRepPath& path,
                                        const XALMathPointf& point) noexcept {
   return lumo::HostCall(E_FAIL, [&] {
-    XALPLMCompass* view = _view.Get();
+    XALPLMCompass* view = GetView();
     if (!view) return E_FAIL;
     return view->SetAnchor(path, point);
   });
@@ -110,7 +99,7 @@ HRESULT XALLUMBubbleCompass::SetAnchor(const XALRepPath& path,
 
 HRESULT XALLUMBubbleCompass::SetPosition(const int& position) noexcept {
   return lumo::HostCall(E_FAIL, [&] {
-    XALPLMCompass* view = _view.Get();
+    XALPLMCompass* view = GetView();
     if (!view) return E_FAIL;
     view->SetPosition(static_cast<XALPLMCompass::Position>(position));
     return S_OK;

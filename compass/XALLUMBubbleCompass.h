@@ -3,6 +3,7 @@
 
 #include "host/XALPLMCompass.h"
 #include "registration/Component.h"
+#include "registration/OptionalHost.h"
 
 /// The view the bubble compass creates when the window has none.
 class XALLUMBubbleCompassView : public XALPLMCompass {
@@ -35,16 +36,15 @@ class XALLUMBubbleCompass : public lumo::Component<XALLUMBubbleCompass, XALBaseU
   /// The view the compass drives, or null: before InitCompass, and once a
   /// view found on the window has been destroyed (the window dropped it).
   /// No reference given.
-  XALPLMCompass* GetView() const { return _view.Get(); }
+  XALPLMCompass* GetView() const;
   /// 1 when the view is one this compass created, 0 otherwise.
   short OwnsView() const { return _createdView ? 1 : 0; }
 
  private:
-  /// The view the compass drives: the window's, borrowed without a
-  /// reference, or the one it created. It is watched, not held: when the
-  /// window drops its view and the view dies, the compass sees it gone and
-  /// is without a view again.
-  XALPLMCompassWeakRef _view;
+  /// The window's view the compass drives, borrowed without a reference. It
+  /// is watched, not held: when the window drops its view and the view dies,
+  /// the compass sees it gone and is without a view again.
+  lumo::ViewWatch _view;
   /// The creation reference of a view this compass created; the compass hands
   /// it to the host when it goes.
   XALVar<XALPLMCompass> _createdView;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "grouping/BubbleGroupMaking.h"
-#include "host/XALDiagnostic.h"
+#include "registration/OptionalHost.h"
 #include "registration/QuotedText.h"
 
 namespace {
@@ -18,7 +18,7 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-void Report(const XALString& line) { XALReportDiagnostic(XALString("LUMOrvexCompass: ") + line); }
+void Report(const XALString& line) { lumo::ReportDiagnostic(XALString("LUMOrvexCompass: ") + line); }
 
 }  // namespace
 

@@ -168,7 +168,7 @@ void ForgetView(const XALPLMCompass* view) noexcept {
 }
 
 /// The life number of `view` while it lives, else 0.
-unsigned long long LifeOf(const XALPLMCompass* view) noexcept {
+[[maybe_unused]] unsigned long long LifeOf(const XALPLMCompass* view) noexcept {
   if (!view) return 0;
   LiveViews& views = Views();
   std::lock_guard lock(views.mutex);
@@ -382,6 +382,10 @@ XALVizViewer* XALPLMCompass::GetViewer() const { return _viewer; }
 const XALRepPath& XALPLMCompass::GetAnchorPath() const { return _anchor; }
 bool XALPLMCompass::IsDestructionRequested() const { return _destructionRequested; }
 
+// A host built with only the operations of its contract (XAL_CONTRACT_ONLY)
+// has no watch on its views; the plug-in then watches a view through the
+// window that carries it.
+#ifndef XAL_CONTRACT_ONLY
 XALPLMCompassWeakRef::XALPLMCompassWeakRef(XALPLMCompass* view) noexcept
     : _view(view), _life(LifeOf(view)) {
   if (_life == 0) _view = nullptr;
@@ -396,6 +400,7 @@ void XALPLMCompassWeakRef::Reset() noexcept {
   _view = nullptr;
   _life = 0;
 }
+#endif
 
 const XALMetaClass* XALPLMCompass::MetaObject() {
   static std::atomic<const XALMetaClass*> meta{nullptr};
