@@ -10,7 +10,8 @@
 //
 // Built twice: linked with the reference host and bubble, and linked with the
 // same libraries built with only the operations of the host's contract
-// (XAL_CONTRACT_ONLY: no diagnostics call, no list Reserve). The two
+// (XAL_CONTRACT_ONLY: no diagnostics call, no list Reserve, no watch on
+// compass views). The two
 // transcripts must be the same. The last argument says which host this is;
 // the program checks that the host it runs in is that one, and that the
 // plug-in's diagnostics reached the full host and, in the other, were left
@@ -58,10 +59,11 @@ bool Fail(const std::string& why) {
   return false;
 }
 
-/// The symbols of the reference host's two additions.
+/// The symbols of the reference host's additions.
 constexpr const char* kAdditions[] = {
     "_Z19XALReportDiagnosticRK9XALString",
     "_ZN10XALListValI6XALVarI14XALBaseUnknownEE7ReserveEi",
+    "_ZN20XALPLMCompassWeakRefC1EP13XALPLMCompass",
 };
 
 int CountLoaded(const char* fileStem) {
@@ -185,7 +187,16 @@ bool Session(lumref::QueryDeco& deco, std::ostream& out) {
     auto compass = XALVar<XALILUMBubbleCompass>::Adopt(static_cast<XALILUMBubbleCompass*>(made));
     if (compass->InitCompass(&viewer, selection.get()) < 0 || !view->GetModel())
       return Fail("the compass did not take the window's compass view");
-    return Tour(deco, *view, out);
+    if (!Tour(deco, *view, out)) return false;
+    // The window drops its view while the compass placed on it lives: the
+    // compass sees it gone, with the host's watch on views or without it.
+    window.SetCompass(nullptr);
+    view = nullptr;
+    const bool refused = compass->SetMode(2) < 0 && compass->Refresh() < 0 &&
+                         compass->SetPosition(1) < 0;
+    out << "the window dropped its view: the compass's requests "
+        << (refused ? "fail" : "still reach a view") << "\n";
+    return refused || Fail("the compass still drives the view the window dropped");
   }();
 
   window.SetCompass(nullptr);
