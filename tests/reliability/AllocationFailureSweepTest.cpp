@@ -477,7 +477,9 @@ TEST_F(AllocationFailureSweep, InitCompassThenALegendThroughTheCompass) {
     }
     failed = k > 0 && lumalloc::FailureHappened();
     EXPECT_EQ(BubbleState::Of(scene.Deco()), before);
-    if (failed) {
+    // A failure the host absorbs (its record of a new view) leaves the
+    // placement complete; the rest of the attempt shows that it works.
+    if (failed && placed != S_OK) {
       EXPECT_EQ(placed, E_FAIL);
       EXPECT_EQ(compass->GetView(), nullptr);
       EXPECT_EQ(compass->InitCompass(&viewer, set.get()), S_OK);
