@@ -391,6 +391,8 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
     return 1;
   }
 
+  server.WidenBacklog();
+
   std::atomic<bool> listening{true};
   std::thread listener([&] {
     server.listen_after_bind();
