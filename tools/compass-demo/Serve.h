@@ -39,6 +39,11 @@ std::string PercentDecoded(std::string_view text);
 /// and the parameters of its query.
 ApiRequest ApiRequestOf(const std::string& method, std::string_view target);
 
+/// Reads the page's file `name` from `folder` when it is a regular file
+/// there of at most 4 MiB: a symbolic link (to a file inside the folder or
+/// not) is not followed, and a folder, a device or a pipe is not read.
+bool ReadPageFile(const std::string& folder, const char* name, std::string& text);
+
 /// Answers one call; may throw, which answers 500 with the message.
 using ApiHandler = std::function<ApiReply(const ApiRequest&)>;
 
