@@ -56,9 +56,10 @@ struct ServeOptions {
 /// Listens on options.bind:options.port, prints "compass-demo: serving
 /// http://ADDRESS:PORT/" on `out`, and answers requests until SIGINT or
 /// SIGTERM arrives (both are held back from every thread while it runs and
-/// taken by this one). The connections are read on a few worker threads;
-/// every API call is handed to the calling thread and runs there, one at a
-/// time. A request the server cannot take (an unknown path, another method)
+/// taken by this one). The connections are read by one thread within the
+/// limits of ConnectionLimits, a request that has fully arrived is answered
+/// on one of a few worker threads, and every API call is handed to the
+/// calling thread and runs there, one at a time. A request the server cannot take (an unknown path, another method)
 /// gets a 4xx status with a JSON error and reaches no handler.
 ///
 /// Gives 0 after a signal, 1 when it cannot listen (the reason on `err`).
