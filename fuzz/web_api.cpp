@@ -106,6 +106,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   xalhost::SetCatalogFolder(std::string(LUMO_SOURCE_DIR) + "/catalogs");
   xalhost::SetLanguage("en");
   xalhost::SetClock(1717243200);
+  // Loaded once more for the whole run, so that each session's unload leaves
+  // it mapped: the fuzzer keeps counters in the instrumented library.
+  std::string error;
+  static xalhost::Plugin* const kept = xalhost::LoadPlugin(LUMO_PLUGIN_PATH, error);
+  LUMFUZZ_CHECK(kept != nullptr, "the plug-in did not load: " + error);
   return 0;
 }
 
