@@ -91,6 +91,10 @@ class ServerTest(ServerTestCase):
             ("GET", "/api/bubble", None, {"Host": f"elsewhere.example:{port}"}, 403),
             ("GET", "/", None, {"Host": "127.0.0.1:1"}, 403),
             ("POST", "/api/legend", {"mode": "3"}, {"Origin": "http://elsewhere.example"}, 403),
+            # A browser that sends no Origin still says the page is another site's.
+            ("POST", "/api/activate", {"mode": "1", "position": "1"},
+             {"Sec-Fetch-Site": "cross-site"}, 403),
+            ("POST", "/api/settings", {"language": "fr"}, {"Sec-Fetch-Site": "same-site"}, 403),
         ]
         for method, path, params, headers, status in cases:
             with self.subTest(method=method, path=path, params=params, headers=headers):
