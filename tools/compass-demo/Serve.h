@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +28,22 @@ struct ApiReply {
   nlohmann::json body;
 };
 
+/// The parameters of a query ("mode=1&position=2"), each percent-decoded
+/// ('+' a space) and split at its first '=' (a part without one has an
+/// empty value). Every part is kept, a repeated name as often as it comes,
+/// so that the handler can refuse it; empty parts are skipped.
+std::multimap<std::string, std::string> QueryParams(std::string_view query);
+std::string PercentDecoded(std::string_view text);
+
+/// The call of a request to "/api/...": its method, its path below /api,
+/// and the parameters of its query.
+ApiRequest ApiRequestOf(const std::string& method, std::string_view target);
+
+/// Reads the page's file `name` from `folder` when it is a regular file
+/// there of at most 4 MiB: a symbolic link (to a file inside the folder or
+/// not) is not followed, and a folder, a device or a pipe is not read.
+bool ReadPageFile(const std::string& folder, const char* name, std::string& text);
+
 /// Answers one call; may throw, which answers 500 with the message.
 using ApiHandler = std::function<ApiReply(const ApiRequest&)>;
 
@@ -39,9 +56,10 @@ struct ServeOptions {
 /// Listens on options.bind:options.port, prints "compass-demo: serving
 /// http://ADDRESS:PORT/" on `out`, and answers requests until SIGINT or
 /// SIGTERM arrives (both are held back from every thread while it runs and
-/// taken by this one). The connections are read on a few worker threads;
-/// every API call is handed to the calling thread and runs there, one at a
-/// time. A request the server cannot take (an unknown path, another method)
+/// taken by this one). The connections are read by one thread within the
+/// limits of ConnectionLimits, a request that has fully arrived is answered
+/// on one of a few worker threads, and every API call is handed to the
+/// calling thread and runs there, one at a time. A request the server cannot take (an unknown path, another method)
 /// gets a 4xx status with a JSON error and reaches no handler.
 ///
 /// Gives 0 after a signal, 1 when it cannot listen (the reason on `err`).

@@ -164,7 +164,7 @@ void Session::SetMode(int mode) {
 
 int Session::Mode() const { return View() ? View()->GetCurrentMode() : 0; }
 
-XALListValXALBaseUnknown_var Session::FetchLegend() {
+XALListValXALBaseUnknown_var Session::FetchLegend(int mode) {
   XALListValXALBaseUnknown_var handles;
   XALListValXALString names;
   XALListValXALBaseUnknown_var legend;
@@ -175,14 +175,16 @@ XALListValXALBaseUnknown_var Session::FetchLegend() {
   // legend with its entries comes from the XALIPLMCompassFilter2 form.
   auto filter = XALVar<XALIPLMCompassFilter2>::Query(model->GetFilter().get());
   if (!filter) return legend;
-  XALPLMCompassMode mode(view->GetCurrentMode(), 0);
-  filter->GetLegend(mode, XALBaseUnknown_var(_selection.get()), handles, names, legend);
+  filter->GetLegend(XALPLMCompassMode(mode, 0), XALBaseUnknown_var(_selection.get()), handles,
+                    names, legend);
   return legend;
 }
 
-std::vector<LegendLine> Session::Legend() {
+std::vector<LegendLine> Session::Legend() { return Legend(Mode()); }
+
+std::vector<LegendLine> Session::Legend(int mode) {
   std::vector<LegendLine> lines;
-  XALListValXALBaseUnknown_var legend = FetchLegend();
+  XALListValXALBaseUnknown_var legend = FetchLegend(mode);
   for (int i = 1; i <= legend.Size(); ++i) {
     auto entry = XALVar<XALIPLMCompassAttribute>::Query(legend[i].get());
     LegendLine line;
@@ -198,7 +200,7 @@ std::vector<LegendLine> Session::Legend() {
 }
 
 Activation Session::Activate(int position) {
-  XALListValXALBaseUnknown_var legend = FetchLegend();
+  XALListValXALBaseUnknown_var legend = FetchLegend(Mode());
   if (position < 1 || position > legend.Size()) throw NoEntryError(position, Mode(), legend.Size());
   auto entry = XALVar<XALIPLMCompassAttribute>::Query(legend[position].get());
   if (!entry) throw CommandError(Text("Error.NotAnAttribute", {std::to_string(position)}));
@@ -266,6 +268,21 @@ ObjectFields Session::Describe(const XALBaseUnknown_var& object) const {
   if (!attributes) return described;
   XALUnicodeString value;
   if (attributes->GetAttributeValue(kNameAttribute, value) >= 0) described.name = Utf8(value);
+  // The object's own attributes, in the file's order of names: the cost is
+  // that of what is printed, however many names the file has.
+  std::vector<ResultObjects::TextField> fields;
+  if (_results.Fields(object.get(), fields)) {
+    described.fields.reserve(fields.size());
+    for (const ResultObjects::TextField& field : fields) {
+      std::string key(field.key);
+      const bool date = _dateAttributes.count(key) != 0;
+      described.fields.push_back({std::move(key),
+                                  field.isInteger ? std::to_string(field.integer) : Utf8(field.text),
+                                  date});
+    }
+    return described;
+  }
+  // An object of another kind: each name of the file asked of it.
   for (const std::string& key : _attributeNames) {
     XALUnicodeString text;
     if (attributes->GetAttributeValue(key.c_str(), text) < 0) continue;

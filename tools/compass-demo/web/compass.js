@@ -324,7 +324,8 @@ function closePager() {
 
 function chooseMode(mode, focusQuadrant = false) {
   return enqueue(async () => {
-    view.legend = await api("GET", "/legend", { mode });
+    // Choosing a quadrant changes the compass's mode: a POST (a GET only reads).
+    view.legend = await api("POST", "/legend", { mode });
     view.mode = view.legend.mode;
     showCompass();
     showLegend();
