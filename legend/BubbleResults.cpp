@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "grouping/NameRangeCaption.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 #include "registration/HostBoundary.h"
 
@@ -104,6 +105,9 @@ HRESULT ResetGrouping(XALLUMBubbleCompassLegendBubble& /*entry*/) noexcept {
     first.Reserve(n);
     XALListValXALBaseUnknown_var next;
     next.Reserve(n / 2);
+    // Ungrouped, the caption and flag from before a name-range grouping come
+    // back.
+    lumgroup::NameRangeCaption caption(*deco);
 
     deco->ClearGroups();
     int limit = 15;
@@ -125,6 +129,7 @@ HRESULT ResetGrouping(XALLUMBubbleCompassLegendBubble& /*entry*/) noexcept {
     }
     AppendRange(results, 1, std::min(limit, n), first);
     deco->SetShownObjects(first);
+    caption.Apply();
 
     deco->SetModified(1);
     deco->UpdateContents();
