@@ -79,7 +79,11 @@ constexpr const char* kPageTextKeys[] = {
     "Web.ClosePager",   "Web.PagePosition", "Web.Results",      "Web.ResultsTitled",
     "Web.NotJson",      "Web.Status",       "Count.Object",     "Count.Objects",
     "Quadrant.North",   "Quadrant.South",   "Quadrant.West",    "Legend.NoLabel",
-    "Legend.NoEntries", "Clock.System",     "Clock.Option",
+    "Legend.NoEntries", "Clock.System",     "Clock.Option",     "Web.GroupedBy",
+    "Web.NotGrouped",   "Web.Busy",         "Web.ServerLost",   "Web.Retry",
+    "Web.ResultsRange", "Web.Showing",      "Web.FirstPage",    "Web.LastPage",
+    "Web.PageField",    "Web.CollapseAll",  "Web.ExpandAll",
+    "Web.GroupsOf",     "Web.ToGroups",
 };
 
 /// {"language", "texts": {key: text}}: the page's wording in the session's
@@ -88,6 +92,56 @@ nlohmann::json PageTexts() {
   nlohmann::json texts = nlohmann::json::object();
   for (const char* key : kPageTextKeys) texts[key] = Text(key);
   return {{"language", xalhost::GetLanguage()}, {"texts", std::move(texts)}};
+}
+
+/// The attribute each built-in legend code groups by, as the page names an
+/// object's fields ("name" for the object's name).
+const char* GroupedAttribute(int code) {
+  switch (code) {
+    case 0: return "name";
+    case 1: return "C_modified";
+    case 2: return "C_created";
+    case 30: return "V_version";
+    case 31: return "V_discipline";
+    case 32: return "V_maturity";
+    case 40: return "LOCKUSER";
+    case 41: return "V_user";
+    case 42: return "V_organization";
+    default: return "";
+  }
+}
+
+/// The legend entry the bubble is grouped by, as {"mode", "position",
+/// "label", "attribute"}, or null when it is not grouped. The entry is the
+/// first active one of the quadrants' legends; the third quadrant holds only
+/// a legend extension's entries beside its inert line, so it is looked at
+/// only for a custom attribute's grouping.
+nlohmann::json ActiveEntryJson(Session& session) {
+  const LegendState state = session.LegendStateNow();
+  if (state.code < 0 || !session.BubbleNow().grouped) return nullptr;
+  const int mode = session.Mode();
+  nlohmann::json found = nullptr;
+  for (int m : {1, 2, 4, 3}) {
+    if (m == 3 && state.code != 50) continue;
+    session.SetMode(m);
+    const std::vector<LegendLine> legend = session.Legend();
+    for (std::size_t i = 0; i < legend.size() && found.is_null(); ++i) {
+      if (!legend[i].active) continue;
+      found = {{"mode", m},
+               {"position", static_cast<int>(i) + 1},
+               {"label", legend[i].label},
+               {"attribute", state.code == 50 ? state.customKey : GroupedAttribute(state.code)}};
+    }
+    if (!found.is_null()) break;
+  }
+  session.SetMode(mode);
+  return found;
+}
+
+/// The bubble's JSON with the entry it is grouped by.
+nlohmann::json BubbleWithEntry(Session& session, nlohmann::json bubble) {
+  bubble["activeEntry"] = ActiveEntryJson(session);
+  return bubble;
 }
 
 struct Route {
@@ -134,12 +188,14 @@ const std::vector<Route>& Routes() {
          int mode = params.Required("mode");
          int position = params.Required("position");
          params.Done();
-         return ActivateJson(web.Current(), mode, position);
+         nlohmann::json answer = ActivateJson(web.Current(), mode, position);
+         answer["bubble"] = BubbleWithEntry(web.Current(), std::move(answer["bubble"]));
+         return answer;
        }},
       {"/bubble", "GET",
        [](WebSession& web, Params& params) {
          params.Done();
-         return BubbleJson(web.Current());
+         return BubbleWithEntry(web.Current(), BubbleJson(web.Current()));
        }},
       {"/group", "GET",
        [](WebSession& web, Params& params) {

@@ -197,6 +197,16 @@ Activation Session::Activate(int position) {
   return activation;
 }
 
+LegendState Session::LegendStateNow() const {
+  LegendState state;
+  if (!_deco) return state;
+  _deco->GetCurrentAttributeCode(state.code);
+  XALString key;
+  _deco->GetActiveCustomKey(key);
+  state.customKey = key.ConvertToChar();
+  return state;
+}
+
 BubbleState Session::BubbleNow() const {
   BubbleState state;
   if (!_deco) return state;
