@@ -77,7 +77,7 @@ std::vector<std::pair<std::string, int>> Groups(const json& bubble) {
 TEST_F(ServeApiTest, RefusedCallsAnswer4xxWithAnErrorAndChangeNothing) {
   // A grouped bubble on South, so that a refused call has something to undo.
   Ok("POST", "/activate", {{"mode", "1"}, {"position", "1"}});
-  Ok("GET", "/legend", {{"mode", "2"}});
+  Ok("POST", "/legend", {{"mode", "2"}});
   const json before = Seen();
   ASSERT_TRUE(before["bubble"].at("grouped"));
 
@@ -92,7 +92,11 @@ TEST_F(ServeApiTest, RefusedCallsAnswer4xxWithAnErrorAndChangeNothing) {
       {"GET", "/nope", {}, 404, "no API call /nope"},
       {"GET", "", {}, 404, "no API call"},
       {"GET", "/legend/", {{"mode", "1"}}, 404, "no API call /legend/"},
-      {"POST", "/legend", {{"mode", "1"}}, 405, "POST /legend"},
+      {"PUT", "/legend", {{"mode", "1"}}, 405, "PUT /legend"},
+      {"POST", "/legend", {}, 400, "mode is missing"},
+      {"POST", "/legend", {{"mode", "5"}}, 400, "no mode 5"},
+      {"POST", "/legend", {{"mode", "1"}, {"mode", "1"}}, 400, "mode is given more than once"},
+      {"POST", "/legend", {{"mode", "7=2"}}, 400, "mode \"7=2\" is not a whole number"},
       {"GET", "/activate", {{"mode", "1"}, {"position", "1"}}, 405, "GET /activate"},
       {"DELETE", "/bubble", {}, 405, "DELETE /bubble"},
       {"GET", "/legend", {}, 400, "mode is missing"},
@@ -141,9 +145,30 @@ TEST_F(ServeApiTest, RefusedCallsAnswer4xxWithAnErrorAndChangeNothing) {
   }
 }
 
+// A GET only reads: any page may make a browser send one (an image's
+// address), so reading the legend of a mode leaves the compass on its own;
+// POST /legend chooses the mode.
+TEST_F(ServeApiTest, GetReadsTheLegendOfAModePostMakesItTheCompasssMode) {
+  Ok("POST", "/activate", {{"mode", "1"}, {"position", "1"}});
+  Ok("POST", "/legend", {{"mode", "2"}});
+  const json before = Seen();
+  for (int mode = 1; mode <= 4; ++mode) {
+    SCOPED_TRACE(mode);
+    const json read = Ok("GET", "/legend", {{"mode", std::to_string(mode)}});
+    EXPECT_EQ(read.at("mode"), mode);
+    EXPECT_EQ(Seen(), before);
+    // The same legend as the compass shows once it is on that mode.
+    const json chosen = Ok("POST", "/legend", {{"mode", std::to_string(mode)}});
+    EXPECT_EQ(chosen, read);
+    EXPECT_EQ(Ok("GET", "/settings").at("mode"), mode);
+    Ok("POST", "/legend", {{"mode", "2"}});
+  }
+  EXPECT_EQ(Ok("GET", "/legend", {{"mode", "1"}})["entries"][0].at("active"), true);
+}
+
 TEST_F(ServeApiTest, ANewLanguageKeepsTheQuadrantAndTheGrouping) {
   const json english = Ok("POST", "/activate", {{"mode", "1"}, {"position", "1"}}).at("bubble");
-  Ok("GET", "/legend", {{"mode", "2"}});
+  Ok("POST", "/legend", {{"mode", "2"}});
 
   json settings = Ok("POST", "/settings", {{"language", "fr"}});
   EXPECT_EQ(settings.at("language"), "fr");
@@ -184,7 +209,7 @@ TEST_F(ServeApiTest, ALimitChangesWhatTheGroupsShowNotWhatTheyHold) {
 }
 
 TEST_F(ServeApiTest, AnUngroupedSessionStaysUngroupedInTheNewLanguage) {
-  Ok("GET", "/legend", {{"mode", "4"}});
+  Ok("POST", "/legend", {{"mode", "4"}});
   Ok("POST", "/settings", {{"language", "fr"}});
   json bubble = Ok("GET", "/bubble");
   EXPECT_FALSE(bubble.at("grouped"));
@@ -287,6 +312,48 @@ TEST_F(ServeApiTest, RefusalsAreWordedInTheSessionsLanguage) {
     }
     EXPECT_EQ(Ok("GET", "/settings").at("language"), language);
   }
+}
+
+// The request's own query, as the server reads it: a repeated part, even
+// the same one twice, reaches the handler and is refused; so is a part with
+// a second '='.
+TEST_F(ServeApiTest, TheQueryOfARequestIsReadPartByPart) {
+  Ok("POST", "/legend", {{"mode", "3"}});
+  const json before = Seen();
+  struct Case {
+    const char* method;
+    const char* target;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"GET", "/api/legend?mode=1&mode=1", 400, "mode is given more than once"},
+      {"POST", "/api/legend?mode=1&mode=1", 400, "mode is given more than once"},
+      {"POST", "/api/activate?mode=1&position=1&position=1", 400, "position is given more than once"},
+      {"GET", "/api/legend?mode=7=2", 400, "mode \"7=2\" is not a whole number"},
+      {"GET", "/api/legend?mode", 400, "mode \"\" is not a whole number"},
+      {"GET", "/api/legend?mode=2&=1", 400, "unknown parameter"},
+      {"GET", "/api/legend?mode=1&Mode=1", 400, "unknown parameter Mode"},
+      {"GET", "/api/legend?mode=%2B1", 400, "mode \"+1\" is not a whole number"},
+      {"GET", "/api/legend?mo%64e=2", 200, ""},
+      {"GET", "/api/legend?&mode=2&", 200, ""},
+      {"GET", "/api/%6Cegend?mode=4", 200, ""},
+      {"GET", "/api/settings", 200, ""},
+      {"GET", "/api/settings?", 200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.target);
+    ApiReply reply = HandleApi(*_web, ApiRequestOf(c.method, c.target));
+    EXPECT_EQ(reply.status, c.status) << reply.body.dump();
+    if (c.status != 200) {
+      EXPECT_NE(reply.body.value("error", "").find(c.message), std::string::npos)
+          << reply.body.dump();
+    }
+    EXPECT_EQ(Seen(), before);
+  }
+  EXPECT_EQ(QueryParams("a=1&a=1&b=x%20y+z&c"),
+            (std::multimap<std::string, std::string>{{"a", "1"}, {"a", "1"}, {"b", "x y z"}, {"c", ""}}));
+  EXPECT_EQ(PercentDecoded("%zz%4"), "%zz%4");
 }
 
 TEST_F(ServeApiTest, GroupPagesDefaultToTheFirstPageOfFifty) {

@@ -125,6 +125,9 @@ class BrowserTest(unittest.TestCase):
 
     def setUp(self):
         self.server = DemoServer(DEMO)
+        # Ended on every path, a failure in this set-up included; tearDown
+        # stops it first with a signal and checks the clean end.
+        self.addCleanup(self.server.close)
         self.browser.get(self.server.url)
         self.wait_for_update(0)
 

@@ -8,6 +8,7 @@ import select
 import signal
 import subprocess
 import time
+import unittest
 import urllib.parse
 
 START_TIMEOUT = 60  # seconds; the sanitizer build starts slowly
@@ -77,6 +78,24 @@ class DemoServer:
             "bubble": self.api("GET", "/bubble"),
         }
 
+    def close(self):
+        """Ends the process whatever state it is in (a test's cleanup: it
+        runs on every path, after a failure too); nothing if it has ended."""
+        if self.process.poll() is None:
+            self.process.kill()
+        try:
+            self.process.communicate(timeout=START_TIMEOUT)
+        except (subprocess.TimeoutExpired, ValueError):
+            pass
+
+    def rss_kib(self):
+        """The process's resident size now, in KiB."""
+        with open(f"/proc/{self.process.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        raise AssertionError("no VmRSS for compass-demo")
+
     def stop(self, signal_number=signal.SIGTERM):
         """Sends the signal; gives (exit status, stderr)."""
         if self.process.poll() is None:
@@ -88,3 +107,24 @@ class DemoServer:
             _, err = self.process.communicate()
             raise AssertionError("compass-demo --serve did not stop after " + signal_number.name)
         return self.process.returncode, err.decode(errors="replace")
+
+
+class ServerTestCase(unittest.TestCase):
+    """A test case whose servers are stopped on every path: each one that
+    start_server gives is ended by the case's cleanup, whether the test
+    passed, failed or raised, and whether or not it stopped it itself."""
+
+    DEMO = None  # the compass-demo program, set by the test program
+
+    def start_server(self, *args):
+        server = DemoServer(self.DEMO, *args)
+        self.addCleanup(server.close)
+        return server
+
+    def stop_cleanly(self, server, signal_number=signal.SIGTERM):
+        """Stops `server` with the signal: it must end with status 0 and
+        every component released."""
+        status, err = server.stop(signal_number)
+        self.assertEqual(status, 0, err)
+        self.assertNotIn("still alive", err)
+        return err

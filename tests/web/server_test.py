@@ -6,24 +6,23 @@ Run: server_test.py --demo build/tools/compass-demo
 """
 
 import argparse
+import io
+import signal
 import socket
+import subprocess
 import sys
 import threading
 import unittest
 
-from demo_server import DemoServer
-
-DEMO = None
+from demo_server import ServerTestCase
 
 
-class ServerTest(unittest.TestCase):
+class ServerTest(ServerTestCase):
     def setUp(self):
-        self.server = DemoServer(DEMO)
+        self.server = self.start_server()
 
     def tearDown(self):
-        status, err = self.server.stop()
-        self.assertEqual(status, 0, err)
-        self.assertNotIn("still alive", err)
+        self.stop_cleanly(self.server)
 
     def test_serves_the_page_and_its_files_and_nothing_else(self):
         for path, kind, part in [
@@ -56,7 +55,7 @@ class ServerTest(unittest.TestCase):
     def test_refused_requests_answer_4xx_json_and_change_nothing(self):
         # A grouped bubble, on South, for the refusals to leave alone.
         self.server.api("POST", "/activate", mode=1, position=1)
-        self.server.api("GET", "/legend", mode=2)
+        self.server.api("POST", "/legend", mode=2)
         before = self.server.seen()
         self.assertTrue(before["bubble"]["grouped"])
         port = self.server.port
@@ -71,6 +70,12 @@ class ServerTest(unittest.TestCase):
             ("POST", "/api/activate", {"mode": "3", "position": "0"}, None, 400),
             ("POST", "/api/activate", {"mode": "0", "position": "1"}, None, 400),
             ("GET", "/api/activate", {"mode": "1", "position": "1"}, None, 405),
+            # Repeated parameters, even the same one twice, and a second '='.
+            ("GET", "/api/legend?mode=1&mode=1", None, None, 400),
+            ("POST", "/api/legend?mode=3&mode=3", None, None, 400),
+            ("POST", "/api/activate?mode=1&position=1&position=1", None, None, 400),
+            ("GET", "/api/legend?mode=7=2", None, None, 400),
+            ("POST", "/api/legend?mode=1=1", None, None, 400),
             ("GET", "/api/group", {"group": "1", "page": "99"}, None, 400),
             ("GET", "/api/group", {"group": "1", "page": "-1"}, None, 400),
             ("GET", "/api/group", {"group": "1", "pageSize": "100000"}, None, 400),
@@ -82,6 +87,7 @@ class ServerTest(unittest.TestCase):
              {"Origin": "http://elsewhere.example"}, 403),
             ("GET", "/api/bubble", None, {"Host": f"elsewhere.example:{port}"}, 403),
             ("GET", "/", None, {"Host": "127.0.0.1:1"}, 403),
+            ("POST", "/api/legend", {"mode": "3"}, {"Origin": "http://elsewhere.example"}, 403),
         ]
         for method, path, params, headers, status in cases:
             with self.subTest(method=method, path=path, params=params, headers=headers):
@@ -108,6 +114,25 @@ class ServerTest(unittest.TestCase):
         self.assertRegex(answer, r"^HTTP/1\.1 4\d\d ")
         self.assertIn('"error"', answer)
         self.assertEqual(self.server.seen(), before)
+
+    def test_a_get_only_reads(self):
+        # What a page of another site can make a browser send (an image's
+        # address): the answer is the legend of mode 3, the compass stays.
+        self.server.api("POST", "/activate", mode=1, position=1)
+        before = self.server.seen()
+        self.assertEqual(before["settings"]["mode"], 1)
+        for mode in (3, 2, 4):
+            with self.subTest(mode=mode):
+                status, _, legend = self.server.request(
+                    "GET", "/api/legend", {"mode": mode},
+                    {"Origin": "http://elsewhere.example", "Referer": "http://elsewhere.example/"})
+                self.assertEqual(status, 200)
+                self.assertEqual(legend["mode"], mode)
+                self.assertEqual(self.server.seen(), before)
+        # The page's own POST chooses the mode.
+        chosen = self.server.api("POST", "/legend", mode=3)
+        self.assertEqual(chosen["mode"], 3)
+        self.assertEqual(self.server.api("GET", "/settings")["mode"], 3)
 
     def test_calls_from_many_connections_run_one_at_a_time(self):
         # Forty activations of the same entry from eight connections at once:
@@ -136,44 +161,64 @@ class ServerTest(unittest.TestCase):
         self.assertFalse(self.server.api("GET", "/legend", mode=1)["entries"][0]["active"])
 
 
-class LifeTest(unittest.TestCase):
+class LifeTest(ServerTestCase):
     def test_sigint_and_sigterm_end_it_cleanly_after_use(self):
-        import signal
-
         for number in (signal.SIGINT, signal.SIGTERM):
             with self.subTest(signal=number.name):
-                server = DemoServer(DEMO)
+                server = self.start_server()
                 self.assertEqual(server.host, "127.0.0.1")
                 server.api("POST", "/activate", mode=1, position=1)
                 server.api("POST", "/settings", language="fr")
                 server.api("GET", "/group", group=2)
-                status, err = server.stop(number)
-                self.assertEqual(status, 0, err)
+                err = self.stop_cleanly(server, number)
                 self.assertIn("the server is stopped", err)
-                self.assertNotIn("still alive", err)
 
     def test_a_port_in_use_is_reported(self):
-        server = DemoServer(DEMO)
-        try:
-            import subprocess
+        server = self.start_server()
+        second = subprocess.run(
+            [self.DEMO, "--serve", "--port", str(server.port)],
+            capture_output=True, text=True, timeout=60,
+        )
+        self.assertEqual(second.returncode, 1)
+        self.assertEqual(second.stdout, "")
+        self.assertIn(f"cannot listen on 127.0.0.1:{server.port}", second.stderr)
+        # The first one still answers.
+        self.assertEqual(server.api("GET", "/settings")["objects"], 300)
+        self.stop_cleanly(server)
 
-            second = subprocess.run(
-                [DEMO, "--serve", "--port", str(server.port)],
-                capture_output=True, text=True, timeout=60,
-            )
-            self.assertEqual(second.returncode, 1)
-            self.assertEqual(second.stdout, "")
-            self.assertIn(f"cannot listen on 127.0.0.1:{server.port}", second.stderr)
-            # The first one still answers.
-            self.assertEqual(server.api("GET", "/settings")["objects"], 300)
-        finally:
-            status, err = server.stop()
-            self.assertEqual(status, 0, err)
+
+class FixtureTest(unittest.TestCase):
+    """The servers of a test that fails are stopped all the same."""
+
+    def test_a_failing_test_leaves_no_server_running(self):
+        started = []
+
+        class Failing(ServerTestCase):
+            def test_fails_between_two_servers(self):
+                started.append(self.start_server())
+                started.append(self.start_server())
+                # A call the server refuses, as when a fault is planted.
+                started[0].api("GET", "/no-such-call")
+
+            def test_raises_in_setup(self):
+                pass
+
+            def setUp(self):
+                if self._testMethodName == "test_raises_in_setup":
+                    started.append(self.start_server())
+                    raise RuntimeError("set-up failed")
+
+        suite = unittest.defaultTestLoader.loadTestsFromTestCase(Failing)
+        result = unittest.TextTestRunner(stream=io.StringIO(), verbosity=0).run(suite)
+        self.assertEqual(len(result.failures) + len(result.errors), 2)
+        self.assertEqual(len(started), 3)
+        for server in started:
+            self.assertIsNotNone(server.process.poll(), "a server is still running")
 
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--demo", required=True)
     options, rest = parser.parse_known_args()
-    DEMO = options.demo
+    ServerTestCase.DEMO = options.demo
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

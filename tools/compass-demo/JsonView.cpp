@@ -48,16 +48,16 @@ std::string GroupTitle(const GroupState& group, int total) {
   return group.title;
 }
 
-json LegendOfMode(Session& session) {
+json LegendOfMode(Session& session, int mode) {
   json entries = json::array();
-  std::vector<LegendLine> legend = session.Legend();
+  std::vector<LegendLine> legend = session.Legend(mode);
   for (std::size_t i = 0; i < legend.size(); ++i) {
     entries.push_back({{"position", static_cast<int>(i) + 1},
                        {"label", legend[i].label},
                        {"active", legend[i].active}});
   }
-  return {{"mode", session.Mode()},
-          {"quadrant", QuadrantName(session.Mode())},
+  return {{"mode", mode},
+          {"quadrant", QuadrantName(mode)},
           {"entries", std::move(entries)}};
 }
 
@@ -66,7 +66,12 @@ json LegendOfMode(Session& session) {
 json LegendJson(Session& session, int mode) {
   CheckMode(mode);
   session.SetMode(mode);
-  return LegendOfMode(session);
+  return LegendOfMode(session, session.Mode());
+}
+
+json ReadLegendJson(Session& session, int mode) {
+  CheckMode(mode);
+  return LegendOfMode(session, mode);
 }
 
 json BubbleJson(Session& session) {
@@ -129,7 +134,7 @@ json ActivateJson(Session& session, int mode, int position) {
                      {"active", done.isActive},
                      {"redrawn", done.redrawn}};
   return {{"activation", std::move(activation)},
-          {"legend", LegendOfMode(session)},
+          {"legend", LegendOfMode(session, session.Mode())},
           {"bubble", BubbleJson(session)}};
 }
 

@@ -13,6 +13,9 @@ namespace compassdemo {
 /// {"mode", "quadrant", "entries": [{"position", "label", "active"}]}.
 /// Throws CommandError for another mode.
 nlohmann::json LegendJson(Session& session, int mode);
+/// The legend of mode 1 to 4 as LegendJson gives it, the compass staying on
+/// its own mode. Throws CommandError for another mode.
+nlohmann::json ReadLegendJson(Session& session, int mode);
 
 /// The bubble as the decoration holds it: {"caption", "total", "grouped",
 /// "shown", "groups": [{"index", "title", "count", "first", "last",

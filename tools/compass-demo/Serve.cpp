@@ -1,12 +1,16 @@
 #include "tools/compass-demo/Serve.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -18,16 +22,16 @@
 #include <sstream>
 #include <thread>
 
+#include "tools/compass-demo/Connections.h"
 #include "tools/compass-demo/JsonView.h"
 
 namespace compassdemo {
 
 namespace {
 
-/// Threads that read connections. Browsers keep a few connections open
-/// between requests, so there are more of these than a page ever uses at once.
-constexpr std::size_t kConnectionThreads = 8;
 constexpr std::size_t kMaxRequestBody = 64 * 1024;
+/// The largest file of the page that is served.
+constexpr std::size_t kMaxPageFile = 4 * 1024 * 1024;
 /// How often the interface thread looks for a signal while no call comes.
 constexpr std::chrono::milliseconds kSignalPoll{50};
 
@@ -116,13 +120,32 @@ const StaticFile kStaticFiles[] = {
     {"/favicon.svg", "favicon.svg", "image/svg+xml"},
 };
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream content;
-  content << file.rdbuf();
-  text = content.str();
-  return !file.bad();
+/// Reads `name` from `folder` when it is a regular file there: a symbolic
+/// link (to a file inside the folder or not), a folder or a device is not
+/// served.
+bool ReadPageFile(const std::string& folder, const char* name, std::string& text) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  ::close(dir);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            static_cast<std::uintmax_t>(info.st_size) <= kMaxPageFile;
+  text.clear();
+  char chunk[16384];
+  while (ok) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    text.append(chunk, static_cast<std::size_t>(n));
+    ok = text.size() <= kMaxPageFile;
+  }
+  ::close(fd);
+  return ok;
 }
 
 bool IsLoopback(const std::string& address) {
@@ -143,6 +166,27 @@ bool KnownHost(const std::string& host, int port) {
     if (host == name + suffix) return true;
   }
   return false;
+}
+
+/// How long a client may take and how much it may send: what a connection
+/// and a request may take (see ConnectionLimits), and the library's own
+/// settings on top.
+ConnectionLimits ServerLimits() {
+  ConnectionLimits limits;
+  limits.maxBodyBytes = kMaxRequestBody;
+  return limits;
+}
+
+void SetServerLimits(httplib::Server& server) {
+  server.set_keep_alive_timeout(2);
+  server.set_keep_alive_max_count(100);
+  server.set_payload_max_length(kMaxRequestBody);
+  // The library's own choice would also share the port with another server
+  // already on it; a second demo must be told that the port is taken.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 }
 
 /// Holds SIGINT and SIGTERM back from every thread started while it lives,
@@ -182,20 +226,62 @@ class HeldSignals {
 
 }  // namespace
 
+std::multimap<std::string, std::string> QueryParams(std::string_view query) {
+  std::multimap<std::string, std::string> params;
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view part = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (part.empty()) continue;
+    const std::size_t equals = part.find('=');
+    if (equals == std::string_view::npos) {
+      params.emplace(PercentDecoded(part), std::string());
+    } else {
+      params.emplace(PercentDecoded(part.substr(0, equals)), PercentDecoded(part.substr(equals + 1)));
+    }
+  }
+  return params;
+}
+
+std::string PercentDecoded(std::string_view text) {
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+  };
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      decoded += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+               hex(text[i + 2]) >= 0) {
+      decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+ApiRequest ApiRequestOf(const std::string& method, std::string_view target) {
+  ApiRequest request;
+  request.method = method;
+  const std::size_t question = target.find('?');
+  const std::string_view path = target.substr(0, question);
+  request.path = PercentDecoded(path.substr(std::min<std::size_t>(path.size(), 4)));
+  if (question != std::string_view::npos) request.params = QueryParams(target.substr(question + 1));
+  return request;
+}
+
 int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& out,
           std::ostream& err) {
   HeldSignals signals;
   InterfaceThread interface;
-  httplib::Server server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
-  server.set_keep_alive_timeout(2);
-  server.set_payload_max_length(kMaxRequestBody);
-  // The library's own choice would also share the port with another server
-  // already on it; a second demo must be told that the port is taken.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  GuardedServer server(ServerLimits());
+  SetServerLimits(server);
 
   const bool loopback = IsLoopback(options.bind);
   int port = options.port;
@@ -220,7 +306,7 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
 
   auto api = [&](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
-    ApiRequest call{req.method, req.path.substr(4), req.params};
+    ApiRequest call = ApiRequestOf(req.method, req.target);
     std::optional<ApiReply> reply = interface.Run([&] { return handler(call); });
     if (!reply) {
       SetJson(res, 503, ErrorJson("the server is stopping"));
@@ -236,7 +322,7 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
     for (const StaticFile& file : kStaticFiles) {
       if (req.path != file.path) continue;
       std::string text;
-      if (!ReadWholeFile(options.webFolder + "/" + file.file, text)) {
+      if (!ReadPageFile(options.webFolder, file.file, text)) {
         SetJson(res, 500, ErrorJson(std::string("the page's file ") + file.file +
                                     " cannot be read from " + options.webFolder));
         return;
@@ -323,6 +409,7 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
   interface.Close();
   server.stop();
   listener.join();
+  server.CloseConnections();
   if (signal == 0) {
     err << "compass-demo: the server stopped listening" << std::endl;
     return 1;

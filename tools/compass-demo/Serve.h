@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,17 @@ struct ApiReply {
   int status = 200;
   nlohmann::json body;
 };
+
+/// The parameters of a query ("mode=1&position=2"), each percent-decoded
+/// ('+' a space) and split at its first '=' (a part without one has an
+/// empty value). Every part is kept, a repeated name as often as it comes,
+/// so that the handler can refuse it; empty parts are skipped.
+std::multimap<std::string, std::string> QueryParams(std::string_view query);
+std::string PercentDecoded(std::string_view text);
+
+/// The call of a request to "/api/...": its method, its path below /api,
+/// and the parameters of its query.
+ApiRequest ApiRequestOf(const std::string& method, std::string_view target);
 
 /// Answers one call; may throw, which answers 500 with the message.
 using ApiHandler = std::function<ApiReply(const ApiRequest&)>;

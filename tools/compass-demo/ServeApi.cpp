@@ -177,7 +177,16 @@ const std::vector<Route>& Routes() {
          params.Done();
          return PageTexts();
        }},
+      // A GET only reads: the legend of any mode, the compass staying where
+      // it is. Choosing the compass's mode changes the session, so it is a
+      // POST, which a page of another site cannot send here.
       {"/legend", "GET",
+       [](WebSession& web, Params& params) {
+         int mode = params.Required("mode");
+         params.Done();
+         return ReadLegendJson(web.Current(), mode);
+       }},
+      {"/legend", "POST",
        [](WebSession& web, Params& params) {
          int mode = params.Required("mode");
          params.Done();
@@ -224,15 +233,12 @@ std::string WebFolder() {
 /// Each legend entry that is active, as (mode, position).
 std::vector<std::pair<int, int>> ActiveEntries(Session& session) {
   std::vector<std::pair<int, int>> active;
-  const int mode = session.Mode();
   for (int m = 1; m <= 4; ++m) {
-    session.SetMode(m);
-    std::vector<LegendLine> legend = session.Legend();
+    std::vector<LegendLine> legend = session.Legend(m);
     for (std::size_t i = 0; i < legend.size(); ++i) {
       if (legend[i].active) active.emplace_back(m, static_cast<int>(i) + 1);
     }
   }
-  session.SetMode(mode);
   return active;
 }
 

@@ -69,7 +69,9 @@ class WebSession {
 };
 
 /// Answers one API call: GET /settings, POST /settings?language=&limit=,
-/// GET /texts (the page's own wording), GET /legend?mode=, POST /activate?mode=&position=, GET /bubble,
+/// GET /texts (the page's own wording), GET /legend?mode= (reads the legend of
+/// a mode), POST /legend?mode= (makes it the compass's mode and gives its
+/// legend), POST /activate?mode=&position=, GET /bubble,
 /// GET /group?group=&page=&pageSize=. A call that is refused (unknown path,
 /// another method, a parameter missing, unknown or not a number, a mode,
 /// entry, group or page that is not there) gets a 4xx status with

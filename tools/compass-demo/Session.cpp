@@ -147,7 +147,7 @@ void Session::SetMode(int mode) {
 
 int Session::Mode() const { return View() ? View()->GetCurrentMode() : 0; }
 
-XALListValXALBaseUnknown_var Session::FetchLegend() {
+XALListValXALBaseUnknown_var Session::FetchLegend(int mode) {
   XALListValXALBaseUnknown_var handles;
   XALListValXALString names;
   XALListValXALBaseUnknown_var legend;
@@ -158,14 +158,16 @@ XALListValXALBaseUnknown_var Session::FetchLegend() {
   // legend with its entries comes from the XALIPLMCompassFilter2 form.
   auto filter = XALVar<XALIPLMCompassFilter2>::Query(model->GetFilter().get());
   if (!filter) return legend;
-  XALPLMCompassMode mode(view->GetCurrentMode(), 0);
-  filter->GetLegend(mode, XALBaseUnknown_var(_selection.get()), handles, names, legend);
+  filter->GetLegend(XALPLMCompassMode(mode, 0), XALBaseUnknown_var(_selection.get()), handles,
+                    names, legend);
   return legend;
 }
 
-std::vector<LegendLine> Session::Legend() {
+std::vector<LegendLine> Session::Legend() { return Legend(Mode()); }
+
+std::vector<LegendLine> Session::Legend(int mode) {
   std::vector<LegendLine> lines;
-  XALListValXALBaseUnknown_var legend = FetchLegend();
+  XALListValXALBaseUnknown_var legend = FetchLegend(mode);
   for (int i = 1; i <= legend.Size(); ++i) {
     auto entry = XALVar<XALIPLMCompassAttribute>::Query(legend[i].get());
     LegendLine line;
@@ -181,7 +183,7 @@ std::vector<LegendLine> Session::Legend() {
 }
 
 Activation Session::Activate(int position) {
-  XALListValXALBaseUnknown_var legend = FetchLegend();
+  XALListValXALBaseUnknown_var legend = FetchLegend(Mode());
   if (position < 1 || position > legend.Size()) throw NoEntryError(position, Mode(), legend.Size());
   auto entry = XALVar<XALIPLMCompassAttribute>::Query(legend[position].get());
   if (!entry) throw CommandError(Text("Error.NotAnAttribute", {std::to_string(position)}));

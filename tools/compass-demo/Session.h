@@ -119,6 +119,9 @@ class Session {
   /// The legend of the current mode, asked of the compass filter as the host
   /// compass does.
   std::vector<LegendLine> Legend();
+  /// The legend of `mode` (1 to 4), asked of the compass filter for that
+  /// mode; the compass stays on its own mode.
+  std::vector<LegendLine> Legend(int mode);
   /// Activates the entry at 1-based `position` of a fresh legend. Throws
   /// CommandError when there is no such entry.
   Activation Activate(int position);
@@ -144,7 +147,7 @@ class Session {
  private:
   void Open(const ResultsData& data, const SessionSetup& setup);
   XALPLMCompass* View() const;
-  XALListValXALBaseUnknown_var FetchLegend();
+  XALListValXALBaseUnknown_var FetchLegend(int mode);
 
   xalhost::Plugin* _plugin = nullptr;
   std::unique_ptr<XALVizViewer> _viewer;

@@ -599,7 +599,8 @@ async function restore(wanted) {
 function chooseMode(mode, focusQuadrant = false) {
   if (isBusy()) return queue;
   return enqueue(async () => {
-    view.legend = await api("GET", "/legend", { mode });
+    // Choosing a quadrant changes the compass's mode: a POST (a GET only reads).
+    view.legend = await api("POST", "/legend", { mode });
     view.mode = view.legend.mode;
     showCompass();
     showLegend();
