@@ -119,12 +119,10 @@ const char* GroupedAttribute(int code) {
 nlohmann::json ActiveEntryJson(Session& session) {
   const LegendState state = session.LegendStateNow();
   if (state.code < 0 || !session.BubbleNow().grouped) return nullptr;
-  const int mode = session.Mode();
   nlohmann::json found = nullptr;
   for (int m : {1, 2, 4, 3}) {
     if (m == 3 && state.code != 50) continue;
-    session.SetMode(m);
-    const std::vector<LegendLine> legend = session.Legend();
+    const std::vector<LegendLine> legend = session.Legend(m);
     for (std::size_t i = 0; i < legend.size() && found.is_null(); ++i) {
       if (!legend[i].active) continue;
       found = {{"mode", m},
@@ -134,7 +132,6 @@ nlohmann::json ActiveEntryJson(Session& session) {
     }
     if (!found.is_null()) break;
   }
-  session.SetMode(mode);
   return found;
 }
 

@@ -571,13 +571,18 @@ async function restore(wanted) {
   let bubble = await api("GET", "/bubble");
   const have = bubble.activeEntry;
   const want = wanted.entry;
+  // An activation moves the compass to the entry's quadrant.
+  let compassMode = settings.mode;
   if (want && !(have && have.mode === want.mode && have.position === want.position)) {
     bubble = (await api("POST", "/activate", want)).bubble;
+    compassMode = want.mode;
   } else if (wanted.given && !want && have) {
     bubble = (await api("POST", "/activate", { mode: have.mode, position: have.position })).bubble;
+    compassMode = have.mode;
   }
-  view.mode = wanted.mode || settings.mode || 1;
-  view.legend = await api("GET", "/legend", { mode: view.mode });
+  view.mode = wanted.mode || compassMode || 1;
+  // The compass moves to the quadrant named (a POST); else its legend is read.
+  view.legend = await api(view.mode !== compassMode ? "POST" : "GET", "/legend", { mode: view.mode });
   view.bubble = bubble;
   view.collapsed.clear();
   closePager();
