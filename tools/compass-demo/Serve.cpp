@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -35,7 +37,9 @@ constexpr std::size_t kMaxPageFile = 4 * 1024 * 1024;
 /// How often the interface thread looks for a signal while no call comes.
 constexpr std::chrono::milliseconds kSignalPoll{50};
 
-const char* const kJsonType = "application/json; charset=utf-8";
+/// JSON is UTF-8 by definition, so the type names no charset: with one, the
+/// HTTP library would not compress the answer for a client that accepts it.
+const char* const kJsonType = "application/json";
 
 /// The calls handed from the connection threads to the thread that runs the
 /// session, in the order they came.
@@ -174,6 +178,10 @@ bool KnownHost(const std::string& host, int port) {
 ConnectionLimits ServerLimits() {
   ConnectionLimits limits;
   limits.maxBodyBytes = kMaxRequestBody;
+  // An answer goes out as its head and then its body: without this, the
+  // body waits for the client's delayed acknowledgement of the head (about
+  // 40 ms on a kept-alive connection).
+  limits.noDelay = true;
   return limits;
 }
 
@@ -266,6 +274,36 @@ std::string PercentDecoded(std::string_view text) {
   return decoded;
 }
 
+std::string EntityTag(std::string_view content) {
+  // FNV-1a over the bytes, with the length: a change of the file changes it.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : content) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "W/\"%016llx-%zx\"", static_cast<unsigned long long>(hash),
+                content.size());
+  return text;
+}
+
+bool MatchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
+  auto opaque = [](std::string_view t) {
+    if (t.rfind("W/", 0) == 0) t.remove_prefix(2);
+    return t;
+  };
+  const std::string_view wanted = opaque(tag);
+  while (!ifNoneMatch.empty()) {
+    const std::size_t comma = ifNoneMatch.find(',');
+    std::string_view part = ifNoneMatch.substr(0, comma);
+    ifNoneMatch = comma == std::string_view::npos ? std::string_view() : ifNoneMatch.substr(comma + 1);
+    while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
+    while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
+    if (part == "*" || (!part.empty() && opaque(part) == wanted)) return true;
+  }
+  return false;
+}
+
 ApiRequest ApiRequestOf(const std::string& method, std::string_view target) {
   ApiRequest request;
   request.method = method;
@@ -327,13 +365,22 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
                                     " cannot be read from " + options.webFolder));
         return;
       }
-      res.set_header("Cache-Control", "no-store");
+      // Kept, but asked again each time: an unchanged file is answered 304
+      // without its body.
+      const std::string tag = EntityTag(text);
+      res.set_header("ETag", tag);
+      res.set_header("Cache-Control", "no-cache");
+      res.set_header("Vary", "Accept-Encoding");
       // The page needs nothing from another address.
       res.set_header("Content-Security-Policy",
                      "default-src 'none'; script-src 'self'; style-src 'self'; "
                      "connect-src 'self'; img-src 'self'; base-uri 'none'; "
                      "form-action 'none'; frame-ancestors 'none'");
       res.set_header("X-Content-Type-Options", "nosniff");
+      if (MatchesEntityTag(req.get_header_value("If-None-Match"), tag)) {
+        res.status = 304;
+        return;
+      }
       res.set_content(text, file.type);
       return;
     }

@@ -39,6 +39,14 @@ std::string PercentDecoded(std::string_view text);
 /// and the parameters of its query.
 ApiRequest ApiRequestOf(const std::string& method, std::string_view target);
 
+/// The entity tag of a static file's `content`: weak (W/"..."), since the
+/// server may send it compressed or not, and the same for the same content.
+std::string EntityTag(std::string_view content);
+
+/// Whether an If-None-Match header names `tag` (or is "*"): a list of tags,
+/// each weak or strong, compared weakly.
+bool MatchesEntityTag(std::string_view ifNoneMatch, std::string_view tag);
+
 /// Answers one call; may throw, which answers 500 with the message.
 using ApiHandler = std::function<ApiReply(const ApiRequest&)>;
 

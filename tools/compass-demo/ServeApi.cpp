@@ -1,5 +1,6 @@
 #include "tools/compass-demo/ServeApi.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <functional>
@@ -135,6 +136,24 @@ nlohmann::json ActiveEntryJson(Session& session) {
   return found;
 }
 
+/// Every list of objects in `answer` that FitAnswer may shorten.
+std::vector<nlohmann::json*> ObjectLists(nlohmann::json& answer) {
+  std::vector<nlohmann::json*> lists;
+  nlohmann::json& bubble = answer.contains("bubble") ? answer["bubble"] : answer;
+  if (bubble.contains("shown") && bubble["shown"].is_array()) lists.push_back(&bubble["shown"]);
+  if (bubble.contains("groups") && bubble["groups"].is_array()) {
+    for (nlohmann::json& group : bubble["groups"]) {
+      if (group.contains("objects") && group["objects"].is_array()) {
+        lists.push_back(&group["objects"]);
+      }
+    }
+  }
+  if (answer.contains("objects") && answer["objects"].is_array()) {
+    lists.push_back(&answer["objects"]);
+  }
+  return lists;
+}
+
 /// The bubble's JSON with the entry it is grouped by.
 nlohmann::json BubbleWithEntry(Session& session, nlohmann::json bubble) {
   bubble["activeEntry"] = ActiveEntryJson(session);
@@ -196,12 +215,15 @@ const std::vector<Route>& Routes() {
          params.Done();
          nlohmann::json answer = ActivateJson(web.Current(), mode, position);
          answer["bubble"] = BubbleWithEntry(web.Current(), std::move(answer["bubble"]));
+         FitAnswer(answer);
          return answer;
        }},
       {"/bubble", "GET",
        [](WebSession& web, Params& params) {
          params.Done();
-         return BubbleWithEntry(web.Current(), BubbleJson(web.Current()));
+         nlohmann::json answer = BubbleWithEntry(web.Current(), BubbleJson(web.Current()));
+         FitAnswer(answer);
+         return answer;
        }},
       {"/group", "GET",
        [](WebSession& web, Params& params) {
@@ -209,7 +231,9 @@ const std::vector<Route>& Routes() {
          int page = params.Number("page").value_or(1);
          int pageSize = params.Number("pageSize").value_or(kDefaultPageSize);
          params.Done();
-         return GroupPageJson(web.Current(), group, page, pageSize);
+         nlohmann::json answer = GroupPageJson(web.Current(), group, page, pageSize);
+         FitAnswer(answer);
+         return answer;
        }},
   };
   return routes;
@@ -240,6 +264,26 @@ std::vector<std::pair<int, int>> ActiveEntries(Session& session) {
 }
 
 }  // namespace
+
+void FitAnswer(nlohmann::json& answer, std::size_t maxBytes) {
+  if (JsonText(answer).size() <= maxBytes) return;
+  std::vector<nlohmann::json*> lists = ObjectLists(answer);
+  std::size_t longest = 0;
+  for (const nlohmann::json* list : lists) longest = std::max(longest, list->size());
+  // The most objects per list that fit, found by halving: a list of k objects
+  // keeps its first k.
+  const nlohmann::json whole = answer;
+  std::size_t keep = longest;
+  while (keep > 0) {
+    keep /= 2;
+    answer = whole;
+    for (nlohmann::json* list : ObjectLists(answer)) {
+      if (list->size() > keep) list->erase(list->begin() + static_cast<std::ptrdiff_t>(keep), list->end());
+    }
+    answer["objectsCut"] = true;
+    if (JsonText(answer).size() <= maxBytes) return;
+  }
+}
 
 WebSession::WebSession(ResultsData data, WebSetup setup)
     : _data(std::move(data)), _setup(std::move(setup)) {
