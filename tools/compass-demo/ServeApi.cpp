@@ -235,6 +235,15 @@ const std::vector<Route>& Routes() {
          FitAnswer(answer);
          return answer;
        }},
+      {"/results", "GET",
+       [](WebSession& web, Params& params) {
+         int page = params.Number("page").value_or(1);
+         int pageSize = params.Number("pageSize").value_or(kDefaultPageSize);
+         params.Done();
+         nlohmann::json answer = ResultsPageJson(web.Current(), page, pageSize);
+         FitAnswer(answer);
+         return answer;
+       }},
   };
   return routes;
 }

@@ -199,6 +199,11 @@ Activation Session::Activate(int position) {
   return activation;
 }
 
+const XALListValXALBaseUnknown_var& Session::Results() const {
+  static const XALListValXALBaseUnknown_var none;
+  return _deco ? _deco->GetResults() : none;
+}
+
 LegendState Session::LegendStateNow() const {
   LegendState state;
   if (!_deco) return state;

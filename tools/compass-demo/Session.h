@@ -127,6 +127,8 @@ class Session {
   Activation Activate(int position);
   /// The bubble as the decoration holds it now.
   BubbleState BubbleNow() const;
+  /// Every result of the bubble, in its order (empty without a decoration).
+  const XALListValXALBaseUnknown_var& Results() const;
   /// The decoration's legend state.
   LegendState LegendStateNow() const;
   /// The name and the other attributes of one of the session's objects.

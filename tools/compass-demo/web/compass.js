@@ -328,12 +328,9 @@ function objectCount(count) {
   return count === 1 ? t("Count.Object", count) : t("Count.Objects", count);
 }
 
-// The overflow group of an ungrouped bubble: it holds every result, so its
-// pages, the size of the results shown first, are the pages of the results.
-function overflowGroup() {
-  const bubble = view.bubble;
-  return bubble && !bubble.grouped ? bubble.groups.find((g) => g.overflow) : undefined;
-}
+// The pager's group 0 is the bubble's results themselves, paged as many at a
+// time as the ungrouped bubble shows first.
+const RESULTS = 0;
 
 function showBubble() {
   const bubble = view.bubble;
@@ -351,11 +348,10 @@ function showBubble() {
     const list = element("ul", { class: "objects" });
     for (const object of bubble.shown) list.append(describeObject(object));
     shown.append(list);
-    const overflow = overflowGroup();
-    if (overflow) {
+    if (bubble.shown.length < bubble.total) {
       const open = element("button", { type: "button", class: "open-group", "aria-controls": "pager" },
                            t("Web.PageThrough", objectCount(bubble.total)));
-      open.addEventListener("click", () => openGroup(overflow.index, 1));
+      open.addEventListener("click", () => openGroup(RESULTS, 1));
       shown.append(open);
     }
     container.append(shown);
@@ -421,27 +417,27 @@ function collapseAll(collapse) {
 
 // ------------------------------------------------------------------ pager
 
-// Where the pager of `group` opens: inside the group, or for the overflow
-// group inside the results shown first.
+// Where the pager of `group` opens: inside the group, or for the results
+// inside the results shown first.
 function pagerHome(group) {
-  const overflow = overflowGroup();
-  if (overflow && overflow.index === group) return document.querySelector("#groups .shown");
+  if (group === RESULTS) return document.querySelector("#groups .shown");
   return document.querySelector(`#groups .group[data-index="${group}"] .group-body`);
 }
 
 function showPage(page) {
-  const overflow = overflowGroup();
-  const isOverflow = overflow && overflow.index === page.group;
+  const isOverflow = page.group === RESULTS;
   view.pager = { group: page.group, page: page.page, pages: page.pages, pageSize: page.pageSize };
   const pager = document.getElementById("pager");
+  const focusWasIn = pager.contains(document.activeElement);
   const home = pagerHome(page.group);
   if (!home) return closePager();
   home.append(pager);
   home.classList.add("paging");
   const first = (page.page - 1) * page.pageSize + 1;
   const last = first + page.objects.length - 1;
+  // (The results' pager is named apart from the results it sits in.)
   document.getElementById("pager-title").textContent = isOverflow ?
-    t("Web.ResultsRange", first, last, page.count) :
+    t("Web.PageThrough", objectCount(page.count)) :
     `${page.title || t("Web.NoTitle")} (${t("Web.Showing", page.objects.length, page.count)})`;
   if (isOverflow) document.getElementById("shown-title").textContent = t("Web.ResultsRange", first, last, page.count);
   const list = document.getElementById("pager-objects");
@@ -457,19 +453,26 @@ function showPage(page) {
   document.getElementById("pager-next").disabled = page.page >= page.pages;
   document.getElementById("pager-last").disabled = page.page >= page.pages;
   pager.hidden = false;
+  // A button that the page turned off gives the focus to the pager's title,
+  // so that it stays in the pager (and Escape still closes it).
+  if (focusWasIn && (!pager.contains(document.activeElement) || document.activeElement.disabled)) {
+    document.getElementById("pager-title").focus();
+  }
 }
 
-// The page size of `group`'s pages: the results shown first for the overflow
-// group, else PAGE_SIZE.
-function pageSizeOf(group) {
-  const overflow = overflowGroup();
-  return overflow && overflow.index === group ? Math.max(1, view.bubble.shown.length) : PAGE_SIZE;
+// One page of `group` (RESULTS: of the results, as many as the bubble shows
+// first; a group: PAGE_SIZE).
+function fetchPage(group, page) {
+  if (group === RESULTS) {
+    return api("GET", "/results", { page, pageSize: Math.max(1, view.bubble.shown.length) });
+  }
+  return api("GET", "/group", { group, page, pageSize: PAGE_SIZE });
 }
 
 function openGroup(group, page, record = true) {
   return enqueue(async () => {
     const opening = !view.pager || view.pager.group !== group;
-    showPage(await api("GET", "/group", { group, page, pageSize: pageSizeOf(group) }));
+    showPage(await fetchPage(group, page));
     if (opening) document.getElementById("pager-title").focus({ preventScroll: true });
     document.getElementById("pager").scrollIntoView?.({ block: "nearest" });
     if (record) writeAddress(true);
@@ -519,11 +522,12 @@ function readAddress() {
     return params.has(name) && Number.isInteger(value) && value > 0 ? value : undefined;
   };
   const entry = /^([1-4])\.(\d+)$/.exec(params.get("entry") || "");
+  const group = /^\d+$/.test(params.get("group") || "") ? Number(params.get("group")) : undefined;
   return {
     given: ["mode", "entry", "group", "lang", "limit"].some((name) => params.has(name)),
     mode: number("mode"),
     entry: entry ? { mode: Number(entry[1]), position: Number(entry[2]) } : null,
-    group: number("group"),
+    group,
     page: number("page"),
     lang: params.get("lang") || undefined,
     limit: number("limit"),
@@ -538,6 +542,7 @@ function writeAddress(push) {
   const active = view.bubble?.activeEntry;
   if (active) params.set("entry", `${active.mode}.${active.position}`);
   if (view.pager) {
+    // group=0: the results themselves.
     params.set("group", String(view.pager.group));
     params.set("page", String(view.pager.page));
   }
@@ -588,10 +593,11 @@ async function restore(wanted) {
   closePager();
   showLegend();
   showBubble();
-  if (wanted.group && bubble.groups.some((g) => g.index === wanted.group)) {
+  const pageable = wanted.group === RESULTS ? !bubble.grouped && bubble.shown.length > 0 :
+    bubble.groups.some((g) => g.index === wanted.group);
+  if (wanted.group !== undefined && pageable) {
     try {
-      showPage(await api("GET", "/group",
-                         { group: wanted.group, page: wanted.page || 1, pageSize: pageSizeOf(wanted.group) }));
+      showPage(await fetchPage(wanted.group, wanted.page || 1));
     } catch (e) {
       closePager(); // a page that is not there: the group unpaged
     }
