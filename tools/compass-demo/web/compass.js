@@ -432,7 +432,7 @@ function showPage(page) {
   const home = pagerHome(page.group);
   if (!home) return closePager();
   home.append(pager);
-  home.classList.add("paging");
+  home.closest(".group, .shown").classList.add("paging");
   const first = (page.page - 1) * page.pageSize + 1;
   const last = first + page.objects.length - 1;
   // (The results' pager is named apart from the results it sits in.)
@@ -487,7 +487,7 @@ function closePager(focusBack = false) {
   view.pager = null;
   pager.hidden = true;
   document.getElementById("pager-objects").replaceChildren();
-  if (home && home !== document.body) home.classList.remove("paging");
+  home?.closest?.(".group, .shown")?.classList.remove("paging");
   const shownTitle = document.getElementById("shown-title");
   if (shownTitle && view.bubble) {
     shownTitle.textContent = t("Web.ResultsRange", 1, view.bubble.shown.length, view.bubble.total);
