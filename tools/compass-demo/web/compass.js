@@ -438,7 +438,7 @@ function showPage(page) {
   // (The results' pager is named apart from the results it sits in.)
   document.getElementById("pager-title").textContent = isOverflow ?
     t("Web.PageThrough", objectCount(page.count)) :
-    `${page.title || t("Web.NoTitle")} (${t("Web.Showing", page.objects.length, page.count)})`;
+    `${page.title || t("Web.NoTitle")} (${t("Web.Range", first, last)})`;
   if (isOverflow) document.getElementById("shown-title").textContent = t("Web.ResultsRange", first, last, page.count);
   const list = document.getElementById("pager-objects");
   list.replaceChildren();
