@@ -70,7 +70,10 @@ class ServerTest(ServerTestCase):
         _, _, plain = self.raw("GET", "/api/bubble", {})
         expected = json.loads(plain)
         self.assertTrue(expected["grouped"])
-        for accepted, encoding in [("gzip", "gzip"), ("br", "br"), ("gzip, deflate, br", "br"),
+        # gzip only: the library's brotli is far slower than the answer
+        # itself, so a client that offers it alone gets the answer plain.
+        for accepted, encoding in [("gzip", "gzip"), ("gzip, deflate, br", "gzip"),
+                                   ("br;q=1.0, gzip;q=0.5", "gzip"), ("br", None),
                                    ("identity", None), ("", None)]:
             with self.subTest(accepted=accepted):
                 headers = {"Accept-Encoding": accepted} if accepted else {}

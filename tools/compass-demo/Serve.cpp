@@ -197,6 +197,37 @@ void SetServerLimits(httplib::Server& server) {
   });
 }
 
+/// The Accept-Encoding of a request without "br". The HTTP library
+/// compresses with brotli at its highest quality, which takes 0.2 to 0.3 s
+/// for 50 KB of JSON, against a few milliseconds for gzip: a client that
+/// accepts both gets gzip.
+std::string WithoutBrotli(std::string_view accepted) {
+  std::string kept;
+  while (!accepted.empty()) {
+    const std::size_t comma = accepted.find(',');
+    std::string_view part = accepted.substr(0, comma);
+    accepted = comma == std::string_view::npos ? std::string_view() : accepted.substr(comma + 1);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    const std::string_view coding = part.substr(0, part.find(';'));
+    if (coding == "br" || coding.empty()) continue;
+    if (!kept.empty()) kept += ", ";
+    kept += part;
+  }
+  return kept;
+}
+
+/// Offers the library only the codings it compresses quickly (see
+/// WithoutBrotli). The library hands its handlers the request it parsed, an
+/// object of its own that is not const, so the header can be rewritten
+/// before the answer is written.
+void OfferQuickCodingsOnly(const httplib::Request& req) {
+  if (!req.has_header("Accept-Encoding")) return;
+  const std::string kept = WithoutBrotli(req.get_header_value("Accept-Encoding"));
+  auto& headers = const_cast<httplib::Request&>(req).headers;
+  headers.erase("Accept-Encoding");
+  if (!kept.empty()) headers.emplace("Accept-Encoding", kept);
+}
+
 /// Holds SIGINT and SIGTERM back from every thread started while it lives,
 /// so that the interface thread takes them; SIGPIPE (a browser that closed
 /// its connection early) is ignored meanwhile.
@@ -325,6 +356,7 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
   int port = options.port;
 
   server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    OfferQuickCodingsOnly(req);
     if (loopback && !KnownHost(req.get_header_value("Host"), port)) {
       SetJson(res, 403, ErrorJson("this server answers only to 127.0.0.1:" +
                                   std::to_string(port) + " or localhost:" +
