@@ -1,5 +1,6 @@
 // Any bytes as the demo's results file. The reader either refuses the text
-// with one printable InputError line that names the file, or gives data that
+// with one InputError line that names the file and passes the printing rule
+// (no C0 or C1 control, no DEL, valid UTF-8), or gives data that
 // keeps every rule of the format; accepted data written back as a results
 // file reads back the same.
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz/FuzzSupport.h"
+#include "tools/compass-demo/Printable.h"
 #include "tools/compass-demo/ResultsFile.h"
 
 namespace {
@@ -175,9 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     LUMFUZZ_CHECK(message.rfind(std::string(kShownName) + ":", 0) == 0,
                   "an error that does not name the file: " + message);
     // One line on the terminal: no line break, nor any other control
-    // character that the file's own bytes could put there.
+    // character that the file's own bytes could put there. The printing
+    // rule leaves such a line as it is; it would change one with a C0 or C1
+    // control (U+0080 to U+009F included), a DEL or bytes that are not UTF-8.
     LUMFUZZ_CHECK(compassdemo::IsPrintable(message),
                   "an error line with a control character: " + message);
+    LUMFUZZ_CHECK(compassdemo::Printable(message) == message,
+                  "an error line that breaks the printing rule: " + message);
     return 0;
   }
   CheckRules(data);

@@ -605,6 +605,28 @@ TEST(DemoProgramTest, HostileCommandsAreRefusedOneLineEachAndTheSessionGoesOn) {
   EXPECT_EQ(zeros.err, "<stdin>:1: standard input holds a line of more than 1048576 bytes\n");
 }
 
+TEST(DemoProgramTest, AReadErrorOnStandardInputEndsTheCommandsWithStatusOne) {
+  struct Case {
+    const char* input;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"/", "<stdin>:1: cannot read standard input: Is a directory\n"},
+      {"/proc/self/mem", "<stdin>:1: cannot read standard input: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    Outcome run = RunProgram(kDemo, {"--interactive"}, "", c.input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_TRUE(PrintableLines(run.out));
+  }
+  // The end of the input is no error.
+  Outcome ended = RunProgram(kDemo, {"--interactive"}, "legend\n");
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(ended.err, "");
+}
+
 TEST(DemoProgramTest, ControlCharactersFromACatalogDoNotReachTheTerminal) {
   lumotest::TempCatalog catalogs;
   catalogs.CopyBundled("XALOrvexSearchCompassLegendBubble");

@@ -284,6 +284,7 @@ struct Connection {
   bool begun = false;  ///< a request has begun to come
   Clock::time_point started, lastByte, idleSince;
   std::size_t served = 0;
+  bool counted = false;  ///< in the counts of open connections (a refused one is not)
   bool draining = false;
   Clock::time_point drainUntil;
   std::size_t drained = 0;
@@ -403,33 +404,33 @@ struct GuardedServer::Front {
       int yes = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     }
-    bool stopping = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stopping = closing;
-      std::size_t& fromThere = perAddress[connection->address];
-      if (!closing && fromThere < limits.maxPerAddress && open < limits.maxConnections) {
-        ++fromThere;
-        ++open;
-        connection->idleSince = Clock::now();
-        arriving.push_back(std::move(connection));
-      } else if (fromThere == 0) {
-        perAddress.erase(connection->address);
-      }
+    std::lock_guard<std::mutex> lock(mutex);
+    if (closing) return;  // closed at once
+    std::size_t& fromThere = perAddress[connection->address];
+    if (fromThere < limits.maxPerAddress && open < limits.maxConnections) {
+      ++fromThere;
+      ++open;
+      connection->counted = true;
+      connection->idleSince = Clock::now();
+    } else {
+      if (fromThere == 0) perAddress.erase(connection->address);
+      // Refused: the answer, then what the client still sends is read for a
+      // moment, so that it sees the answer rather than a reset. Past as many
+      // refused ones as open ones, it closes at once.
+      if (lingering >= limits.maxConnections) return;
+      ++lingering;
+      Refuse(*connection, {503, "too many connections from " + connection->address});
     }
-    if (connection) {
-      // Refused at once: the answer, then the connection closes.
-      const std::string answer = RefusalText(
-          {503, stopping ? "the server is stopping"
-                         : "too many connections from " + connection->address});
-      [[maybe_unused]] ssize_t sent =
-          ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      return;
-    }
-    Stir();
+    arriving.push_back(std::move(connection));
+    StirLocked();
   }
 
   void Stir() {
+    std::lock_guard<std::mutex> lock(mutex);
+    StirLocked();
+  }
+  void StirLocked() {
+    if (wake < 0) return;
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wake, &one, sizeof one);
   }
@@ -437,6 +438,10 @@ struct GuardedServer::Front {
   /// Forgets a connection that is closing.
   void Forget(Connection& connection) {
     std::lock_guard<std::mutex> lock(mutex);
+    if (!connection.counted) {
+      --lingering;
+      return;
+    }
     --open;
     auto found = perAddress.find(connection.address);
     if (found != perAddress.end() && --found->second == 0) perAddress.erase(found);
@@ -625,17 +630,12 @@ struct GuardedServer::Front {
       connection.idleSince = Clock::now();
       {
         std::lock_guard<std::mutex> lock(mutex);
-        if (closing) {
-          // Dropped below, outside the lock.
-        } else {
+        if (!closing) {
           arriving.push_back(std::move(job.connection));
+          StirLocked();
         }
       }
-      if (job.connection) {
-        Drop(std::move(job.connection));
-      } else {
-        Stir();
-      }
+      if (job.connection) Drop(std::move(job.connection));  // the server is closing
     }
   }
 
@@ -659,6 +659,7 @@ struct GuardedServer::Front {
     }
     for (Ready& job : left) Drop(std::move(job.connection));
     for (auto& connection : notTaken) Drop(std::move(connection));
+    std::lock_guard<std::mutex> lock(mutex);
     if (wake >= 0) ::close(wake);
     wake = -1;
   }
@@ -674,6 +675,7 @@ struct GuardedServer::Front {
   std::deque<Ready> ready;
   std::map<std::string, std::size_t> perAddress;
   std::size_t open = 0;
+  std::size_t lingering = 0;  ///< refused at once, read a moment before they close
   std::thread reader;
   std::vector<std::thread> workers;
 };
@@ -686,6 +688,11 @@ GuardedServer::GuardedServer(const ConnectionLimits& limits) {
 GuardedServer::~GuardedServer() { CloseConnections(); }
 
 void GuardedServer::CloseConnections() { _front->Close(); }
+
+void GuardedServer::WidenBacklog() {
+  const socket_t listening = svr_sock_;
+  if (listening != INVALID_SOCKET) ::listen(listening, SOMAXCONN);
+}
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {
   _front->Accept(sock);

@@ -45,6 +45,11 @@ class GuardedServer : public httplib::Server {
   GuardedServer(const GuardedServer&) = delete;
   GuardedServer& operator=(const GuardedServer&) = delete;
 
+  /// After a bind: lets the system queue as many new connections as it
+  /// takes (the library asks for 5, and a burst of clients past that waits
+  /// a second or more for the system to retry).
+  void WidenBacklog();
+
   /// Closes every connection and ends the threads; call after stop() and
   /// after the thread that listened has returned. Also done on destruction.
   void CloseConnections();

@@ -2,7 +2,11 @@
 
 #include <editline/readline.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 
 namespace compassdemo {
@@ -25,6 +29,8 @@ class Plain : public LineSource {
       if (c == std::char_traits<char>::eof()) {
         if (_in.bad()) {
           line = "cannot read standard input";
+          const auto* buffer = dynamic_cast<const DescriptorBuffer*>(_in.rdbuf());
+          if (buffer && buffer->Error() != 0) line += std::string(": ") + std::strerror(buffer->Error());
           return Result::Failed;
         }
         if (length == 0) return Result::End;
@@ -79,6 +85,23 @@ class Terminal : public LineSource {
 };
 
 }  // namespace
+
+DescriptorBuffer::int_type DescriptorBuffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (_error != 0) throw std::ios_base::failure("cannot read");
+  ssize_t n;
+  do {
+    n = ::read(_fd, _buffer, sizeof _buffer);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    // The stream takes this as a read error: it goes bad, the reader stops.
+    _error = errno;
+    throw std::ios_base::failure("cannot read");
+  }
+  if (n == 0) return traits_type::eof();
+  setg(_buffer, _buffer, _buffer + n);
+  return traits_type::to_int_type(*gptr());
+}
 
 std::unique_ptr<LineSource> PlainLines(std::istream& in) { return std::make_unique<Plain>(in); }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <memory>
+#include <streambuf>
 #include <string>
 
 namespace compassdemo {
@@ -28,7 +29,25 @@ class LineSource {
   virtual bool Interactive() const = 0;
 };
 
-/// Plain lines from `in`.
+/// A file descriptor (standard input) as a stream buffer that tells a read
+/// error from the end of the input: on an error the stream it backs goes
+/// bad, and Error() gives the system's error number.
+class DescriptorBuffer : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int fd) : _fd(fd) {}
+  int Error() const { return _error; }
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  int _fd;
+  int _error = 0;
+  char _buffer[4096];
+};
+
+/// Plain lines from `in`. When `in` reads through a DescriptorBuffer, a
+/// read error is Failed with the system's reason.
 std::unique_ptr<LineSource> PlainLines(std::istream& in);
 
 /// Lines typed on the terminal of standard input, edited with libedit and

@@ -1,5 +1,7 @@
 #include "tools/compass-demo/ResultObjects.h"
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <new>
@@ -30,6 +32,9 @@ struct Slot {
 /// same attributes share one.
 struct Shape {
   std::vector<Slot> slots;
+  /// The slots that have a text (texts and whole numbers) but the name's,
+  /// in the order the file first met their keys: what a description lists.
+  std::vector<std::uint32_t> listed;
 };
 
 union Value {
@@ -76,6 +81,10 @@ struct Store {
   std::map<std::vector<std::uint32_t>, const Shape*> shapeIds;
 
   std::vector<Other> others;
+
+  /// Attribute slots looked at by the objects' lookups and listings, so
+  /// that tests can tell the cost of a description from its size.
+  mutable std::atomic<std::uint64_t> slotsRead{0};
   std::unordered_map<std::size_t, std::string> notObjects;
   std::unordered_map<std::string_view, std::size_t> byName;
 };
@@ -119,6 +128,7 @@ class DemoResult final : public XALILUMBubbleResultAttributes {
     const std::vector<results::Slot>& slots = _shape->slots;
     for (std::size_t i = 0; i < slots.size(); ++i) {
       if (_store->keys[slots[i].key] != wanted) continue;
+      _store->slotsRead.fetch_add(i + 1, std::memory_order_relaxed);
       const Value& value = Values()[i];
       if (slots[i].kind == Kind::Text) {
         text = value.text->value;
@@ -129,10 +139,12 @@ class DemoResult final : public XALILUMBubbleResultAttributes {
       }
       return S_OK;
     }
+    _store->slotsRead.fetch_add(slots.size(), std::memory_order_relaxed);
     return E_FAIL;
   }
 
   const Shape* GetShape() const { return _shape; }
+  const Store* GetStore() const { return _store.get(); }
   const Value* Values() const { return reinterpret_cast<const Value*>(this + 1); }
 
  private:
@@ -193,6 +205,32 @@ std::vector<std::string> ResultObjects::AttributeNames() const {
     if (id != _store->nameKey) names.emplace_back(_store->keys[id]);
   }
   return names;
+}
+
+bool ResultObjects::Fields(const XALBaseUnknown* object, std::vector<TextField>& fields) const {
+  const auto* result = dynamic_cast<const DemoResult*>(object);
+  if (!result || result->GetStore() != _store.get()) return false;
+  const Shape& shape = *result->GetShape();
+  fields.clear();
+  fields.reserve(shape.listed.size());
+  for (std::uint32_t i : shape.listed) {
+    const Value& value = result->Values()[i];
+    TextField field;
+    field.key = _store->keys[shape.slots[i].key];
+    if (shape.slots[i].kind == Kind::Text) {
+      field.text = value.text->value;
+    } else {
+      field.integer = value.integer;
+      field.isInteger = true;
+    }
+    fields.push_back(std::move(field));
+  }
+  _store->slotsRead.fetch_add(shape.listed.size(), std::memory_order_relaxed);
+  return true;
+}
+
+std::uint64_t ResultObjects::SlotsRead() const {
+  return _store->slotsRead.load(std::memory_order_relaxed);
 }
 
 int ResultObjects::Find(std::string_view name) const {
@@ -327,6 +365,14 @@ void ResultObjectsBuilder::EndObject() {
   } else {
     Shape& made = store.shapes.emplace_back();
     made.slots = _current->slots;
+    for (std::uint32_t i = 0; i < made.slots.size(); ++i) {
+      const results::Slot& slot = made.slots[i];
+      if (slot.key != store.nameKey && slot.kind != Kind::Other) made.listed.push_back(i);
+    }
+    // Key ids are numbered in the order the file first met the keys.
+    std::sort(made.listed.begin(), made.listed.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return made.slots[a].key < made.slots[b].key;
+    });
     store.shapeIds.emplace(key, &made);
     shape = &made;
   }

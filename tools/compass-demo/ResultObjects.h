@@ -93,6 +93,22 @@ class ResultObjects {
   const XALListValXALBaseUnknown_var& Handles() const { return _handles; }
   /// Every attribute name but the object's name, in the order first met.
   std::vector<std::string> AttributeNames() const;
+  /// One attribute of an object as a description lists it.
+  struct TextField {
+    std::string_view key;
+    XALUnicodeString text;  ///< a text attribute
+    std::int64_t integer = 0;
+    bool isInteger = false;  ///< a whole number: `integer`
+  };
+  /// The attributes of `object`, one of these objects, that have a text (its
+  /// texts and whole numbers) but its name, in the order the file first met
+  /// their names; the cost is that of the attributes the object has. False,
+  /// with nothing given, when `object` is not one of these objects.
+  bool Fields(const XALBaseUnknown* object, std::vector<TextField>& fields) const;
+  /// How many attribute slots the objects' lookups and listings have looked
+  /// at so far.
+  std::uint64_t SlotsRead() const;
+
   /// The 1-based position of the object named `name`, or 0.
   int Find(std::string_view name) const;
 

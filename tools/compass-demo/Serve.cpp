@@ -124,34 +124,6 @@ const StaticFile kStaticFiles[] = {
     {"/favicon.svg", "favicon.svg", "image/svg+xml"},
 };
 
-/// Reads `name` from `folder` when it is a regular file there: a symbolic
-/// link (to a file inside the folder or not), a folder or a device is not
-/// served.
-bool ReadPageFile(const std::string& folder, const char* name, std::string& text) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return false;
-  const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  ::close(dir);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-            static_cast<std::uintmax_t>(info.st_size) <= kMaxPageFile;
-  text.clear();
-  char chunk[16384];
-  while (ok) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    text.append(chunk, static_cast<std::size_t>(n));
-    ok = text.size() <= kMaxPageFile;
-  }
-  ::close(fd);
-  return ok;
-}
-
 bool IsLoopback(const std::string& address) {
   return address == "127.0.0.1" || address == "::1" || address == "localhost";
 }
@@ -264,6 +236,31 @@ class HeldSignals {
 };
 
 }  // namespace
+
+bool ReadPageFile(const std::string& folder, const char* name, std::string& text) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  ::close(dir);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            static_cast<std::uintmax_t>(info.st_size) <= kMaxPageFile;
+  text.clear();
+  char chunk[16384];
+  while (ok) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    text.append(chunk, static_cast<std::size_t>(n));
+    ok = text.size() <= kMaxPageFile;
+  }
+  ::close(fd);
+  return ok;
+}
 
 std::multimap<std::string, std::string> QueryParams(std::string_view query) {
   std::multimap<std::string, std::string> params;
@@ -469,6 +466,8 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
         << (error ? std::string(": ") + std::strerror(error) : std::string()) << std::endl;
     return 1;
   }
+
+  server.WidenBacklog();
 
   std::atomic<bool> listening{true};
   std::thread listener([&] {

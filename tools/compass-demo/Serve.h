@@ -39,6 +39,11 @@ std::string PercentDecoded(std::string_view text);
 /// and the parameters of its query.
 ApiRequest ApiRequestOf(const std::string& method, std::string_view target);
 
+/// Reads the page's file `name` from `folder` when it is a regular file
+/// there of at most 4 MiB: a symbolic link (to a file inside the folder or
+/// not) is not followed, and a folder, a device or a pipe is not read.
+bool ReadPageFile(const std::string& folder, const char* name, std::string& text);
+
 /// The entity tag of a static file's `content`: weak (W/"..."), since the
 /// server may send it compressed or not, and the same for the same content.
 std::string EntityTag(std::string_view content);
@@ -59,9 +64,10 @@ struct ServeOptions {
 /// Listens on options.bind:options.port, prints "compass-demo: serving
 /// http://ADDRESS:PORT/" on `out`, and answers requests until SIGINT or
 /// SIGTERM arrives (both are held back from every thread while it runs and
-/// taken by this one). The connections are read on a few worker threads;
-/// every API call is handed to the calling thread and runs there, one at a
-/// time. A request the server cannot take (an unknown path, another method)
+/// taken by this one). The connections are read by one thread within the
+/// limits of ConnectionLimits, a request that has fully arrived is answered
+/// on one of a few worker threads, and every API call is handed to the
+/// calling thread and runs there, one at a time. A request the server cannot take (an unknown path, another method)
 /// gets a 4xx status with a JSON error and reaches no handler.
 ///
 /// Gives 0 after a signal, 1 when it cannot listen (the reason on `err`).

@@ -264,6 +264,21 @@ ObjectFields Session::Describe(const XALBaseUnknown_var& object) const {
   if (!attributes) return described;
   XALUnicodeString value;
   if (attributes->GetAttributeValue(kNameAttribute, value) >= 0) described.name = Utf8(value);
+  // The object's own attributes, in the file's order of names: the cost is
+  // that of what is printed, however many names the file has.
+  std::vector<ResultObjects::TextField> fields;
+  if (_results.Fields(object.get(), fields)) {
+    described.fields.reserve(fields.size());
+    for (const ResultObjects::TextField& field : fields) {
+      std::string key(field.key);
+      const bool date = _dateAttributes.count(key) != 0;
+      described.fields.push_back({std::move(key),
+                                  field.isInteger ? std::to_string(field.integer) : Utf8(field.text),
+                                  date});
+    }
+    return described;
+  }
+  // An object of another kind: each name of the file asked of it.
   for (const std::string& key : _attributeNames) {
     XALUnicodeString text;
     if (attributes->GetAttributeValue(key.c_str(), text) < 0) continue;

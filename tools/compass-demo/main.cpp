@@ -7,9 +7,14 @@
 #include <vector>
 
 #include "tools/compass-demo/Demo.h"
+#include "tools/compass-demo/LineSource.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return compassdemo::RunDemo(args, std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) != 0,
+  // Standard input read so that a read error (a folder, /proc/self/mem) is
+  // told from its end.
+  compassdemo::DescriptorBuffer standardInput(STDIN_FILENO);
+  std::istream in(&standardInput);
+  return compassdemo::RunDemo(args, in, std::cout, std::cerr, isatty(STDIN_FILENO) != 0,
                               isatty(STDERR_FILENO) != 0);
 }
