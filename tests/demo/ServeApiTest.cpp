@@ -388,6 +388,7 @@ TEST_F(ServeApiTest, TheBubbleNamesTheEntryItIsGroupedBy) {
       {4, 1, "Design review", "V_review"},  // a legend extension's date
       {3, 1, "Project", "V_project"},       // beside the third quadrant's inert line
   };
+  const lumotest::Schema schema(std::string(LUMO_SOURCE_DIR) + "/data/demo-json.schema.json");
   EXPECT_TRUE(Ok("GET", "/bubble").at("activeEntry").is_null());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -395,6 +396,7 @@ TEST_F(ServeApiTest, TheBubbleNamesTheEntryItIsGroupedBy) {
                                                     {"position", std::to_string(c.position)}});
     const json expected = {{"mode", c.mode}, {"position", c.position}, {"label", c.label},
                            {"attribute", c.attribute}};
+    EXPECT_EQ(schema.Check(activated, "activate"), "");
     EXPECT_EQ(activated.at("bubble").at("activeEntry"), expected);
     EXPECT_EQ(Ok("GET", "/bubble").at("activeEntry"), expected);
     // Reading the legends leaves the compass on the entry's quadrant.
@@ -443,6 +445,30 @@ TEST_F(ServeApiTest, AnAnswerOverTheByteLimitGivesEveryGroupTheSameFirstObjects)
   EXPECT_LT(page.at("objects").size(), pageWhole.at("objects").size());
   EXPECT_EQ(page.at("pageSize"), pageWhole.at("pageSize"));
   EXPECT_EQ(page.at("objects").at(0), pageWhole.at("objects").at(0));
+}
+
+TEST_F(ServeApiTest, TheResultsPageInTheBubblesOrderGroupedOrNot) {
+  const lumotest::Schema schema(std::string(LUMO_SOURCE_DIR) + "/data/demo-json.schema.json");
+  const json shown = Ok("GET", "/bubble").at("shown");
+  const json first = Ok("GET", "/results", {{"pageSize", "15"}});
+  EXPECT_EQ(schema.Check(first, "page"), "");
+  EXPECT_EQ(first.at("group"), 0);
+  EXPECT_EQ(first.at("count"), 300);
+  EXPECT_EQ(first.at("pages"), 20);
+  EXPECT_EQ(first.at("objects"), shown);
+  const json last = Ok("GET", "/results", {{"page", "20"}, {"pageSize", "15"}});
+  ASSERT_EQ(last.at("objects").size(), 15u);
+  // Grouped, the results keep the bubble's order, not the groups'.
+  Ok("POST", "/activate", {{"mode", "2"}, {"position", "1"}});
+  EXPECT_EQ(Ok("GET", "/results", {{"page", "20"}, {"pageSize", "15"}}), last);
+  for (const auto& params : std::vector<std::multimap<std::string, std::string>>{
+           {{"page", "21"}, {"pageSize", "15"}}, {{"page", "0"}}, {{"pageSize", "0"}},
+           {{"pageSize", "1001"}}, {{"group", "1"}}}) {
+    SCOPED_TRACE(json(params).dump());
+    const ApiReply reply = Call("GET", "/results", params);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_TRUE(reply.body.contains("error"));
+  }
 }
 
 TEST(EntityTag, NamesTheContentAndIsMatchedWeakly) {
