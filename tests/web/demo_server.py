@@ -116,8 +116,8 @@ class ServerTestCase(unittest.TestCase):
 
     DEMO = None  # the compass-demo program, set by the test program
 
-    def start_server(self, *args):
-        server = DemoServer(self.DEMO, *args)
+    def start_server(self, *args, program=None):
+        server = DemoServer(program or self.DEMO, *args)
         self.addCleanup(server.close)
         return server
 

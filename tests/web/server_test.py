@@ -10,10 +10,13 @@ import gzip
 import http.client
 import io
 import json
+import os
+import shutil
 import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import unittest
 
@@ -143,6 +146,10 @@ class ServerTest(ServerTestCase):
             ("GET", "/api/bubble", None, {"Host": f"elsewhere.example:{port}"}, 403),
             ("GET", "/", None, {"Host": "127.0.0.1:1"}, 403),
             ("POST", "/api/legend", {"mode": "3"}, {"Origin": "http://elsewhere.example"}, 403),
+            # A browser that sends no Origin still says the page is another site's.
+            ("POST", "/api/activate", {"mode": "1", "position": "1"},
+             {"Sec-Fetch-Site": "cross-site"}, 403),
+            ("POST", "/api/settings", {"language": "fr"}, {"Sec-Fetch-Site": "same-site"}, 403),
         ]
         for method, path, params, headers, status in cases:
             with self.subTest(method=method, path=path, params=params, headers=headers):
@@ -242,6 +249,44 @@ class LifeTest(ServerTestCase):
         self.stop_cleanly(server)
 
 
+class WebFolderTest(ServerTestCase):
+    """Only the regular files of the web folder are served: a symbolic link
+    there is not followed, whether it points out of the folder or at
+    another file in it. The program is copied into a folder of its own,
+    with the page's folder where an installed program finds it."""
+
+    INSTALLED_WEB = None  # the page's folder from the program's, set by main
+
+    def test_a_symbolic_link_in_the_web_folder_is_not_followed(self):
+        root = tempfile.mkdtemp(prefix="compass-web-")
+        self.addCleanup(shutil.rmtree, root, True)
+        program = os.path.join(root, "bin", "compass-demo")
+        os.makedirs(os.path.dirname(program))
+        shutil.copy2(self.DEMO, program)
+        web = os.path.normpath(os.path.join(root, "bin", self.INSTALLED_WEB))
+        os.makedirs(web)
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                              "compass-demo", "web")
+        for name in ("index.html", "favicon.svg"):
+            shutil.copy2(os.path.join(source, name), web)
+        secret = os.path.join(root, "secret.txt")
+        with open(secret, "w") as file:
+            file.write("not for the page")
+        os.symlink(secret, os.path.join(web, "compass.js"))
+        os.symlink("favicon.svg", os.path.join(web, "compass.css"))
+
+        server = self.start_server(program=program)
+        for path, status in [("/", 200), ("/favicon.svg", 200),
+                             ("/compass.js", 500), ("/compass.css", 500)]:
+            with self.subTest(path=path):
+                got, _, body = server.request("GET", path)
+                self.assertEqual(got, status)
+                self.assertNotIn("not for the page", str(body))
+                if status != 200:
+                    self.assertIn("cannot be read", body["error"])
+        self.stop_cleanly(server)
+
+
 class FixtureTest(unittest.TestCase):
     """The servers of a test that fails are stopped all the same."""
 
@@ -274,6 +319,8 @@ class FixtureTest(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--demo", required=True)
+    parser.add_argument("--installed-web", required=True)
     options, rest = parser.parse_known_args()
     ServerTestCase.DEMO = options.demo
+    WebFolderTest.INSTALLED_WEB = options.installed_web
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

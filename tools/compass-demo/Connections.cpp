@@ -389,7 +389,23 @@ struct GuardedServer::Front {
   /// From the listening thread: takes a new connection, or refuses it when
   /// its address, or the server, has too many.
   void Accept(int fd) {
-    auto connection = std::make_unique<Connection>(fd, limits);
+    std::unique_ptr<Connection> connection;
+    try {
+      connection = std::make_unique<Connection>(fd, limits);
+    } catch (const std::exception&) {
+      ::close(fd);  // out of memory: this connection closes, the server goes on
+      return;
+    }
+    try {
+      Admit(std::move(connection));
+    } catch (const std::exception&) {
+      // Closed by the connection's end.
+    }
+  }
+
+  /// Counts a new connection in, or refuses it; hands it to the reading thread.
+  void Admit(std::unique_ptr<Connection> connection) {
+    const int fd = connection->fd;
     sockaddr_storage address{};
     socklen_t size = sizeof address;
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
@@ -406,6 +422,7 @@ struct GuardedServer::Front {
     }
     std::lock_guard<std::mutex> lock(mutex);
     if (closing) return;  // closed at once
+    arriving.reserve(arriving.size() + 1);
     std::size_t& fromThere = perAddress[connection->address];
     if (fromThere < limits.maxPerAddress && open < limits.maxConnections) {
       ++fromThere;

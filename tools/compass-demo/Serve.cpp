@@ -368,6 +368,14 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
       SetJson(res, 403, ErrorJson("requests from " + origin + " are not taken"));
       return httplib::Server::HandlerResponse::Handled;
     }
+    // A browser also says where a request comes from when it sends no
+    // Origin: a change from another site's page is refused all the same.
+    const std::string site = req.get_header_value("Sec-Fetch-Site");
+    if (req.method != "GET" && req.method != "HEAD" && !site.empty() && site != "same-origin" &&
+        site != "none") {
+      SetJson(res, 403, ErrorJson("requests from a " + site + " page are not taken"));
+      return httplib::Server::HandlerResponse::Handled;
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
