@@ -425,6 +425,7 @@ class Run {
       return;
     }
     Check(enough, "the step succeeded with fewer than two results");
+    CheckCaption(step, before);
     if (step == Step::Reset) {
       CheckReset();
       return;
@@ -445,7 +446,7 @@ class Run {
         break;
       }
       case Step::Lock: {
-        CheckLock(before);
+        CheckLock();
         const int unlockedGroups = IsUnlockedGroup(GroupAt(1)) ? 1 : 0;
         fault = lumfuzz::CheckValueGroups(groups, results, kLock,
                                           lumfuzz::ValueFiling::MergedRecords, kLockTitles,
@@ -582,8 +583,32 @@ class Run {
     return false;
   }
 
-  void CheckLock(const Shown& before) {
-    Check(_deco.Title().Std() == before.title, "the lock grouping changed the bubble's caption");
+  // The name ranges write their caption and flag 1; the next grouping of
+  // any other kind, or a reset, gives back the caption and flag from before
+  // them. Nothing else touches either.
+  void CheckCaption(Step step, const Shown& before) {
+    const std::u16string title = _deco.Title().Std();
+    const byte flag = _deco.GroupedByNameRange();
+    if (step == Step::Name && !_flaggedAncestor) {
+      if (!_nameShowing) {
+        _nameShowing = true;
+        _captionBefore = before.title;
+        _flagBefore = before.groupedByName;
+      }
+      return;  // the caption and flag are checked with the name groups
+    }
+    if (_nameShowing) {
+      Check(title == _captionBefore, "the caption from before the name ranges is not back: '" +
+                                         lumfuzz::Utf8(_deco.Title()) + "'");
+      Check(flag == _flagBefore, "the name-range flag from before the name ranges is not back");
+      _nameShowing = false;
+      return;
+    }
+    Check(title == before.title, "the step changed the bubble's caption");
+    Check(flag == before.groupedByName, "the step changed the name-range flag");
+  }
+
+  void CheckLock() {
     std::map<XALBaseUnknown*, bool> unlocked;
     for (int i = 1; i <= _results.Size(); ++i)
       if (_results[i] && lumfuzz::AttributeText(_results[i].get(), kLock).empty())
@@ -618,6 +643,10 @@ class Run {
   const lumfuzz::TextOrder _order;  // the catalog's collation, or upper-cased text
   std::int64_t _now;
   bool _flaggedAncestor;
+  // While the name ranges show: the caption and flag from before them.
+  bool _nameShowing = false;
+  std::u16string _captionBefore;
+  byte _flagBefore = 0;
   int _nonNull = 0;
   int _limit = 15;
   const char* _step = "";

@@ -10,6 +10,7 @@
 #include "grouping/GroupingRun.h"
 #include "grouping/Groupings.h"
 #include "grouping/LentHandles.h"
+#include "grouping/NameRangeCaption.h"
 #include "grouping/NameRanges.h"
 #include "grouping/ResultSort.h"
 #include "legend/BubbleResults.h"
@@ -122,13 +123,10 @@ class NameRangeCollector final : public GroupCollector {
                   XALListValXALBaseUnknown_var& groups) override;
 
   // The caption names the attribute, and the decoration is flagged, so that a
-  // grouping below it cuts chunks instead.
-  void BeforeHandOver(XALILUMBubbleQueryDeco& deco,
-                      const XALListValXALBaseUnknown_var& /*groups*/) override {
+  // grouping below it cuts chunks instead; both go with the next grouping.
+  void WriteCaption(NameRangeCaption& caption) override {
     const XALUnicodeString attributeText = CatalogText(_attributeKey);
-    deco.SetTitle(CatalogText("Group", &attributeText, 1));
-    const byte grouped = 1;
-    deco.SetGroupedByNameRange(grouped);
+    caption.Show(CatalogText("Group", &attributeText, 1));
   }
 
  private:

@@ -4,6 +4,7 @@
 
 #include "grouping/BubbleGroupMaking.h"
 #include "grouping/Collation.h"
+#include "grouping/NameRangeCaption.h"
 #include "grouping/ResultSort.h"
 
 namespace lumgroup {
@@ -20,12 +21,15 @@ HRESULT RunGrouping(GroupingInput input, GroupCollector& collector) {
   SortKeys(input.results, input.attributeName, input.valueKind, keys, collector.KeepsValues(),
            &collation);
 
+  NameRangeCaption caption(*input.deco);
   XALListValXALBaseUnknown_var groups;
   const HRESULT collected = collector.Collect(input, keys, groups);
   // Not every group made, or none: the bubble shows every result or none of
   // the new groups, never some of them.
   if (XALFailed(collected) || groups.Size() == 0) return E_FAIL;
 
+  collector.WriteCaption(caption);
+  caption.Apply();
   collector.BeforeHandOver(*input.deco, groups);
   HandGroupsToBubble(input.deco.get(), groups);
   return S_OK;

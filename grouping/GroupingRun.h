@@ -6,6 +6,7 @@
 
 namespace lumgroup {
 
+class NameRangeCaption;
 class ResultKeys;
 
 /// What one grouping supplies to RunGrouping: how the sorted results become
@@ -23,6 +24,10 @@ class GroupCollector {
   /// grouped this way.
   virtual HRESULT Collect(GroupingInput& input, ResultKeys& keys,
                           XALListValXALBaseUnknown_var& groups) = 0;
+  /// When every group was made: the decoration's caption and name-range flag
+  /// to write (`caption.Show`); without one, those from before a name-range
+  /// grouping come back.
+  virtual void WriteCaption(NameRangeCaption& /*caption*/) {}
   /// Runs when every group was made, right before they are handed over.
   virtual void BeforeHandOver(XALILUMBubbleQueryDeco& /*deco*/,
                               const XALListValXALBaseUnknown_var& /*groups*/) {}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "grouping/NameRangeCaption.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 #include "registration/HostBoundary.h"
 
@@ -106,6 +107,9 @@ HRESULT ResetGrouping(XALLUMBubbleCompassLegendBubble& /*entry*/) noexcept {
     // the list operations every host has are used.
     XALListValXALBaseUnknown_var first(results);
     XALListValXALBaseUnknown_var next(results);
+    // Ungrouped, the caption and flag from before a name-range grouping come
+    // back.
+    lumgroup::NameRangeCaption caption(*deco);
 
     deco->ClearGroups();
     int limit = 15;
@@ -127,6 +131,7 @@ HRESULT ResetGrouping(XALLUMBubbleCompassLegendBubble& /*entry*/) noexcept {
     }
     KeepRange(first, 1, std::min(limit, n));
     deco->SetShownObjects(first);
+    caption.Apply();
 
     deco->SetModified(1);
     deco->UpdateContents();

@@ -14,7 +14,9 @@
 
 #include "reference/host/XALHostControl.h"
 #include "tests/demo/SchemaCheck.h"
+#include "tools/compass-demo/JsonView.h"
 #include "tools/compass-demo/Messages.h"
+#include "tools/compass-demo/Serve.h"
 #include "tools/compass-demo/ServeApi.h"
 
 namespace compassdemo {
@@ -364,6 +366,139 @@ TEST_F(ServeApiTest, GroupPagesDefaultToTheFirstPageOfFifty) {
   EXPECT_EQ(first.at("objects").size(), static_cast<std::size_t>(kDefaultPageSize));
   json last = Ok("GET", "/group", {{"group", "1"}, {"page", "6"}});
   EXPECT_EQ(last.at("objects").size(), 277u - 5 * 50);
+}
+
+}  // namespace
+}  // namespace compassdemo
+
+namespace compassdemo {
+namespace {
+
+TEST_F(ServeApiTest, TheBubbleNamesTheEntryItIsGroupedBy) {
+  struct Case {
+    int mode;
+    int position;
+    const char* label;
+    const char* attribute;
+  };
+  const Case cases[] = {
+      {2, 1, "Name", "name"},
+      {1, 1, "Lock", "LOCKUSER"},
+      {4, 2, "Modification date", "C_modified"},
+      {4, 1, "Design review", "V_review"},  // a legend extension's date
+      {3, 1, "Project", "V_project"},       // beside the third quadrant's inert line
+  };
+  const lumotest::Schema schema(std::string(LUMO_SOURCE_DIR) + "/data/demo-json.schema.json");
+  EXPECT_TRUE(Ok("GET", "/bubble").at("activeEntry").is_null());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const json activated = Ok("POST", "/activate", {{"mode", std::to_string(c.mode)},
+                                                    {"position", std::to_string(c.position)}});
+    const json expected = {{"mode", c.mode}, {"position", c.position}, {"label", c.label},
+                           {"attribute", c.attribute}};
+    EXPECT_EQ(schema.Check(activated, "activate"), "");
+    EXPECT_EQ(activated.at("bubble").at("activeEntry"), expected);
+    EXPECT_EQ(Ok("GET", "/bubble").at("activeEntry"), expected);
+    // Reading the legends leaves the compass on the entry's quadrant.
+    EXPECT_EQ(Ok("GET", "/settings").at("mode"), c.mode);
+  }
+  // The last one again: ungrouped, no entry.
+  const json reset = Ok("POST", "/activate", {{"mode", "3"}, {"position", "1"}});
+  EXPECT_FALSE(reset.at("bubble").at("grouped"));
+  EXPECT_TRUE(reset.at("bubble").at("activeEntry").is_null());
+}
+
+TEST_F(ServeApiTest, AnAnswerOverTheByteLimitGivesEveryGroupTheSameFirstObjects) {
+  Ok("POST", "/settings", {{"limit", "40"}});
+  const json whole = Ok("POST", "/activate", {{"mode", "2"}, {"position", "1"}});
+  const std::size_t size = JsonText(whole).size();
+  ASSERT_GT(size, 20000u);
+
+  json fitting = whole;
+  FitAnswer(fitting, size);
+  EXPECT_EQ(fitting, whole) << "an answer within the limit is left as it is";
+
+  for (const std::size_t limit : {size - 1, size / 3, std::size_t{8000}}) {
+    SCOPED_TRACE(limit);
+    json cut = whole;
+    FitAnswer(cut, limit);
+    EXPECT_LE(JsonText(cut).size(), limit);
+    EXPECT_EQ(cut.at("objectsCut"), true);
+    const json& groups = cut.at("bubble").at("groups");
+    ASSERT_EQ(groups.size(), whole.at("bubble").at("groups").size());
+    std::size_t kept = groups.at(0).at("objects").size();
+    EXPECT_GT(kept, 0u);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const json& before = whole.at("bubble").at("groups").at(g);
+      const json& after = groups.at(g);
+      EXPECT_EQ(after.at("count"), before.at("count"));
+      const std::size_t n = after.at("objects").size();
+      EXPECT_EQ(n, std::min(kept, before.at("objects").size()));
+      for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(after.at("objects").at(i), before.at("objects").at(i));
+    }
+  }
+  // A page of a group is cut the same way, and keeps its numbering.
+  json page = Ok("GET", "/group", {{"group", "1"}, {"pageSize", "40"}});
+  const json pageWhole = page;
+  FitAnswer(page, JsonText(pageWhole).size() / 2);
+  EXPECT_EQ(page.at("objectsCut"), true);
+  EXPECT_LT(page.at("objects").size(), pageWhole.at("objects").size());
+  EXPECT_EQ(page.at("pageSize"), pageWhole.at("pageSize"));
+  EXPECT_EQ(page.at("objects").at(0), pageWhole.at("objects").at(0));
+}
+
+TEST_F(ServeApiTest, TheResultsPageInTheBubblesOrderGroupedOrNot) {
+  const lumotest::Schema schema(std::string(LUMO_SOURCE_DIR) + "/data/demo-json.schema.json");
+  const json shown = Ok("GET", "/bubble").at("shown");
+  const json first = Ok("GET", "/results", {{"pageSize", "15"}});
+  EXPECT_EQ(schema.Check(first, "page"), "");
+  EXPECT_EQ(first.at("group"), 0);
+  EXPECT_EQ(first.at("count"), 300);
+  EXPECT_EQ(first.at("pages"), 20);
+  EXPECT_EQ(first.at("objects"), shown);
+  const json last = Ok("GET", "/results", {{"page", "20"}, {"pageSize", "15"}});
+  ASSERT_EQ(last.at("objects").size(), 15u);
+  // Grouped, the results keep the bubble's order, not the groups'.
+  Ok("POST", "/activate", {{"mode", "2"}, {"position", "1"}});
+  EXPECT_EQ(Ok("GET", "/results", {{"page", "20"}, {"pageSize", "15"}}), last);
+  for (const auto& params : std::vector<std::multimap<std::string, std::string>>{
+           {{"page", "21"}, {"pageSize", "15"}}, {{"page", "0"}}, {{"pageSize", "0"}},
+           {{"pageSize", "1001"}}, {{"group", "1"}}}) {
+    SCOPED_TRACE(json(params).dump());
+    const ApiReply reply = Call("GET", "/results", params);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_TRUE(reply.body.contains("error"));
+  }
+}
+
+TEST(EntityTag, NamesTheContentAndIsMatchedWeakly) {
+  const std::string tag = EntityTag("body { margin: 0 }");
+  EXPECT_EQ(tag.rfind("W/\"", 0), 0u) << tag;
+  EXPECT_EQ(tag.back(), '"');
+  EXPECT_EQ(EntityTag("body { margin: 0 }"), tag);
+  EXPECT_NE(EntityTag("body { margin: 1 }"), tag);
+  EXPECT_NE(EntityTag(""), EntityTag(std::string(1, '\0')));
+
+  const std::string strong = tag.substr(2);
+  struct Case {
+    std::string header;
+    bool matches;
+  };
+  const Case cases[] = {
+      {tag, true},
+      {strong, true},  // compared weakly
+      {"*", true},
+      {"\"other\", " + tag, true},
+      {"\"other\" ,\t" + strong + " ", true},
+      {"", false},
+      {"\"other\"", false},
+      {EntityTag("something else"), false},
+      {tag.substr(0, tag.size() - 1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    EXPECT_EQ(MatchesEntityTag(c.header, tag), c.matches);
+  }
 }
 
 }  // namespace

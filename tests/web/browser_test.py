@@ -4,13 +4,19 @@ the groups against `compass-demo --format json` for the same activation,
 pages through a group, activates the entry again for the ungrouped view,
 switches to French (the plug-in's labels and the page's own wording) and to
 German, works the page with the keyboard alone, and writes a screenshot.
+It also checks the bubble's heading after each grouping, the busy state of a
+slow call, the view kept in the address (reload, a shared link, Back and
+Forward), collapsing groups, paging the ungrouped results and a group, the
+phone layout and the dark scheme, and a lost server. axe-core runs inside
+the page in every state the tests reach: no violation is allowed.
 
 The browser is found on PATH (chromium, then chromium-browser) or in
 LUMO_CHROMIUM; its driver likewise (chromedriver, LUMO_CHROMEDRIVER). When
 either is missing or the browser does not start, the test fails and says
 why: it never passes without a browser.
 
-Run: browser_test.py --demo build/tools/compass-demo --screenshot out.png
+Run: browser_test.py --demo build/tools/compass-demo --axe axe.min.js --screenshot out.png
+(axe.min.js: build/web-tools/node_modules/axe-core/axe.min.js, installed by scripts/setup)
 """
 
 import argparse
@@ -40,6 +46,7 @@ else:
 
 DEMO = None
 SCREENSHOT = None
+AXE = None  # the path of axe.min.js
 WAIT = 60  # seconds for one page update; the sanitizer build is slow
 
 
@@ -114,9 +121,12 @@ def groups_of(bubble):
 
 
 class BrowserTest(unittest.TestCase):
+    axe_source = None
+
     @classmethod
     def setUpClass(cls):
         cls.browser, cls.profile = start_browser()
+        cls.browser.set_script_timeout(WAIT)
 
     @classmethod
     def tearDownClass(cls):
@@ -124,6 +134,7 @@ class BrowserTest(unittest.TestCase):
         shutil.rmtree(cls.profile, ignore_errors=True)
 
     def setUp(self):
+        self.reset_emulation()
         self.server = DemoServer(DEMO)
         # Ended on every path, a failure in this set-up included; tearDown
         # stops it first with a signal and checks the clean end.
@@ -153,6 +164,26 @@ class BrowserTest(unittest.TestCase):
         WebDriverWait(self.browser, WAIT).until(done)
         problem = self.browser.find_element(By.ID, "problem")
         self.assertFalse(problem.is_displayed(), "the page shows: " + problem.text)
+        self.check_axe()
+
+    def check_axe(self):
+        """Runs axe-core inside the page as it is now: no violation."""
+        if not AXE or not os.path.isfile(AXE):
+            self.fail(f"no axe-core at {AXE!r}: scripts/setup installs it (scripts/web-tools)")
+        if not BrowserTest.axe_source:
+            with open(AXE, encoding="utf-8") as file:
+                BrowserTest.axe_source = file.read()
+        if not self.browser.execute_script("return !!window.axe"):
+            self.browser.execute_script(BrowserTest.axe_source)
+        result = self.browser.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            axe.run(document, {resultTypes: ["violations"]})
+              .then((r) => done(r.violations.map((v) => ({
+                  id: v.id, help: v.help,
+                  nodes: v.nodes.slice(0, 3).map((n) => n.target.join(" "))}))))
+              .catch((e) => done([{id: "axe failed", help: String(e), nodes: []}]));
+        """)
+        self.assertEqual(result, [], "axe-core finds violations in " + self.browser.current_url)
 
     def act(self, action):
         """Runs `action` (a click, keys) and waits for the update it starts."""
@@ -189,6 +220,36 @@ class BrowserTest(unittest.TestCase):
 
     def keys(self, *keys):
         ActionChains(self.browser).send_keys(*keys).perform()
+
+    def reset_emulation(self):
+        """The window as the browser started it: no slow network, no phone,
+        the light scheme."""
+        self.browser.execute_cdp_cmd("Network.enable", {})
+        self.browser.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+    def text(self, element_id):
+        return self.browser.find_element(By.ID, element_id).text
+
+    def catalog(self, key, *parameters, language="en"):
+        """The demo catalog's text of `key` with its parameters filled in."""
+        text = catalog_text(language, key)
+        for n, value in enumerate(parameters, 1):
+            text = text.replace("{" + str(n) + "}", str(value))
+        return text
+
+    def view_of_page(self):
+        """What the page shows, to compare two views."""
+        return {
+            "caption": self.text("caption"),
+            "grouped-by": self.text("grouped-by"),
+            "entries": self.entries(),
+            "quadrant": [q.get_attribute("data-mode") for q in self.css("#quadrants .chosen")],
+            "groups": self.groups_shown(),
+            "pager": self.text("pager-position") if self.css("#pager")[0].is_displayed() else None,
+        }
 
     # ------------------------------------------------------------- tests
 
@@ -312,6 +373,223 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.quadrant(4).get_attribute("aria-checked"), "true")
         self.assertEqual(self.server.api("GET", "/settings")["mode"], 4)
 
+    def test_the_heading_names_the_grouping_after_each_one(self):
+        # Name ranges, then a date, then the lock, then ungrouped: the caption
+        # the tour prints, and the entry the bubble is grouped by beside it.
+        steps = [(2, "Name"), (4, "Modification date"), (1, "Lock"), (1, "Lock")]
+        expected = json_run(*[arg for mode, label in steps
+                              for arg in ("--activate", f"{mode}:{label}")])["activations"]
+        title = json_run()["bubble"]["caption"]
+        for (mode, label), activation in zip(steps, expected):
+            with self.subTest(mode=mode, label=label):
+                self.act(self.quadrant(mode).click)
+                self.act(self.entry(label).click)
+                bubble = activation["bubble"]
+                self.assertEqual(self.text("caption"), bubble["caption"])
+                if bubble["grouped"]:
+                    self.assertEqual(self.text("grouped-by"), self.catalog("Web.GroupedBy", label))
+                else:
+                    self.assertEqual(self.text("grouped-by"), self.catalog("Web.NotGrouped"))
+        captions = [a["bubble"]["caption"] for a in expected]
+        self.assertEqual(captions, ["Grouped by Name", title, title, title])
+
+    def test_a_slow_call_shows_the_busy_state_and_takes_no_other_choice(self):
+        self.browser.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 2500, "downloadThroughput": -1, "uploadThroughput": -1})
+        before = self.updates()
+        self.entry("Lock").click()
+        WebDriverWait(self.browser, WAIT).until(
+            lambda b: "busy" in b.find_element(By.TAG_NAME, "body").get_attribute("class"))
+        self.assertEqual(self.css("main")[0].get_attribute("aria-busy"), "true")
+        self.assertTrue(self.browser.find_element(By.ID, "busy").is_displayed())
+        self.assertEqual(self.text("busy-text"), self.catalog("Web.Busy"))
+        self.assertEqual(self.browser.find_element(By.ID, "compass").get_attribute("aria-disabled"),
+                         "true")
+        self.assertEqual({b.get_attribute("aria-disabled") for b in self.css("#legend-entries button")},
+                         {"true"})
+        # A choice meanwhile is not taken: the compass stays on North (the
+        # click is sent to the quadrant itself, which takes no pointer now).
+        self.browser.execute_script(
+            "arguments[0].dispatchEvent(new MouseEvent('click', {bubbles: true}))", self.quadrant(2))
+        self.wait_for_update(before)
+        self.assertNotIn("busy", self.browser.find_element(By.TAG_NAME, "body").get_attribute("class"))
+        self.assertIsNone(self.css("main")[0].get_attribute("aria-busy"))
+        self.assertFalse(self.browser.find_element(By.ID, "busy").is_displayed())
+        self.assertEqual(self.entries()[0], ("Lock", "true"))
+        self.assertEqual(self.server.api("GET", "/settings")["mode"], 1)
+        self.assertEqual(self.quadrant(1).get_attribute("aria-checked"), "true")
+
+    def test_the_address_keeps_the_view_through_reload_back_and_forward(self):
+        first = self.view_of_page()
+        self.act(self.entry("Lock").click)
+        grouped = self.view_of_page()
+        self.act(self.css('#groups .group[data-index="1"] .open-group')[0].click)
+        self.act(self.browser.find_element(By.ID, "pager-next").click)
+        paged = self.view_of_page()
+        pages = -(-self.server.api("GET", "/bubble")["groups"][0]["count"] // 50)
+        self.assertIn("entry=1.1", self.browser.current_url)
+        self.assertIn("group=1", self.browser.current_url)
+        self.assertIn("page=2", self.browser.current_url)
+
+        # Another client ungroups the bubble and turns the compass: a reload
+        # plays the address's activation through the plug-in again.
+        self.server.api("POST", "/activate", mode=1, position=1)
+        self.server.api("POST", "/legend", mode=4)
+        self.browser.refresh()
+        self.wait_for_update(0)
+        self.assertEqual(self.view_of_page(), paged)
+        self.assertTrue(self.server.api("GET", "/bubble")["grouped"])
+
+        for move, expected in [(self.browser.back, None), (self.browser.back, grouped),
+                               (self.browser.back, first), (self.browser.forward, grouped)]:
+            self.act(move)
+            if expected is None:  # page 1 of the same group
+                self.assertEqual(self.text("pager-position"), self.catalog("Web.PagePosition", 1, pages))
+                continue
+            now = self.view_of_page()
+            if expected is first:
+                # The plug-in's reset shows the next results in an overflow
+                # group, which the bubble as the search filled it had not.
+                self.assertEqual(now.pop("groups"), [(self.catalog("Bubble.OverflowTitle", 16, 30, 300), 300)])
+                now["groups"] = first["groups"]
+            self.assertEqual(now, expected)
+
+        # A shared link: its language, limit and grouping, on a fresh page.
+        link = self.server.url + "?mode=2&entry=2.1&lang=fr&limit=5"
+        self.browser.get(link)
+        self.wait_for_update(0)
+        self.assertEqual(self.browser.find_element(By.TAG_NAME, "html").get_attribute("lang"), "fr")
+        french = json_run("--language", "fr", "--limit", "5", "--activate", "2:1")["activations"][0]
+        self.assertEqual(self.groups_shown(), groups_of(french["bubble"]))
+        self.assertEqual(self.text("caption"), french["bubble"]["caption"])
+        self.assertEqual(len(self.names_shown(1)), 5)
+
+    def test_groups_collapse_and_expand_one_by_one_and_all_at_once(self):
+        self.act(self.entry("Lock").click)
+        toggles = self.css("#groups .group .toggle")
+        self.assertGreater(len(toggles), 1)
+        expanded = lambda: [t.get_attribute("aria-expanded") for t in self.css("#groups .group .toggle")]
+        bodies = lambda: [b.is_displayed() for b in self.css("#groups .group .group-body")]
+        toggles[0].click()
+        self.assertEqual(expanded(), ["false"] + ["true"] * (len(toggles) - 1))
+        self.assertEqual(bodies(), [False] + [True] * (len(toggles) - 1))
+        self.check_axe()
+        self.browser.find_element(By.ID, "collapse-all").click()
+        self.assertEqual(set(expanded()), {"false"})
+        self.assertEqual(set(bodies()), {False})
+        self.check_axe()
+        self.browser.find_element(By.ID, "expand-all").click()
+        self.assertEqual(set(expanded()), {"true"})
+        toggles = self.css("#groups .group .toggle")
+        toggles[1].send_keys(Keys.ENTER)
+        self.assertEqual(expanded()[1], "false")
+
+    def test_the_ungrouped_results_and_a_group_page_through_every_object(self):
+        total = self.server.api("GET", "/settings")["objects"]
+        self.assertEqual(self.text("shown-title"), self.catalog("Web.ResultsRange", 1, 15, total))
+        self.act(self.css("#groups .shown .open-group")[0].click)
+        self.assertTrue(self.css("#groups .shown #pager")[0].is_displayed())
+        self.assertEqual(self.focused().get_attribute("id"), "pager-title")
+        pages = -(-total // 15)
+        self.act(self.browser.find_element(By.ID, "pager-last").click)
+        first_of_last = (pages - 1) * 15 + 1
+        self.assertEqual(self.text("shown-title"),
+                         self.catalog("Web.ResultsRange", first_of_last, total, total))
+        last = self.server.api("GET", "/results", page=pages, pageSize=15)
+        self.assertEqual([n.text for n in self.css("#pager-objects .name")],
+                         [o["name"] for o in last["objects"]])
+        self.assertTrue(self.browser.find_element(By.ID, "pager-next").get_attribute("disabled"))
+        field = self.browser.find_element(By.ID, "pager-page")
+        field.send_keys(Keys.CONTROL, "a")
+        self.act(lambda: field.send_keys("3", Keys.ENTER))
+        self.assertEqual(self.text("shown-title"), self.catalog("Web.ResultsRange", 31, 45, total))
+        self.act(self.browser.find_element(By.ID, "pager-first").click)
+        self.assertEqual(self.text("pager-position"), self.catalog("Web.PagePosition", 1, pages))
+        # Escape closes the pager and gives the focus back to its button.
+        self.keys(Keys.ESCAPE)
+        self.assertFalse(self.browser.find_element(By.ID, "pager").is_displayed())
+        self.assertIn("open-group", self.focused().get_attribute("class"))
+        self.assertEqual(self.text("shown-title"), self.catalog("Web.ResultsRange", 1, 15, total))
+
+        # A group: "showing k of n", and its pager opens inside it.
+        self.act(self.entry("Lock").click)
+        bubble = self.server.api("GET", "/bubble")
+        for group in bubble["groups"]:
+            shown = self.css(f'#groups .group[data-index="{group["index"]}"] .showing')[0].text
+            self.assertEqual(shown, self.catalog("Web.Showing", len(group["objects"]), group["count"]))
+        self.act(self.css('#groups .group[data-index="1"] .open-group')[0].click)
+        self.assertTrue(self.css('#groups .group[data-index="1"] #pager')[0].is_displayed())
+        self.assertEqual(self.focused().get_attribute("id"), "pager-title")
+
+    def test_on_a_phone_the_legend_comes_first_and_every_target_is_large(self):
+        self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+        self.browser.refresh()
+        self.wait_for_update(0)
+        legend = self.browser.find_element(By.ID, "legend").rect
+        groups = self.browser.find_element(By.ID, "groups").rect
+        self.assertLessEqual(legend["y"] + legend["height"], groups["y"])
+        small = self.browser.execute_script("""
+            return [...document.querySelectorAll("button, select, input, a[href]")]
+              .filter((e) => e.offsetParent !== null)
+              .map((e) => [e.id || e.className || e.tagName, e.getBoundingClientRect()])
+              .filter(([, r]) => r.width < 44 || r.height < 44)
+              .map(([name, r]) => `${name} ${Math.round(r.width)}x${Math.round(r.height)}`);
+        """)
+        self.assertEqual(small, [])
+        # The groups are below the fold: an activation brings the first one
+        # into view with the focus.
+        self.act(self.entry("Lock").click)
+        focused = self.focused()
+        self.assertIn("toggle", focused.get_attribute("class"))
+        self.assertEqual(focused.get_attribute("id"), "group-1")
+        top = self.browser.execute_script("return arguments[0].getBoundingClientRect().top", focused)
+        self.assertGreaterEqual(top, -1)  # scrolled to its top, to the pixel
+        self.assertLess(top, 844)
+        # Dark, on the phone.
+        self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+        background = self.browser.execute_script(
+            "return getComputedStyle(document.body).backgroundColor")
+        self.assertNotEqual(background, "rgb(251, 252, 254)")
+        self.check_axe()
+
+    def test_the_dark_scheme_is_honoured_on_a_wide_screen(self):
+        self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+        self.act(self.entry("Lock").click)
+        colors = self.browser.execute_script("""
+            const s = (q) => getComputedStyle(document.querySelector(q));
+            return [s("body").backgroundColor, s("body").color, s(".group").backgroundColor];""")
+        self.assertEqual(colors[0], "rgb(18, 22, 29)")
+        self.assertNotEqual(colors[1], "rgb(29, 36, 48)")
+        self.check_axe()
+
+    def test_a_lost_server_is_told_in_the_sessions_language_with_a_retry(self):
+        self.browser.get(self.server.url + "?lang=fr")
+        self.wait_for_update(0)
+        port = self.server.port
+        status, err = self.server.stop()
+        self.assertEqual(status, 0, err)
+        before = self.updates()
+        self.entry(self.entries()[0][0]).click()
+        WebDriverWait(self.browser, WAIT).until(lambda b: self.updates() > before)
+        self.assertTrue(self.browser.find_element(By.ID, "problem").is_displayed())
+        self.assertEqual(self.text("problem-text"), catalog_text("fr", "Web.ServerLost"))
+        self.assertEqual(self.text("retry"), catalog_text("fr", "Web.Retry"))
+        self.check_axe()
+        # The refused connections are what the browser reports, nothing else.
+        logged = [e["message"] for e in self.browser.get_log("browser") if e["level"] == "SEVERE"]
+        self.assertTrue(logged)
+        self.assertEqual([m for m in logged if "ERR_CONNECTION_REFUSED" not in m], [])
+
+        # A server on the same port again: the retry shows the address's view.
+        self.server = DemoServer(DEMO, "--port", str(port))
+        self.addCleanup(self.server.close)
+        self.act(self.browser.find_element(By.ID, "retry").click)
+        self.assertEqual(self.server.api("GET", "/settings")["language"], "fr")
+        self.assertEqual(self.browser.find_element(By.TAG_NAME, "html").get_attribute("lang"), "fr")
+
     def save_screenshot(self):
         if not SCREENSHOT:
             return
@@ -329,6 +607,7 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--demo", required=True)
     parser.add_argument("--screenshot")
+    parser.add_argument("--axe", help="axe.min.js of axe-core")
     options, rest = parser.parse_known_args()
-    DEMO, SCREENSHOT = options.demo, options.screenshot
+    DEMO, SCREENSHOT, AXE = options.demo, options.screenshot, options.axe
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

@@ -6,7 +6,10 @@ Run: server_test.py --demo build/tools/compass-demo
 """
 
 import argparse
+import gzip
+import http.client
 import io
+import json
 import os
 import shutil
 import signal
@@ -54,6 +57,58 @@ class ServerTest(ServerTestCase):
                 self.assertEqual(got, status)
                 self.assertIsInstance(body, dict)
                 self.assertTrue(body["error"])
+
+    def raw(self, method, target, headers):
+        """(status, response, body bytes as sent) of one request."""
+        connection = http.client.HTTPConnection(self.server.host, self.server.port, timeout=30)
+        try:
+            connection.request(method, target, headers=headers)
+            response = connection.getresponse()
+            return response.status, response, response.read()
+        finally:
+            connection.close()
+
+    def test_json_is_compressed_for_a_client_that_accepts_it(self):
+        self.server.api("POST", "/activate", mode=2, position=1)
+        _, _, plain = self.raw("GET", "/api/bubble", {})
+        expected = json.loads(plain)
+        self.assertTrue(expected["grouped"])
+        # gzip only: the library's brotli is far slower than the answer
+        # itself, so a client that offers it alone gets the answer plain.
+        for accepted, encoding in [("gzip", "gzip"), ("gzip, deflate, br", "gzip"),
+                                   ("br;q=1.0, gzip;q=0.5", "gzip"), ("br", None),
+                                   ("identity", None), ("", None)]:
+            with self.subTest(accepted=accepted):
+                headers = {"Accept-Encoding": accepted} if accepted else {}
+                status, response, body = self.raw("GET", "/api/bubble", headers)
+                self.assertEqual(status, 200)
+                self.assertEqual(response.getheader("Content-Encoding"), encoding)
+                self.assertTrue(response.getheader("Content-Type").startswith("application/json"))
+                if encoding is None:
+                    self.assertEqual(json.loads(body), expected)
+                    continue
+                self.assertLess(len(body), len(plain) // 3)
+                if encoding == "gzip":  # (Python has no brotli decoder of its own)
+                    self.assertEqual(json.loads(gzip.decompress(body)), expected)
+
+    def test_the_pages_files_are_revalidated_by_their_entity_tag(self):
+        for path in ["/", "/compass.js", "/compass.css", "/favicon.svg"]:
+            with self.subTest(path=path):
+                status, response, body = self.raw("GET", path, {})
+                self.assertEqual(status, 200)
+                tag = response.getheader("ETag")
+                self.assertRegex(tag, r'^W/"[0-9a-f]+-[0-9a-f]+"$')
+                self.assertEqual(response.getheader("Cache-Control"), "no-cache")
+                status, response, body = self.raw("GET", path, {"If-None-Match": tag})
+                self.assertEqual(status, 304)
+                self.assertEqual(body, b"")
+                self.assertEqual(response.getheader("ETag"), tag)
+                status, _, body = self.raw("GET", path, {"If-None-Match": 'W/"0-0"'})
+                self.assertEqual(status, 200)
+                self.assertTrue(body)
+        # Another file has another tag.
+        tags = {self.raw("GET", path, {})[1].getheader("ETag") for path in ["/compass.js", "/compass.css"]}
+        self.assertEqual(len(tags), 2)
 
     def test_refused_requests_answer_4xx_json_and_change_nothing(self):
         # A grouped bubble, on South, for the refusals to leave alone.

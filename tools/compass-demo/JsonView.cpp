@@ -123,6 +123,27 @@ json GroupPageJson(Session& session, int group, int page, int pageSize) {
           {"objects", ObjectsJson(session, chosen.members, from, from + pageSize - 1)}};
 }
 
+json ResultsPageJson(Session& session, int page, int pageSize) {
+  if (pageSize < 1 || pageSize > kMaxPageSize) {
+    throw CommandError(
+        Text("Error.PageSize", {std::to_string(pageSize), std::to_string(kMaxPageSize)}));
+  }
+  const XALListValXALBaseUnknown_var& results = session.Results();
+  const int count = results.Size();
+  const int pages = count == 0 ? 1 : (count - 1) / pageSize + 1;
+  if (page < 1 || page > pages) {
+    throw CommandError(Text("Error.NoResultsPage", {std::to_string(page), std::to_string(pages)}));
+  }
+  const int from = (page - 1) * pageSize + 1;
+  return {{"group", 0},
+          {"title", ""},
+          {"count", count},
+          {"page", page},
+          {"pageSize", pageSize},
+          {"pages", pages},
+          {"objects", ObjectsJson(session, results, from, from + pageSize - 1)}};
+}
+
 json ActivateJson(Session& session, int mode, int position) {
   CheckMode(mode);
   session.SetMode(mode);

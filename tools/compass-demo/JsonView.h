@@ -27,6 +27,11 @@ nlohmann::json BubbleJson(Session& session);
 /// CommandError for a group, page or page size that does not exist.
 nlohmann::json GroupPageJson(Session& session, int group, int page, int pageSize);
 
+/// One page of the bubble's results, in the bubble's order, grouped or not:
+/// {"group": 0, "title": "", "count", "page", "pageSize", "pages",
+/// "objects"}. Throws CommandError as GroupPageJson does.
+nlohmann::json ResultsPageJson(Session& session, int page, int pageSize);
+
 /// Sets the mode, activates the legend entry at `position` and gives
 /// {"activation", "legend", "bubble"} as they are afterwards. Throws
 /// CommandError for a mode or an entry that does not exist.

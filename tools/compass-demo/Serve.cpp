@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -35,7 +37,9 @@ constexpr std::size_t kMaxPageFile = 4 * 1024 * 1024;
 /// How often the interface thread looks for a signal while no call comes.
 constexpr std::chrono::milliseconds kSignalPoll{50};
 
-const char* const kJsonType = "application/json; charset=utf-8";
+/// JSON is UTF-8 by definition, so the type names no charset: with one, the
+/// HTTP library would not compress the answer for a client that accepts it.
+const char* const kJsonType = "application/json";
 
 /// The calls handed from the connection threads to the thread that runs the
 /// session, in the order they came.
@@ -146,6 +150,10 @@ bool KnownHost(const std::string& host, int port) {
 ConnectionLimits ServerLimits() {
   ConnectionLimits limits;
   limits.maxBodyBytes = kMaxRequestBody;
+  // An answer goes out as its head and then its body: without this, the
+  // body waits for the client's delayed acknowledgement of the head (about
+  // 40 ms on a kept-alive connection).
+  limits.noDelay = true;
   return limits;
 }
 
@@ -159,6 +167,37 @@ void SetServerLimits(httplib::Server& server) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+}
+
+/// The Accept-Encoding of a request without "br". The HTTP library
+/// compresses with brotli at its highest quality, which takes 0.2 to 0.3 s
+/// for 50 KB of JSON, against a few milliseconds for gzip: a client that
+/// accepts both gets gzip.
+std::string WithoutBrotli(std::string_view accepted) {
+  std::string kept;
+  while (!accepted.empty()) {
+    const std::size_t comma = accepted.find(',');
+    std::string_view part = accepted.substr(0, comma);
+    accepted = comma == std::string_view::npos ? std::string_view() : accepted.substr(comma + 1);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    const std::string_view coding = part.substr(0, part.find(';'));
+    if (coding == "br" || coding.empty()) continue;
+    if (!kept.empty()) kept += ", ";
+    kept += part;
+  }
+  return kept;
+}
+
+/// Offers the library only the codings it compresses quickly (see
+/// WithoutBrotli). The library hands its handlers the request it parsed, an
+/// object of its own that is not const, so the header can be rewritten
+/// before the answer is written.
+void OfferQuickCodingsOnly(const httplib::Request& req) {
+  if (!req.has_header("Accept-Encoding")) return;
+  const std::string kept = WithoutBrotli(req.get_header_value("Accept-Encoding"));
+  auto& headers = const_cast<httplib::Request&>(req).headers;
+  headers.erase("Accept-Encoding");
+  if (!kept.empty()) headers.emplace("Accept-Encoding", kept);
 }
 
 /// Holds SIGINT and SIGTERM back from every thread started while it lives,
@@ -263,6 +302,36 @@ std::string PercentDecoded(std::string_view text) {
   return decoded;
 }
 
+std::string EntityTag(std::string_view content) {
+  // FNV-1a over the bytes, with the length: a change of the file changes it.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : content) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "W/\"%016llx-%zx\"", static_cast<unsigned long long>(hash),
+                content.size());
+  return text;
+}
+
+bool MatchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
+  auto opaque = [](std::string_view t) {
+    if (t.rfind("W/", 0) == 0) t.remove_prefix(2);
+    return t;
+  };
+  const std::string_view wanted = opaque(tag);
+  while (!ifNoneMatch.empty()) {
+    const std::size_t comma = ifNoneMatch.find(',');
+    std::string_view part = ifNoneMatch.substr(0, comma);
+    ifNoneMatch = comma == std::string_view::npos ? std::string_view() : ifNoneMatch.substr(comma + 1);
+    while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
+    while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
+    if (part == "*" || (!part.empty() && opaque(part) == wanted)) return true;
+  }
+  return false;
+}
+
 ApiRequest ApiRequestOf(const std::string& method, std::string_view target) {
   ApiRequest request;
   request.method = method;
@@ -284,6 +353,7 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
   int port = options.port;
 
   server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    OfferQuickCodingsOnly(req);
     if (loopback && !KnownHost(req.get_header_value("Host"), port)) {
       SetJson(res, 403, ErrorJson("this server answers only to 127.0.0.1:" +
                                   std::to_string(port) + " or localhost:" +
@@ -332,13 +402,22 @@ int Serve(const ServeOptions& options, const ApiHandler& handler, std::ostream& 
                                     " cannot be read from " + options.webFolder));
         return;
       }
-      res.set_header("Cache-Control", "no-store");
+      // Kept, but asked again each time: an unchanged file is answered 304
+      // without its body.
+      const std::string tag = EntityTag(text);
+      res.set_header("ETag", tag);
+      res.set_header("Cache-Control", "no-cache");
+      res.set_header("Vary", "Accept-Encoding");
       // The page needs nothing from another address.
       res.set_header("Content-Security-Policy",
                      "default-src 'none'; script-src 'self'; style-src 'self'; "
                      "connect-src 'self'; img-src 'self'; base-uri 'none'; "
                      "form-action 'none'; frame-ancestors 'none'");
       res.set_header("X-Content-Type-Options", "nosniff");
+      if (MatchesEntityTag(req.get_header_value("If-None-Match"), tag)) {
+        res.status = 304;
+        return;
+      }
       res.set_content(text, file.type);
       return;
     }

@@ -44,6 +44,14 @@ ApiRequest ApiRequestOf(const std::string& method, std::string_view target);
 /// not) is not followed, and a folder, a device or a pipe is not read.
 bool ReadPageFile(const std::string& folder, const char* name, std::string& text);
 
+/// The entity tag of a static file's `content`: weak (W/"..."), since the
+/// server may send it compressed or not, and the same for the same content.
+std::string EntityTag(std::string_view content);
+
+/// Whether an If-None-Match header names `tag` (or is "*"): a list of tags,
+/// each weak or strong, compared weakly.
+bool MatchesEntityTag(std::string_view ifNoneMatch, std::string_view tag);
+
 /// Answers one call; may throw, which answers 500 with the message.
 using ApiHandler = std::function<ApiReply(const ApiRequest&)>;
 

@@ -1,5 +1,6 @@
 #include "tools/compass-demo/ServeApi.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <functional>
@@ -79,7 +80,11 @@ constexpr const char* kPageTextKeys[] = {
     "Web.ClosePager",   "Web.PagePosition", "Web.Results",      "Web.ResultsTitled",
     "Web.NotJson",      "Web.Status",       "Count.Object",     "Count.Objects",
     "Quadrant.North",   "Quadrant.South",   "Quadrant.West",    "Legend.NoLabel",
-    "Legend.NoEntries", "Clock.System",     "Clock.Option",
+    "Legend.NoEntries", "Clock.System",     "Clock.Option",     "Web.GroupedBy",
+    "Web.NotGrouped",   "Web.Busy",         "Web.ServerLost",   "Web.Retry",
+    "Web.ResultsRange", "Web.Showing",      "Web.FirstPage",    "Web.LastPage",
+    "Web.PageField",    "Web.CollapseAll",  "Web.ExpandAll",
+    "Web.GroupsOf",     "Web.ToGroups",
 };
 
 /// {"language", "texts": {key: text}}: the page's wording in the session's
@@ -88,6 +93,71 @@ nlohmann::json PageTexts() {
   nlohmann::json texts = nlohmann::json::object();
   for (const char* key : kPageTextKeys) texts[key] = Text(key);
   return {{"language", xalhost::GetLanguage()}, {"texts", std::move(texts)}};
+}
+
+/// The attribute each built-in legend code groups by, as the page names an
+/// object's fields ("name" for the object's name).
+const char* GroupedAttribute(int code) {
+  switch (code) {
+    case 0: return "name";
+    case 1: return "C_modified";
+    case 2: return "C_created";
+    case 30: return "V_version";
+    case 31: return "V_discipline";
+    case 32: return "V_maturity";
+    case 40: return "LOCKUSER";
+    case 41: return "V_user";
+    case 42: return "V_organization";
+    default: return "";
+  }
+}
+
+/// The legend entry the bubble is grouped by, as {"mode", "position",
+/// "label", "attribute"}, or null when it is not grouped. The entry is the
+/// first active one of the quadrants' legends; the third quadrant holds only
+/// a legend extension's entries beside its inert line, so it is looked at
+/// only for a custom attribute's grouping.
+nlohmann::json ActiveEntryJson(Session& session) {
+  const LegendState state = session.LegendStateNow();
+  if (state.code < 0 || !session.BubbleNow().grouped) return nullptr;
+  nlohmann::json found = nullptr;
+  for (int m : {1, 2, 4, 3}) {
+    if (m == 3 && state.code != 50) continue;
+    const std::vector<LegendLine> legend = session.Legend(m);
+    for (std::size_t i = 0; i < legend.size() && found.is_null(); ++i) {
+      if (!legend[i].active) continue;
+      found = {{"mode", m},
+               {"position", static_cast<int>(i) + 1},
+               {"label", legend[i].label},
+               {"attribute", state.code == 50 ? state.customKey : GroupedAttribute(state.code)}};
+    }
+    if (!found.is_null()) break;
+  }
+  return found;
+}
+
+/// Every list of objects in `answer` that FitAnswer may shorten.
+std::vector<nlohmann::json*> ObjectLists(nlohmann::json& answer) {
+  std::vector<nlohmann::json*> lists;
+  nlohmann::json& bubble = answer.contains("bubble") ? answer["bubble"] : answer;
+  if (bubble.contains("shown") && bubble["shown"].is_array()) lists.push_back(&bubble["shown"]);
+  if (bubble.contains("groups") && bubble["groups"].is_array()) {
+    for (nlohmann::json& group : bubble["groups"]) {
+      if (group.contains("objects") && group["objects"].is_array()) {
+        lists.push_back(&group["objects"]);
+      }
+    }
+  }
+  if (answer.contains("objects") && answer["objects"].is_array()) {
+    lists.push_back(&answer["objects"]);
+  }
+  return lists;
+}
+
+/// The bubble's JSON with the entry it is grouped by.
+nlohmann::json BubbleWithEntry(Session& session, nlohmann::json bubble) {
+  bubble["activeEntry"] = ActiveEntryJson(session);
+  return bubble;
 }
 
 struct Route {
@@ -143,12 +213,17 @@ const std::vector<Route>& Routes() {
          int mode = params.Required("mode");
          int position = params.Required("position");
          params.Done();
-         return ActivateJson(web.Current(), mode, position);
+         nlohmann::json answer = ActivateJson(web.Current(), mode, position);
+         answer["bubble"] = BubbleWithEntry(web.Current(), std::move(answer["bubble"]));
+         FitAnswer(answer);
+         return answer;
        }},
       {"/bubble", "GET",
        [](WebSession& web, Params& params) {
          params.Done();
-         return BubbleJson(web.Current());
+         nlohmann::json answer = BubbleWithEntry(web.Current(), BubbleJson(web.Current()));
+         FitAnswer(answer);
+         return answer;
        }},
       {"/group", "GET",
        [](WebSession& web, Params& params) {
@@ -156,7 +231,18 @@ const std::vector<Route>& Routes() {
          int page = params.Number("page").value_or(1);
          int pageSize = params.Number("pageSize").value_or(kDefaultPageSize);
          params.Done();
-         return GroupPageJson(web.Current(), group, page, pageSize);
+         nlohmann::json answer = GroupPageJson(web.Current(), group, page, pageSize);
+         FitAnswer(answer);
+         return answer;
+       }},
+      {"/results", "GET",
+       [](WebSession& web, Params& params) {
+         int page = params.Number("page").value_or(1);
+         int pageSize = params.Number("pageSize").value_or(kDefaultPageSize);
+         params.Done();
+         nlohmann::json answer = ResultsPageJson(web.Current(), page, pageSize);
+         FitAnswer(answer);
+         return answer;
        }},
   };
   return routes;
@@ -187,6 +273,26 @@ std::vector<std::pair<int, int>> ActiveEntries(Session& session) {
 }
 
 }  // namespace
+
+void FitAnswer(nlohmann::json& answer, std::size_t maxBytes) {
+  if (JsonText(answer).size() <= maxBytes) return;
+  std::vector<nlohmann::json*> lists = ObjectLists(answer);
+  std::size_t longest = 0;
+  for (const nlohmann::json* list : lists) longest = std::max(longest, list->size());
+  // The most objects per list that fit, found by halving: a list of k objects
+  // keeps its first k.
+  const nlohmann::json whole = answer;
+  std::size_t keep = longest;
+  while (keep > 0) {
+    keep /= 2;
+    answer = whole;
+    for (nlohmann::json* list : ObjectLists(answer)) {
+      if (list->size() > keep) list->erase(list->begin() + static_cast<std::ptrdiff_t>(keep), list->end());
+    }
+    answer["objectsCut"] = true;
+    if (JsonText(answer).size() <= maxBytes) return;
+  }
+}
 
 WebSession::WebSession(ResultsData data, WebSetup setup)
     : _data(std::move(data)), _setup(std::move(setup)) {

@@ -22,6 +22,16 @@ namespace compassdemo {
 /// The page size of GET /group when the call gives none.
 inline constexpr int kDefaultPageSize = 50;
 
+/// The most bytes of JSON text one answer of the API holds. A bubble or a
+/// page of a group that would hold more gives fewer of each group's objects
+/// (the same number for every group, marked "objectsCut"); the rest are
+/// reached page by page.
+inline constexpr std::size_t kMaxAnswerBytes = 1024 * 1024;
+
+/// Cuts the objects of `answer` (a bubble, an activation or a page of a
+/// group) until its text holds at most `maxBytes`, as described above.
+void FitAnswer(nlohmann::json& answer, std::size_t maxBytes = kMaxAnswerBytes);
+
 /// How a web session is made, so that it can be made again.
 struct WebSetup {
   SessionSetup session;

@@ -218,6 +218,21 @@ Activation Session::Activate(int position) {
   return activation;
 }
 
+const XALListValXALBaseUnknown_var& Session::Results() const {
+  static const XALListValXALBaseUnknown_var none;
+  return _deco ? _deco->GetResults() : none;
+}
+
+LegendState Session::LegendStateNow() const {
+  LegendState state;
+  if (!_deco) return state;
+  _deco->GetCurrentAttributeCode(state.code);
+  XALString key;
+  _deco->GetActiveCustomKey(key);
+  state.customKey = key.ConvertToChar();
+  return state;
+}
+
 BubbleState Session::BubbleNow() const {
   BubbleState state;
   if (!_deco) return state;

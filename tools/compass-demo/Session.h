@@ -89,6 +89,13 @@ struct ObjectFields {
   std::vector<ObjectField> fields;
 };
 
+/// The legend state the plug-in wrote into the decoration: the attribute
+/// code of the grouping shown (-1 for none) and the custom attribute's key.
+struct LegendState {
+  int code = -1;
+  std::string customKey;
+};
+
 /// What the compass model gives for the selection.
 struct ModelSelection {
   bool given = false;  ///< false: the model refused (no set, or too large)
@@ -120,6 +127,10 @@ class Session {
   Activation Activate(int position);
   /// The bubble as the decoration holds it now.
   BubbleState BubbleNow() const;
+  /// Every result of the bubble, in its order (empty without a decoration).
+  const XALListValXALBaseUnknown_var& Results() const;
+  /// The decoration's legend state.
+  LegendState LegendStateNow() const;
   /// The name and the other attributes of one of the session's objects.
   ObjectFields Describe(const XALBaseUnknown_var& object) const;
 

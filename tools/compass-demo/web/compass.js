@@ -1,11 +1,16 @@
 // The compass page: draws what the server's JSON API reports (the legend of
 // the chosen quadrant, the bubble, a group's objects page by page) and sends
 // the user's choices back. It keeps no state of the plug-in's own: after
-// every action it shows the legend and the bubble the server gives.
+// every action it shows the legend and the bubble the server gives. The view
+// (quadrant, the entry the bubble is grouped by, the group paged through and
+// its page, language and limit) is in the address; loading an address plays
+// its activation through the plug-in again.
 "use strict";
 
 const SVG = "http://www.w3.org/2000/svg";
 const PAGE_SIZE = 50;
+// A call that takes longer than this shows the busy state.
+const BUSY_AFTER_MS = 150;
 
 // The four quadrants around the bubble: North on top, the third on the
 // right, South below, West on the left. Each arrow key goes to the quadrant
@@ -21,32 +26,58 @@ const QUADRANTS = [
 // The page's own wording in the session's language, as GET /api/texts gives
 // it: key -> text with {1}, {2}, ... to fill in.
 let texts = {};
+let numbers = new Intl.NumberFormat("en");
 
 // The text of `key` with each {n} replaced once by the n-th parameter: a
-// parameter that itself looks like {2} stays as it is. A key the server did
-// not send shows as "<key>", as the demo shows a missing text.
+// parameter that itself looks like {2} stays as it is; a number is written
+// as the session's language writes it. A key the server did not send shows
+// as "<key>", as the demo shows a missing text.
 function t(key, ...parameters) {
   const text = texts[key];
   if (text === undefined) return `<${key}>`;
-  return text.replace(/\{(\d+)\}/g, (whole, n) =>
-    n >= 1 && n <= parameters.length ? String(parameters[n - 1]) : whole);
+  return text.replace(/\{(\d+)\}/g, (whole, n) => {
+    if (n < 1 || n > parameters.length) return whole;
+    const value = parameters[n - 1];
+    return typeof value === "number" ? numbers.format(value) : String(value);
+  });
 }
 
 const view = {
   mode: 1,
+  settings: null,
   legend: null,
   bubble: null,
-  pager: null, // { group, page, pages }
+  // { group, page, pages, pageSize, count, title, overflow }: the group paged
+  // through, shown inside that group (the overflow group's pages inside the
+  // ungrouped results).
+  pager: null,
+  collapsed: new Set(), // indices of the groups shown collapsed
 };
 
-// Requests go one after the other, in the order the user made them.
+// ------------------------------------------------------------- requests
+
+// Thrown when the server cannot be reached at all.
+class ServerLost extends Error {}
+
+// Requests go one after the other, in the order the user made them. A task
+// that takes longer than BUSY_AFTER_MS shows the busy state until it ends.
 let queue = Promise.resolve();
+let lastTask = null;
 function enqueue(task) {
   document.body.dataset.state = "busy";
   queue = queue
-    .then(task)
-    .then(() => hideProblem())
-    .catch((error) => showProblem(error.message))
+    .then(() => {
+      lastTask = task;
+      const timer = setTimeout(() => setBusy(true), BUSY_AFTER_MS);
+      return Promise.resolve()
+        .then(task)
+        .then(() => hideProblem())
+        .catch((error) => showProblem(error))
+        .finally(() => {
+          clearTimeout(timer);
+          setBusy(false);
+        });
+    })
     .finally(() => {
       document.body.dataset.updates = String(Number(document.body.dataset.updates) + 1);
       document.body.dataset.state = "ready";
@@ -54,9 +85,32 @@ function enqueue(task) {
   return queue;
 }
 
+// While a call runs: the compass and the legend take no choice, and the
+// page says it is working.
+function setBusy(busy) {
+  document.body.classList.toggle("busy", busy);
+  const main = document.getElementById("main");
+  if (busy) main.setAttribute("aria-busy", "true");
+  else main.removeAttribute("aria-busy");
+  document.getElementById("busy-text").textContent = busy ? t("Web.Busy") : "";
+  document.getElementById("compass").setAttribute("aria-disabled", String(busy));
+  for (const button of document.querySelectorAll("#legend-entries button")) {
+    button.setAttribute("aria-disabled", String(busy));
+  }
+}
+
+function isBusy() {
+  return document.body.classList.contains("busy");
+}
+
 async function api(method, path, params = {}) {
   const query = new URLSearchParams(params).toString();
-  const response = await fetch("/api" + path + (query ? "?" + query : ""), { method });
+  let response;
+  try {
+    response = await fetch("/api" + path + (query ? "?" + query : ""), { method });
+  } catch (e) {
+    throw new ServerLost(e.message);
+  }
   let body;
   try {
     body = await response.json();
@@ -74,14 +128,25 @@ function element(tag, attributes = {}, text) {
   return node;
 }
 
-function showProblem(message) {
-  const problem = document.getElementById("problem");
-  problem.textContent = message;
-  problem.hidden = false;
+function showProblem(error) {
+  const lost = error instanceof ServerLost;
+  document.getElementById("problem-text").textContent = !lost ? error.message :
+    texts["Web.ServerLost"] !== undefined ? t("Web.ServerLost") :
+    "The demo server does not answer; it may have stopped.";
+  document.getElementById("retry").hidden = !lost;
+  document.getElementById("problem").hidden = false;
 }
 
 function hideProblem() {
   document.getElementById("problem").hidden = true;
+}
+
+// After a lost server: the view of the address again, from the start.
+function retry() {
+  enqueue(async () => {
+    await loadTexts();
+    await restore(readAddress());
+  });
 }
 
 // ---------------------------------------------------------------- compass
@@ -134,7 +199,9 @@ function showTexts() {
 }
 
 async function loadTexts() {
-  texts = (await api("GET", "/texts")).texts;
+  const answer = await api("GET", "/texts");
+  texts = answer.texts;
+  numbers = new Intl.NumberFormat(answer.language || "en");
   showTexts();
 }
 
@@ -157,7 +224,7 @@ function showCompass() {
     g.classList.toggle("chosen", chosen);
   }
   const bubble = view.bubble;
-  document.getElementById("bubble-total").textContent = bubble ? String(bubble.total) : "";
+  document.getElementById("bubble-total").textContent = bubble ? numbers.format(bubble.total) : "";
   document.getElementById("bubble-kind").textContent =
     !bubble ? "" : !bubble.grouped ? t("Web.Ungrouped") :
     bubble.groups.length === 1 ? t("Web.OneGroup") : t("Web.Groups", bubble.groups.length);
@@ -233,13 +300,24 @@ function attributeText(key, value) {
   return typeof value === "object" ? JSON.stringify(value) : String(value);
 }
 
+// One object: its name, then the attribute the bubble is grouped by (when it
+// is not the name), then the usual few.
 function describeObject(object) {
   const item = element("li", { class: "object" });
   item.append(element("span", { class: "name" }, object.name));
+  const grouped = view.bubble?.activeEntry?.attribute;
   const fields = Object.entries(object).filter(([key, value]) => key !== "name" && value !== "");
-  const shown = fields.filter(([key]) => SHOWN_ATTRIBUTES.includes(key))
-    .map(([key, value]) => attributeText(key, value));
-  if (shown.length) item.append(element("span", { class: "details" }, shown.join(" · ")));
+  const order = grouped && grouped !== "name" ?
+    [grouped, ...SHOWN_ATTRIBUTES.filter((key) => key !== grouped)] : SHOWN_ATTRIBUTES;
+  const shown = order.filter((key) => object[key] !== undefined && object[key] !== "")
+    .map((key) => attributeText(key, object[key]));
+  if (shown.length) {
+    const details = element("span", { class: "details" }, shown.join(" · "));
+    if (grouped && grouped !== "name" && object[grouped] !== undefined && object[grouped] !== "") {
+      details.classList.add("by-grouping");
+    }
+    item.append(details);
+  }
   if (fields.length) {
     item.title = fields.map(([key, value]) => `${key}: ${attributeText(key, value)}`).join("\n");
   }
@@ -250,79 +328,287 @@ function objectCount(count) {
   return count === 1 ? t("Count.Object", count) : t("Count.Objects", count);
 }
 
+// The pager's group 0 is the bubble's results themselves, paged as many at a
+// time as the ungrouped bubble shows first.
+const RESULTS = 0;
+
 function showBubble() {
   const bubble = view.bubble;
   document.getElementById("caption").textContent = bubble.caption;
+  document.getElementById("grouped-by").textContent = bubble.activeEntry ?
+    t("Web.GroupedBy", bubble.activeEntry.label) : t("Web.NotGrouped");
+  const pager = document.getElementById("pager");
+  document.body.append(pager); // out of the groups before they go
   const container = document.getElementById("groups");
   container.replaceChildren();
   if (bubble.shown && bubble.shown.length) {
-    const shown = element("section", { class: "shown", "aria-label": t("Web.ResultsShown") });
+    const shown = element("section", { class: "shown", "aria-labelledby": "shown-title" });
+    shown.append(element("h3", { id: "shown-title" },
+                         t("Web.ResultsRange", 1, bubble.shown.length, bubble.total)));
     const list = element("ul", { class: "objects" });
     for (const object of bubble.shown) list.append(describeObject(object));
     shown.append(list);
+    if (bubble.shown.length < bubble.total) {
+      const open = element("button", { type: "button", class: "open-group", "aria-controls": "pager" },
+                           t("Web.PageThrough", objectCount(bubble.total)));
+      open.addEventListener("click", () => openGroup(RESULTS, 1));
+      shown.append(open);
+    }
     container.append(shown);
   }
   for (const group of bubble.groups) {
+    const collapsed = view.collapsed.has(group.index);
     const section = element("section", {
-      class: "group",
+      class: "group" + (collapsed ? " collapsed" : ""),
       "data-index": group.index,
       "data-title": group.title,
       "data-count": group.count,
       "aria-labelledby": `group-${group.index}`,
     });
-    const heading = element("h3", { id: `group-${group.index}` });
-    heading.append(element("span", { class: "group-title" }, group.title || t("Web.NoTitle")),
-                   " ", element("span", { class: "group-count" }, `(${objectCount(group.count)})`));
-    if (group.first !== undefined && group.last !== undefined && !bubble.grouped) {
-      heading.append(" ", element("span", { class: "muted" }, t("Web.Range", group.first, group.last)));
-    }
+    const heading = element("h3");
+    const toggle = element("button", {
+      type: "button", class: "toggle", id: `group-${group.index}`,
+      "aria-expanded": String(!collapsed), "aria-controls": `group-body-${group.index}`,
+    });
+    toggle.append(element("span", { class: "chevron", "aria-hidden": "true" }),
+                  element("span", { class: "group-title" }, group.title || t("Web.NoTitle")),
+                  " ", element("span", { class: "group-count" }, `(${objectCount(group.count)})`));
+    toggle.addEventListener("click", () => toggleGroup(group.index));
+    heading.append(toggle);
     section.append(heading);
+    const objects = group.objects || [];
+    const body = element("div", { class: "group-body", id: `group-body-${group.index}` });
+    body.hidden = collapsed;
+    body.append(element("p", { class: "showing muted" }, t("Web.Showing", objects.length, group.count)));
+    if (group.first !== undefined && group.last !== undefined && !bubble.grouped) {
+      body.append(element("p", { class: "range muted" }, t("Web.Range", group.first, group.last)));
+    }
     const list = element("ul", { class: "objects" });
-    for (const object of group.objects || []) list.append(describeObject(object));
-    section.append(list);
-    if ((group.objects || []).length < group.count) {
+    for (const object of objects) list.append(describeObject(object));
+    body.append(list);
+    if (objects.length < group.count) {
       const open = element("button", { type: "button", class: "open-group", "aria-controls": "pager" },
                            t("Web.PageThrough", objectCount(group.count)));
       open.addEventListener("click", () => openGroup(group.index, 1));
-      section.append(open);
+      body.append(open);
     }
+    section.append(body);
     container.append(section);
   }
+  document.getElementById("group-tools").hidden = !bubble.groups.length;
   showCompass();
+}
+
+function toggleGroup(index) {
+  if (view.collapsed.has(index)) view.collapsed.delete(index);
+  else view.collapsed.add(index);
+  const section = document.querySelector(`#groups .group[data-index="${index}"]`);
+  const collapsed = view.collapsed.has(index);
+  section.classList.toggle("collapsed", collapsed);
+  section.querySelector(".toggle").setAttribute("aria-expanded", String(!collapsed));
+  section.querySelector(".group-body").hidden = collapsed;
+}
+
+function collapseAll(collapse) {
+  for (const group of view.bubble?.groups || []) {
+    if (view.collapsed.has(group.index) !== collapse) toggleGroup(group.index);
+  }
 }
 
 // ------------------------------------------------------------------ pager
 
-function showPage(page) {
-  view.pager = { group: page.group, page: page.page, pages: page.pages };
-  const pager = document.getElementById("pager");
-  document.getElementById("pager-title").textContent =
-    `${page.title || t("Web.NoTitle")} (${objectCount(page.count)})`;
-  const list = document.getElementById("pager-objects");
-  list.replaceChildren();
-  list.start = (page.page - 1) * page.pageSize + 1;
-  for (const object of page.objects) list.append(describeObject(object));
-  document.getElementById("pager-position").textContent = t("Web.PagePosition", page.page, page.pages);
-  document.getElementById("pager-previous").disabled = page.page <= 1;
-  document.getElementById("pager-next").disabled = page.page >= page.pages;
-  pager.hidden = false;
+// Where the pager of `group` opens: inside the group, or for the results
+// inside the results shown first.
+function pagerHome(group) {
+  if (group === RESULTS) return document.querySelector("#groups .shown");
+  return document.querySelector(`#groups .group[data-index="${group}"] .group-body`);
 }
 
-function openGroup(group, page) {
+function showPage(page) {
+  const isOverflow = page.group === RESULTS;
+  view.pager = { group: page.group, page: page.page, pages: page.pages, pageSize: page.pageSize };
+  const pager = document.getElementById("pager");
+  const focusWasIn = pager.contains(document.activeElement);
+  const home = pagerHome(page.group);
+  if (!home) return closePager();
+  home.append(pager);
+  home.closest(".group, .shown").classList.add("paging");
+  const first = (page.page - 1) * page.pageSize + 1;
+  const last = first + page.objects.length - 1;
+  // (The results' pager is named apart from the results it sits in.)
+  document.getElementById("pager-title").textContent = isOverflow ?
+    t("Web.PageThrough", objectCount(page.count)) :
+    `${page.title || t("Web.NoTitle")} (${t("Web.Range", first, last)})`;
+  if (isOverflow) document.getElementById("shown-title").textContent = t("Web.ResultsRange", first, last, page.count);
+  const list = document.getElementById("pager-objects");
+  list.replaceChildren();
+  list.start = first;
+  for (const object of page.objects) list.append(describeObject(object));
+  document.getElementById("pager-position").textContent = t("Web.PagePosition", page.page, page.pages);
+  const field = document.getElementById("pager-page");
+  field.max = String(page.pages);
+  field.value = String(page.page);
+  document.getElementById("pager-first").disabled = page.page <= 1;
+  document.getElementById("pager-previous").disabled = page.page <= 1;
+  document.getElementById("pager-next").disabled = page.page >= page.pages;
+  document.getElementById("pager-last").disabled = page.page >= page.pages;
+  pager.hidden = false;
+  // A button that the page turned off gives the focus to the pager's title,
+  // so that it stays in the pager (and Escape still closes it).
+  if (focusWasIn && (!pager.contains(document.activeElement) || document.activeElement.disabled)) {
+    document.getElementById("pager-title").focus();
+  }
+}
+
+// One page of `group` (RESULTS: of the results, as many as the bubble shows
+// first; a group: PAGE_SIZE).
+function fetchPage(group, page) {
+  if (group === RESULTS) {
+    return api("GET", "/results", { page, pageSize: Math.max(1, view.bubble.shown.length) });
+  }
+  return api("GET", "/group", { group, page, pageSize: PAGE_SIZE });
+}
+
+function openGroup(group, page, record = true) {
   return enqueue(async () => {
-    showPage(await api("GET", "/group", { group, page, pageSize: PAGE_SIZE }));
-    document.getElementById("pager-title").scrollIntoView?.({ block: "nearest" });
+    const opening = !view.pager || view.pager.group !== group;
+    showPage(await fetchPage(group, page));
+    if (opening) document.getElementById("pager-title").focus({ preventScroll: true });
+    document.getElementById("pager").scrollIntoView?.({ block: "nearest" });
+    if (record) writeAddress(true);
   });
 }
 
-function closePager() {
+// Closes the pager; `focusBack` gives the focus to the button that opened it.
+function closePager(focusBack = false) {
+  const pager = document.getElementById("pager");
+  const home = pager.parentElement;
+  const group = view.pager?.group;
   view.pager = null;
-  document.getElementById("pager").hidden = true;
+  pager.hidden = true;
+  document.getElementById("pager-objects").replaceChildren();
+  home?.closest?.(".group, .shown")?.classList.remove("paging");
+  const shownTitle = document.getElementById("shown-title");
+  if (shownTitle && view.bubble) {
+    shownTitle.textContent = t("Web.ResultsRange", 1, view.bubble.shown.length, view.bubble.total);
+  }
+  document.body.append(pager);
+  if (focusBack && home) home.querySelector(".open-group")?.focus();
+  return group;
+}
+
+function pagerKey(event) {
+  if (event.key === "Escape" && view.pager) {
+    event.preventDefault();
+    closePager(true);
+    writeAddress(true);
+  }
+}
+
+function goToPage(page) {
+  if (!view.pager) return;
+  const target = Math.min(Math.max(1, page), view.pager.pages);
+  if (Number.isFinite(target)) openGroup(view.pager.group, target);
+}
+
+// ---------------------------------------------------------------- address
+
+// The view an address names: { mode, entry: {mode, position} or null,
+// group, page, lang, limit, given: whether the address names a view at all }.
+function readAddress() {
+  const params = new URLSearchParams(location.search);
+  const number = (name) => {
+    const value = Number(params.get(name));
+    return params.has(name) && Number.isInteger(value) && value > 0 ? value : undefined;
+  };
+  const entry = /^([1-4])\.(\d+)$/.exec(params.get("entry") || "");
+  const group = /^\d+$/.test(params.get("group") || "") ? Number(params.get("group")) : undefined;
+  return {
+    given: ["mode", "entry", "group", "lang", "limit"].some((name) => params.has(name)),
+    mode: number("mode"),
+    entry: entry ? { mode: Number(entry[1]), position: Number(entry[2]) } : null,
+    group,
+    page: number("page"),
+    lang: params.get("lang") || undefined,
+    limit: number("limit"),
+  };
+}
+
+// Writes the view shown into the address: a new step of the history when
+// `push`, else in place of the current one.
+function writeAddress(push) {
+  const params = new URLSearchParams();
+  params.set("mode", String(view.mode));
+  const active = view.bubble?.activeEntry;
+  if (active) params.set("entry", `${active.mode}.${active.position}`);
+  if (view.pager) {
+    // group=0: the results themselves.
+    params.set("group", String(view.pager.group));
+    params.set("page", String(view.pager.page));
+  }
+  if (view.settings) {
+    params.set("lang", view.settings.language);
+    params.set("limit", String(view.settings.limit));
+  }
+  const address = "?" + params.toString();
+  if (address === location.search) return;
+  if (push) history.pushState(null, "", address);
+  else history.replaceState(null, "", address);
+}
+
+// Shows the view `wanted` names: the session's language and limit, then the
+// grouping, played through the plug-in again (the entry activated when the
+// bubble is not grouped by it; the active entry activated again when the
+// address names no grouping), then the quadrant and the page of a group.
+async function restore(wanted) {
+  let settings = await api("GET", "/settings");
+  const language = wanted.lang && wanted.lang !== settings.language ? wanted.lang : undefined;
+  const limit = wanted.limit && wanted.limit !== settings.limit ? wanted.limit : undefined;
+  if (language || limit) {
+    const params = {};
+    if (language) params.language = language;
+    if (limit) params.limit = limit;
+    settings = await api("POST", "/settings", params);
+  }
+  if (language || !Object.keys(texts).length) await loadTexts();
+  showSettings(settings);
+
+  let bubble = await api("GET", "/bubble");
+  const have = bubble.activeEntry;
+  const want = wanted.entry;
+  // An activation moves the compass to the entry's quadrant.
+  let compassMode = settings.mode;
+  if (want && !(have && have.mode === want.mode && have.position === want.position)) {
+    bubble = (await api("POST", "/activate", want)).bubble;
+    compassMode = want.mode;
+  } else if (wanted.given && !want && have) {
+    bubble = (await api("POST", "/activate", { mode: have.mode, position: have.position })).bubble;
+    compassMode = have.mode;
+  }
+  view.mode = wanted.mode || compassMode || 1;
+  // The compass moves to the quadrant named (a POST); else its legend is read.
+  view.legend = await api(view.mode !== compassMode ? "POST" : "GET", "/legend", { mode: view.mode });
+  view.bubble = bubble;
+  view.collapsed.clear();
+  closePager();
+  showLegend();
+  showBubble();
+  const pageable = wanted.group === RESULTS ? !bubble.grouped && bubble.shown.length > 0 :
+    bubble.groups.some((g) => g.index === wanted.group);
+  if (wanted.group !== undefined && pageable) {
+    try {
+      showPage(await fetchPage(wanted.group, wanted.page || 1));
+    } catch (e) {
+      closePager(); // a page that is not there: the group unpaged
+    }
+  }
+  writeAddress(false);
 }
 
 // ---------------------------------------------------------------- actions
 
 function chooseMode(mode, focusQuadrant = false) {
+  if (isBusy()) return queue;
   return enqueue(async () => {
     // Choosing a quadrant changes the compass's mode: a POST (a GET only reads).
     view.legend = await api("POST", "/legend", { mode });
@@ -330,27 +616,39 @@ function chooseMode(mode, focusQuadrant = false) {
     showCompass();
     showLegend();
     if (focusQuadrant) document.querySelector(`#quadrants [data-mode="${view.mode}"]`)?.focus();
+    writeAddress(false);
   });
 }
 
+// Where the bubble is off screen (a phone, the legend scrolled), the first
+// group comes into view and takes the focus.
+function revealBubble() {
+  const box = document.getElementById("bubble").getBoundingClientRect();
+  if (box.top >= 0 && box.top < window.innerHeight * 0.8) return;
+  const first = document.querySelector("#groups .toggle, #groups .shown h3");
+  const target = first || document.getElementById("bubble");
+  if (!first || first.tagName === "H3") target.setAttribute("tabindex", "-1");
+  target.scrollIntoView({ block: "start" });
+  target.focus({ preventScroll: true });
+}
+
 function activate(position) {
+  if (isBusy()) return queue;
   return enqueue(async () => {
     const result = await api("POST", "/activate", { mode: view.mode, position });
     view.legend = result.legend;
     view.bubble = result.bubble;
+    view.collapsed.clear();
     closePager();
     showLegend();
     showBubble();
+    revealBubble();
+    writeAddress(true);
   });
 }
 
-async function loadSettings() {
-  const settings = await api("GET", "/settings");
-  showSettings(settings);
-  return settings;
-}
-
 function showSettings(settings) {
+  view.settings = settings;
   const select = document.getElementById("language");
   select.replaceChildren();
   for (const language of settings.languages) {
@@ -369,16 +667,6 @@ function showSettings(settings) {
   document.documentElement.lang = settings.language;
 }
 
-// Everything the page shows, asked again (after a load or a new session).
-async function refreshAll(settings) {
-  view.mode = settings.mode || 1;
-  view.legend = await api("GET", "/legend", { mode: view.mode });
-  view.bubble = await api("GET", "/bubble");
-  closePager();
-  showLegend();
-  showBubble();
-}
-
 function applySettings(event) {
   event.preventDefault();
   const language = document.getElementById("language").value;
@@ -387,23 +675,42 @@ function applySettings(event) {
     const settings = await api("POST", "/settings", { language, limit });
     await loadTexts();
     showSettings(settings);
-    await refreshAll(settings);
+    view.mode = settings.mode || view.mode;
+    view.legend = await api("GET", "/legend", { mode: view.mode });
+    view.bubble = await api("GET", "/bubble");
+    closePager();
+    showLegend();
+    showBubble();
+    writeAddress(true);
   });
 }
 
 function start() {
   drawCompass();
   document.getElementById("settings").addEventListener("submit", applySettings);
-  document.getElementById("pager-previous").addEventListener("click", () => {
-    if (view.pager) openGroup(view.pager.group, view.pager.page - 1);
+  const onPager = (id, page) => document.getElementById(id).addEventListener("click", () => {
+    if (view.pager) goToPage(page(view.pager));
   });
-  document.getElementById("pager-next").addEventListener("click", () => {
-    if (view.pager) openGroup(view.pager.group, view.pager.page + 1);
+  onPager("pager-first", () => 1);
+  onPager("pager-previous", (p) => p.page - 1);
+  onPager("pager-next", (p) => p.page + 1);
+  onPager("pager-last", (p) => p.pages);
+  document.getElementById("pager-page").addEventListener("change", (event) => {
+    const page = Number(event.target.value);
+    if (Number.isInteger(page)) goToPage(page);
   });
-  document.getElementById("pager-close").addEventListener("click", closePager);
+  document.getElementById("pager-close").addEventListener("click", () => {
+    closePager(true);
+    writeAddress(true);
+  });
+  document.getElementById("pager").addEventListener("keydown", pagerKey);
+  document.getElementById("collapse-all").addEventListener("click", () => collapseAll(true));
+  document.getElementById("expand-all").addEventListener("click", () => collapseAll(false));
+  document.getElementById("retry").addEventListener("click", retry);
+  window.addEventListener("popstate", () => enqueue(() => restore(readAddress())));
   enqueue(async () => {
     await loadTexts();
-    await refreshAll(await loadSettings());
+    await restore(readAddress());
   });
 }
 
