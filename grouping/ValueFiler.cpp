@@ -9,9 +9,14 @@
 
 namespace lumgroup {
 
-ValueFiler::ValueFiler(RecordTable& table, const ResultKeys* runs, bool mergePastTwelve)
-    : _table(table), _runs(runs), _gather(runs && mergePastTwelve) {
-  if (_gather && _table.Size() >= 12) StartTail();
+ValueFiler::ValueFiler(RecordTable& table, const ResultKeys* runs, bool mergePastTwelve,
+                       bool byCount)
+    : _table(table),
+      _runs(runs),
+      _gather(runs && (mergePastTwelve || byCount)),
+      _keepSegments(runs && byCount),
+      _recordLimit(runs && byCount ? table.Size() : 12) {
+  if (_gather && _table.Size() >= _recordLimit) StartTail();
 }
 
 std::vector<int>* ValueFiler::ListFor(std::u16string_view value, int position) {
@@ -43,7 +48,7 @@ std::vector<int>* ValueFiler::ListFor(std::u16string_view value, int position) {
   LegendGroup* record = FindOrInsert(value);
   if (!record) return nullptr;
   std::vector<int>* list = Use(&record->Members(), record->Label().Std());
-  if (_gather && _table.Size() >= 12) StartTail();
+  if (_gather && _table.Size() >= _recordLimit) StartTail();
   return list;
 }
 
@@ -109,9 +114,14 @@ std::vector<int>* ValueFiler::TailListFor(std::u16string_view value) {
 
 void ValueFiler::EndRun() {
   if (_run.empty()) return;
-  if (!_runDirect) {
-    for (const TailRecord& record : _run)
+  if (_runDirect) {
+    if (_keepSegments)
+      _segments.push_back({_run.front().label, _runDirectStart, _tail.size() - _runDirectStart});
+  } else {
+    for (const TailRecord& record : _run) {
+      if (_keepSegments) _segments.push_back({record.label, _tail.size(), record.members.size()});
       _tail.insert(_tail.end(), record.members.begin(), record.members.end());
+    }
   }
   if (_tailRecords == 0) _firstTailLabel = _run.front().label;
   _lastTailLabel = _run.back().label;

@@ -27,11 +27,25 @@ class ResultKeys;
 /// come back within its run of equal keys, so the tail records of one run
 /// (the same text in different letter case) live until the run ends and are
 /// then appended to the tail, first seen first.
+///
+/// For the order by count every value is needed with its objects: given the
+/// keys, the table then keeps only the records it came with (seeded by the
+/// caller), every other value goes to the tail, and the tail remembers where
+/// each value's objects lie in it (Segments()).
 class ValueFiler {
  public:
+  /// Where one value's objects lie in the tail.
+  struct Segment {
+    std::u16string_view label;  // valid while the keys live
+    std::size_t begin;
+    std::size_t size;
+  };
+
   /// `runs`, when given, are the keys of the sorted list being filed (read
-  /// with their values); they must outlive the filer.
-  ValueFiler(RecordTable& table, const ResultKeys* runs, bool mergePastTwelve);
+  /// with their values); they must outlive the filer. With `byCount` and
+  /// `runs`, the tail starts right away and keeps its segments.
+  ValueFiler(RecordTable& table, const ResultKeys* runs, bool mergePastTwelve,
+             bool byCount = false);
 
   /// The list to append the positions of `value` (the value at `position`,
   /// the first of them) to; null only when a new record cannot be allocated.
@@ -47,6 +61,8 @@ class ValueFiler {
   /// The first and the last value of the tail; valid while the keys live.
   std::u16string_view FirstTailLabel() const { return _firstTailLabel; }
   std::u16string_view LastTailLabel() const { return _lastTailLabel; }
+  /// Each tail value's place in Tail(), in record order (only with `byCount`).
+  const std::vector<Segment>& Segments() const { return _segments; }
 
  private:
   struct TailRecord {
@@ -68,6 +84,8 @@ class ValueFiler {
   RecordTable& _table;
   const ResultKeys* _runs;
   const bool _gather;
+  const bool _keepSegments;
+  const int _recordLimit;  // records kept in the table before the tail starts
   std::vector<int>* _last = nullptr;
   std::u16string_view _lastLabel;
 
@@ -85,6 +103,7 @@ class ValueFiler {
   int _tailRecords = 0;
   std::u16string_view _firstTailLabel;
   std::u16string_view _lastTailLabel;
+  std::vector<Segment> _segments;
 };
 
 }  // namespace lumgroup

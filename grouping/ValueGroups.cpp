@@ -3,7 +3,9 @@
 #include "grouping/ValueGroups.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,6 +23,68 @@ XALUnicodeString Text(std::u16string_view view) {
   return XALUnicodeString(view.data(), static_cast<int>(view.size()));
 }
 
+// Every value a filer filed, in the order of the values: the table's records
+// (those the caller seeded first), then the tail's segments.
+class FiledValues {
+ public:
+  FiledValues(RecordTable& table, ValueFiler& filer)
+      : _table(table), _filer(filer), _records(static_cast<std::size_t>(table.Size())) {}
+  std::size_t Count() const { return _records + _filer.Segments().size(); }
+  std::size_t Size(std::size_t v) const {
+    return v < _records ? _table.Get(static_cast<int>(v))->Members().size()
+                        : _filer.Segments()[v - _records].size;
+  }
+  std::u16string_view Label(std::size_t v) const {
+    return v < _records ? _table.Get(static_cast<int>(v))->Label().Std()
+                        : _filer.Segments()[v - _records].label;
+  }
+  // Appends the sorted positions of value `v` to `to`.
+  void AppendMembers(std::size_t v, std::vector<int>& to) const {
+    if (v < _records) {
+      const std::vector<int>& members = _table.Get(static_cast<int>(v))->Members();
+      to.insert(to.end(), members.begin(), members.end());
+      return;
+    }
+    const ValueFiler::Segment& segment = _filer.Segments()[v - _records];
+    const auto begin = _filer.Tail().begin() + static_cast<std::ptrdiff_t>(segment.begin);
+    to.insert(to.end(), begin, begin + static_cast<std::ptrdiff_t>(segment.size));
+  }
+
+ private:
+  RecordTable& _table;
+  ValueFiler& _filer;
+  const std::size_t _records;
+};
+
+// The values of `filed` from `seeded` on that get a group of their own, most
+// objects first, equal counts in the order of the values: all of them, or
+// the `slots` largest.
+std::vector<std::size_t> RankByCount(const FiledValues& filed, std::size_t seeded, bool all,
+                                     std::size_t slots) {
+  std::vector<std::size_t> ranked;
+  const std::size_t count = filed.Count();
+  if (all) {
+    for (std::size_t v = seeded; v < count; ++v)
+      if (filed.Size(v) > 0) ranked.push_back(v);
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [&](std::size_t a, std::size_t b) { return filed.Size(a) > filed.Size(b); });
+    return ranked;
+  }
+  if (slots == 0) return ranked;
+  ranked.reserve(slots + 1);
+  for (std::size_t v = seeded; v < count; ++v) {
+    const std::size_t size = filed.Size(v);
+    // A later value with as many objects as the smallest kept one stays out.
+    if (size == 0 || (ranked.size() == slots && filed.Size(ranked.back()) >= size)) continue;
+    const auto at =
+        std::upper_bound(ranked.begin(), ranked.end(), size,
+                         [&](std::size_t s, std::size_t kept) { return s > filed.Size(kept); });
+    ranked.insert(at, v);
+    if (ranked.size() > slots) ranked.pop_back();
+  }
+  return ranked;
+}
+
 // `results` stays in its own order; `keys`, when given, are those of the sort
 // that ordered them, with their values: position p of the sort is list
 // position keys->Source(p), and the values are taken from the keys instead of
@@ -29,10 +93,13 @@ XALUnicodeString Text(std::u16string_view view) {
 HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, int groupCount,
                       const XALString& attributeName, const TitleKeys& titleKeys,
                       XALILUMBubbleQueryDeco* deco, XALListValXALBaseUnknown_var& groups,
-                      RecordTable& table, bool mergePastTwelve, int* firstRecordGroup) {
+                      RecordTable& table, bool mergePastTwelve, int* firstRecordGroup,
+                      ValueOrder order) {
   if (firstRecordGroup) *firstRecordGroup = 0;
   const int n = results.Size();
-  ValueFiler filer(table, keys, mergePastTwelve);
+  const bool byCount = order == ValueOrder::Count;
+  const int seeded = table.Size();
+  ValueFiler filer(table, keys, mergePastTwelve, byCount);
   bool complete = true;
   auto source = [keys](int position) { return keys ? keys->Source(position) : position; };
   const bool numbered = keys && keys->HasValueNumbers();
@@ -107,6 +174,77 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
     }
   }
   filer.Finish();
+
+  // Makes one group of the results at the sorted `members`, titled `title`;
+  // false when it has members but was not made.
+  auto makeTitledGroup = [&](const std::vector<int>& members, const XALUnicodeString& title) {
+    const LentHandles lent(results, keys, members);
+    const int before = groups.Size();
+    MakeTitledGroup(title, deco, groups, lent.Objects());
+    return groups.Size() != before || members.empty();
+  };
+
+  if (byCount) {
+    const FiledValues filed(table, filer);
+    // The seeded records that hold objects first, in table order, then the
+    // others by count.
+    std::vector<std::size_t> own;
+    for (std::size_t v = 0; v < static_cast<std::size_t>(seeded); ++v)
+      if (filed.Size(v) > 0) own.push_back(v);
+    const std::size_t slots = own.size() < 12 ? 12 - own.size() : 0;
+    const std::vector<std::size_t> ranked =
+        RankByCount(filed, static_cast<std::size_t>(seeded), !mergePastTwelve, slots);
+    own.insert(own.end(), ranked.begin(), ranked.end());
+
+    // Every other value, in the order of the values, goes to one group.
+    std::vector<std::size_t> picked(ranked);
+    std::sort(picked.begin(), picked.end());
+    std::vector<int> others;
+    std::size_t otherValues = 0;
+    std::size_t firstOther = 0;
+    std::size_t lastOther = 0;
+    if (mergePastTwelve) {
+      std::size_t next = 0;
+      for (std::size_t v = static_cast<std::size_t>(seeded); v < filed.Count(); ++v) {
+        if (next < picked.size() && picked[next] == v) {
+          ++next;
+          continue;
+        }
+        if (filed.Size(v) == 0) continue;
+        if (otherValues++ == 0) firstOther = v;
+        lastOther = v;
+        filed.AppendMembers(v, others);
+      }
+    }
+    // Copy the labels, then let the texts go before the groups are made.
+    std::vector<XALUnicodeString> titles;
+    titles.reserve(own.size());
+    const XALUnicodeString none;
+    for (std::size_t v : own) titles.push_back(GroupTitle(titleKeys, Text(filed.Label(v)), none));
+    XALUnicodeString othersTitle;
+    if (otherValues > 0) {
+      const XALUnicodeString number(std::to_string(otherValues).c_str());
+      othersTitle = CatalogText("GroupByValue.Others", &number, 1);
+      if (othersTitle.GetLengthInChar() == 0)
+        othersTitle =
+            SpanTitle(titleKeys, Text(filed.Label(firstOther)), Text(filed.Label(lastOther)));
+    }
+    if (keys) keys->ReleaseTexts();
+
+    std::vector<int> members;
+    for (std::size_t k = 0; k < own.size(); ++k) {
+      members.clear();
+      filed.AppendMembers(own[k], members);
+      const int before = groups.Size();
+      complete = makeTitledGroup(members, titles[k]) && complete;
+      if (own[k] == 0 && firstRecordGroup && groups.Size() > before)
+        *firstRecordGroup = groups.Size();
+    }
+    if (otherValues > 0) complete = makeTitledGroup(others, othersTitle) && complete;
+    table.Clear();
+    return complete ? S_OK : E_FAIL;
+  }
+
   // The texts (and the tail's labels in them) are done with: copy the labels
   // and let the texts go before the groups are made.
   const XALUnicodeString firstTail = Text(filer.FirstTailLabel());
@@ -157,7 +295,9 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
     const XALUnicodeString& value = records > 12 ? table.Get(12)->Label() : firstTail;
     const XALUnicodeString& secondValue =
         tailRecords > 0 ? lastTail : table.Get(records - 1)->Label();
-    complete = makeGroup(merged, value, secondValue) && complete;
+    // The merged group's title says it spans its values, with or without a
+    // span key.
+    complete = makeTitledGroup(merged, SpanTitle(titleKeys, value, secondValue)) && complete;
   }
 
   table.Clear();
@@ -170,15 +310,20 @@ HRESULT CollectSortedValueGroups(XALListValXALBaseUnknown_var& results, ResultKe
                                  int groupCount, const XALString& attributeName,
                                  const TitleKeys& titleKeys, XALILUMBubbleQueryDeco* deco,
                                  XALListValXALBaseUnknown_var& groups, RecordTable& table,
-                                 bool mergePastTwelve, int* firstRecordGroup) {
+                                 bool mergePastTwelve, int* firstRecordGroup, ValueOrder order) {
   const bool usable = keys.Kind() == XALLUMValueText && keys.HasValues() &&
                       keys.AttributeName() == attributeName && keys.Size() == results.Size();
   if (usable)
     return CollectValues(results, &keys, groupCount, attributeName, titleKeys, deco, groups, table,
-                         mergePastTwelve, firstRecordGroup);
+                         mergePastTwelve, firstRecordGroup, order);
   // Keys that do not serve: the list must be in sorted order already.
   return CollectValues(results, nullptr, groupCount, attributeName, titleKeys, deco, groups, table,
-                       mergePastTwelve, firstRecordGroup);
+                       mergePastTwelve, firstRecordGroup, order);
+}
+
+ValueOrder ValueOrderFromCatalog() {
+  return CatalogText("GroupByValue.Order") == XALUnicodeString("count") ? ValueOrder::Count
+                                                                        : ValueOrder::Values;
 }
 
 }  // namespace lumgroup
@@ -192,5 +337,5 @@ HRESULT CollectValueGroups(const XALListValXALBaseUnknown_var& results, int grou
   XALListValXALBaseUnknown_var lent = results;
   return lumgroup::CollectValues(lent, nullptr, groupCount, attributeName,
                                  lumgroup::TitleKeys{spanKey, attributeKey}, deco, groups, table,
-                                 mergeSwitch == 1, nullptr);
+                                 mergeSwitch == 1, nullptr, lumgroup::ValueOrder::Values);
 }
