@@ -14,7 +14,9 @@ ValueFiler::ValueFiler(RecordTable& table, const ResultKeys* runs, bool mergePas
     : _table(table),
       _runs(runs),
       _gather(runs && (mergePastTwelve || byCount)),
-      _keepSegments(runs && byCount),
+      _keepSegments(!runs || !byCount ? Kept::None
+                    : mergePastTwelve  ? Kept::Largest
+                                       : Kept::All),
       _recordLimit(runs && byCount ? table.Size() : 12) {
   if (_gather && _table.Size() >= _recordLimit) StartTail();
 }
@@ -115,11 +117,12 @@ std::vector<int>* ValueFiler::TailListFor(std::u16string_view value) {
 void ValueFiler::EndRun() {
   if (_run.empty()) return;
   if (_runDirect) {
-    if (_keepSegments)
-      _segments.push_back({_run.front().label, _runDirectStart, _tail.size() - _runDirectStart});
+    if (_keepSegments != Kept::None)
+      Keep({_run.front().label, _runDirectStart, _tail.size() - _runDirectStart});
   } else {
     for (const TailRecord& record : _run) {
-      if (_keepSegments) _segments.push_back({record.label, _tail.size(), record.members.size()});
+      if (_keepSegments != Kept::None)
+        Keep({record.label, _tail.size(), record.members.size()});
       _tail.insert(_tail.end(), record.members.begin(), record.members.end());
     }
   }
@@ -130,6 +133,26 @@ void ValueFiler::EndRun() {
   _runIndex.clear();
   _runDirect = false;
   _last = nullptr;
+}
+
+void ValueFiler::Keep(const Segment& segment) {
+  if (_keepSegments == Kept::All) {
+    _segments.push_back(segment);
+    return;
+  }
+  constexpr std::size_t kKept = 13;
+  if (_firstSegments.size() < kKept) _firstSegments.push_back(segment);
+  _lastSegments.push_back(segment);
+  if (_lastSegments.size() > kKept) _lastSegments.pop_front();
+  // The twelve largest so far; a later value as large as the smallest of
+  // them stays out (equal sizes keep record order).
+  constexpr std::size_t kLargest = 12;
+  if (_largest.size() == kLargest && _largest.back().size >= segment.size) return;
+  const auto at = std::upper_bound(
+      _largest.begin(), _largest.end(), segment.size,
+      [](std::size_t size, const Segment& kept) { return size > kept.size; });
+  _largest.insert(at, segment);
+  if (_largest.size() > kLargest) _largest.pop_back();
 }
 
 }  // namespace lumgroup

@@ -31,7 +31,10 @@ class ResultKeys;
 /// For the order by count every value is needed with its objects: given the
 /// keys, the table then keeps only the records it came with (seeded by the
 /// caller), every other value goes to the tail, and the tail remembers where
-/// each value's objects lie in it (Segments()).
+/// each value's objects lie in it: every value (Segments()), or, when the
+/// values past the twelfth merge, only the twelve with the most objects and
+/// the first and last thirteen (Largest(), FirstSegments(), LastSegments()),
+/// so that a million distinct values keep no list of a million places.
 class ValueFiler {
  public:
   /// Where one value's objects lie in the tail.
@@ -61,8 +64,16 @@ class ValueFiler {
   /// The first and the last value of the tail; valid while the keys live.
   std::u16string_view FirstTailLabel() const { return _firstTailLabel; }
   std::u16string_view LastTailLabel() const { return _lastTailLabel; }
-  /// Each tail value's place in Tail(), in record order (only with `byCount`).
+  /// Each tail value's place in Tail(), in record order (only with
+  /// `byCount` and without merging).
   const std::vector<Segment>& Segments() const { return _segments; }
+  /// With `byCount` and merging: the twelve tail values with the most
+  /// objects, the most first, equal sizes in record order.
+  const std::vector<Segment>& Largest() const { return _largest; }
+  /// With `byCount` and merging: the first and the last thirteen tail
+  /// values, in record order.
+  const std::vector<Segment>& FirstSegments() const { return _firstSegments; }
+  const std::deque<Segment>& LastSegments() const { return _lastSegments; }
 
  private:
   struct TailRecord {
@@ -80,11 +91,13 @@ class ValueFiler {
   void StartTail();
   std::vector<int>* TailListFor(std::u16string_view value);
   void EndRun();
+  void Keep(const Segment& segment);
 
   RecordTable& _table;
   const ResultKeys* _runs;
   const bool _gather;
-  const bool _keepSegments;
+  enum class Kept { None, All, Largest };
+  const Kept _keepSegments;
   const int _recordLimit;  // records kept in the table before the tail starts
   std::vector<int>* _last = nullptr;
   std::u16string_view _lastLabel;
@@ -104,6 +117,9 @@ class ValueFiler {
   std::u16string_view _firstTailLabel;
   std::u16string_view _lastTailLabel;
   std::vector<Segment> _segments;
+  std::vector<Segment> _largest;
+  std::vector<Segment> _firstSegments;
+  std::deque<Segment> _lastSegments;
 };
 
 }  // namespace lumgroup

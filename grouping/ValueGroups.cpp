@@ -184,7 +184,94 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
     return groups.Size() != before || members.empty();
   };
 
+  if (byCount && keys && mergePastTwelve && table.Size() == seeded) {
+    // The values past the seeded records are all in the tail, and the filer
+    // kept the twelve largest: the others are the tail without them.
+    std::vector<int>& tail = filer.Tail();
+    std::vector<int> own;  // the seeded records that hold objects
+    for (int p = 0; p < seeded; ++p)
+      if (!table.Get(p)->Members().empty()) own.push_back(p);
+    const std::size_t slots = own.size() < 12 ? 12 - own.size() : 0;
+    const std::vector<ValueFiler::Segment>& largest = filer.Largest();
+    const std::vector<ValueFiler::Segment> picked(
+        largest.begin(), largest.begin() + static_cast<std::ptrdiff_t>(std::min(slots, largest.size())));
+    std::vector<std::size_t> cuts;  // where the picked values begin in the tail
+    for (const ValueFiler::Segment& segment : picked) cuts.push_back(segment.begin);
+    std::sort(cuts.begin(), cuts.end());
+    auto isPicked = [&](const ValueFiler::Segment& segment) {
+      return std::binary_search(cuts.begin(), cuts.end(), segment.begin);
+    };
+    const std::size_t otherValues = static_cast<std::size_t>(filer.TailRecords()) - picked.size();
+
+    // Copy the titles, then let the texts go before the groups are made.
+    const XALUnicodeString none;
+    std::vector<XALUnicodeString> titles;
+    for (int p : own) titles.push_back(GroupTitle(titleKeys, table.Get(p)->Label(), none));
+    for (const ValueFiler::Segment& segment : picked)
+      titles.push_back(GroupTitle(titleKeys, Text(segment.label), none));
+    XALUnicodeString othersTitle;
+    if (otherValues > 0) {
+      const XALUnicodeString number(std::to_string(otherValues).c_str());
+      othersTitle = CatalogText("GroupByValue.Others", &number, 1);
+      if (othersTitle.GetLengthInChar() == 0) {
+        // At most twelve are picked: the first and the last other value are
+        // among the first and the last thirteen.
+        std::u16string_view first;
+        std::u16string_view last;
+        for (const ValueFiler::Segment& segment : filer.FirstSegments())
+          if (!isPicked(segment)) {
+            first = segment.label;
+            break;
+          }
+        for (auto it = filer.LastSegments().rbegin(); it != filer.LastSegments().rend(); ++it)
+          if (!isPicked(*it)) {
+            last = it->label;
+            break;
+          }
+        othersTitle = SpanTitle(titleKeys, Text(first), Text(last));
+      }
+    }
+    keys->ReleaseTexts();
+
+    std::vector<std::vector<int>> pickedMembers;
+    pickedMembers.reserve(picked.size());
+    for (const ValueFiler::Segment& segment : picked) {
+      const auto begin = tail.begin() + static_cast<std::ptrdiff_t>(segment.begin);
+      pickedMembers.emplace_back(begin, begin + static_cast<std::ptrdiff_t>(segment.size));
+    }
+    // The tail without the picked values, in place.
+    std::size_t write = 0;
+    std::size_t read = 0;
+    for (std::size_t cut : cuts) {
+      const std::size_t size = std::find_if(picked.begin(), picked.end(), [cut](const auto& s) {
+                                 return s.begin == cut;
+                               })->size;
+      std::copy(tail.begin() + static_cast<std::ptrdiff_t>(read),
+                tail.begin() + static_cast<std::ptrdiff_t>(cut),
+                tail.begin() + static_cast<std::ptrdiff_t>(write));
+      write += cut - read;
+      read = cut + size;
+    }
+    std::copy(tail.begin() + static_cast<std::ptrdiff_t>(read), tail.end(),
+              tail.begin() + static_cast<std::ptrdiff_t>(write));
+    tail.resize(write + (tail.size() - read));
+
+    std::size_t k = 0;
+    for (int p : own) {
+      const int before = groups.Size();
+      complete = makeTitledGroup(table.Get(p)->Members(), titles[k++]) && complete;
+      if (p == 0 && firstRecordGroup && groups.Size() > before) *firstRecordGroup = groups.Size();
+    }
+    for (const std::vector<int>& members : pickedMembers)
+      complete = makeTitledGroup(members, titles[k++]) && complete;
+    if (otherValues > 0) complete = makeTitledGroup(tail, othersTitle) && complete;
+    table.Clear();
+    return complete ? S_OK : E_FAIL;
+  }
+
   if (byCount) {
+    // Every value with its objects: without the keys all are records, and
+    // without merging the filer kept every tail value's place.
     const FiledValues filed(table, filer);
     // The seeded records that hold objects first, in table order, then the
     // others by count.
