@@ -278,7 +278,7 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
     std::vector<std::size_t> own;
     for (std::size_t v = 0; v < static_cast<std::size_t>(seeded); ++v)
       if (filed.Size(v) > 0) own.push_back(v);
-    const std::size_t slots = own.size() < 12 ? 12 - own.size() : 0;
+    const std::size_t slots = 12 - std::min<std::size_t>(own.size(), 12);
     const std::vector<std::size_t> ranked =
         RankByCount(filed, static_cast<std::size_t>(seeded), !mergePastTwelve, slots);
     own.insert(own.end(), ranked.begin(), ranked.end());
