@@ -118,11 +118,11 @@ void ValueFiler::EndRun() {
   if (_run.empty()) return;
   if (_runDirect) {
     if (_keepSegments != Kept::None)
-      Keep({_run.front().label, _runDirectStart, _tail.size() - _runDirectStart});
+      Keep({_runDirectStart, _tail.size() - _runDirectStart});
   } else {
     for (const TailRecord& record : _run) {
       if (_keepSegments != Kept::None)
-        Keep({record.label, _tail.size(), record.members.size()});
+        Keep({_tail.size(), record.members.size()});
       _tail.insert(_tail.end(), record.members.begin(), record.members.end());
     }
   }
@@ -133,6 +133,10 @@ void ValueFiler::EndRun() {
   _runIndex.clear();
   _runDirect = false;
   _last = nullptr;
+}
+
+std::u16string_view ValueFiler::SegmentLabel(const Segment& segment) const {
+  return _runs->Value(_tail[segment.begin]);
 }
 
 void ValueFiler::Keep(const Segment& segment) {

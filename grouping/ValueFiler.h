@@ -37,9 +37,9 @@ class ResultKeys;
 /// so that a million distinct values keep no list of a million places.
 class ValueFiler {
  public:
-  /// Where one value's objects lie in the tail.
+  /// Where one value's objects lie in the tail. Its first object was filed
+  /// first, so the value is that object's (SegmentLabel()).
   struct Segment {
-    std::u16string_view label;  // valid while the keys live
     std::size_t begin;
     std::size_t size;
   };
@@ -74,6 +74,8 @@ class ValueFiler {
   /// values, in record order.
   const std::vector<Segment>& FirstSegments() const { return _firstSegments; }
   const std::deque<Segment>& LastSegments() const { return _lastSegments; }
+  /// The value of a tail segment; valid while the keys live.
+  std::u16string_view SegmentLabel(const Segment& segment) const;
 
  private:
   struct TailRecord {

@@ -36,7 +36,7 @@ class FiledValues {
   }
   std::u16string_view Label(std::size_t v) const {
     return v < _records ? _table.Get(static_cast<int>(v))->Label().Std()
-                        : _filer.Segments()[v - _records].label;
+                        : _filer.SegmentLabel(_filer.Segments()[v - _records]);
   }
   // Appends the sorted positions of value `v` to `to`.
   void AppendMembers(std::size_t v, std::vector<int>& to) const {
@@ -208,7 +208,7 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
     std::vector<XALUnicodeString> titles;
     for (int p : own) titles.push_back(GroupTitle(titleKeys, table.Get(p)->Label(), none));
     for (const ValueFiler::Segment& segment : picked)
-      titles.push_back(GroupTitle(titleKeys, Text(segment.label), none));
+      titles.push_back(GroupTitle(titleKeys, Text(filer.SegmentLabel(segment)), none));
     XALUnicodeString othersTitle;
     if (otherValues > 0) {
       const XALUnicodeString number(std::to_string(otherValues).c_str());
@@ -220,12 +220,12 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
         std::u16string_view last;
         for (const ValueFiler::Segment& segment : filer.FirstSegments())
           if (!isPicked(segment)) {
-            first = segment.label;
+            first = filer.SegmentLabel(segment);
             break;
           }
         for (auto it = filer.LastSegments().rbegin(); it != filer.LastSegments().rend(); ++it)
           if (!isPicked(*it)) {
-            last = it->label;
+            last = filer.SegmentLabel(*it);
             break;
           }
         othersTitle = SpanTitle(titleKeys, Text(first), Text(last));
