@@ -1,0 +1,60 @@
+// Text keys: their order by code point, the ranks of their units, and the
+// key of one value (upper-cased, or the collation's).
+#include <algorithm>
+#include <string>
+
+#include "grouping/Collation.h"
+#include "grouping/ResultSort.h"
+#include "grouping/TextKeys.h"
+
+namespace lumgroup {
+
+std::uint16_t TextKeyRank(char16_t unit) { return static_cast<std::uint16_t>(OrderUnit(unit)); }
+
+char16_t TextKeyUnitOfRank(std::uint16_t rank) {
+  std::uint32_t u = rank;
+  if (u >= 0xD800u) u = u >= 0xF800u ? u - 0x2000u : u + 0x800u;
+  return static_cast<char16_t>(u);
+}
+
+int CompareTextKeys(std::u16string_view a, std::u16string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  const auto [ia, ib] =
+      std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(common), b.begin());
+  if (ia != a.begin() + static_cast<std::ptrdiff_t>(common))
+    return OrderUnit(*ia) < OrderUnit(*ib) ? -1 : 1;
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+std::u16string ResultKeys::TextKeyOf(std::u16string_view value) const {
+  if (_collation) return _collation->TextKey(value);
+  XALUnicodeString key(value.data(), static_cast<int>(value.size()));
+  key.ToUpper();
+  return key.Std();
+}
+
+std::size_t ResultKeys::AppendTextKey(std::u16string_view value, XALUnicodeString& scratch) {
+  if (_collation) {
+    const std::size_t length = _collation->AppendTextKey(value, _pool);
+    _ends.push_back(_pool.size());
+    return length;
+  }
+  // ASCII text upper-cases letter by letter, a-z to A-Z, as ToUpper does it;
+  // anything else goes through ToUpper.
+  const bool ascii =
+      std::all_of(value.begin(), value.end(), [](char16_t unit) { return unit < 0x80; });
+  if (ascii) {
+    for (const char16_t unit : value)
+      _pool.push_back(unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - (u'a' - u'A'))
+                                                   : unit);
+    _ends.push_back(_pool.size());
+    return value.size();
+  }
+  scratch = XALUnicodeString(value.data(), static_cast<int>(value.size()));
+  scratch.ToUpper();
+  AppendText(_pool, _ends, scratch.Std());
+  return scratch.Std().size();
+}
+
+}  // namespace lumgroup
