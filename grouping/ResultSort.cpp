@@ -108,6 +108,16 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
       const std::size_t end = blockEnds[j - first];
       const std::u16string_view v(block.data() + start, end - start);
       start = end;
+      if (_keysOnDemand) {
+        // Collated values in order so far: each is compared with the one
+        // before it, and kept without a key while the order holds.
+        const int order = _collation->Compare(View(_valuePool, _valueEnds, static_cast<std::uint32_t>(j - 1)), v);
+        if (NoteOrder(j, order)) {
+          AppendText(_valuePool, _valueEnds, v);
+          continue;
+        }
+        MakeKeysOfKeptValues(j, scratch);
+      }
       if (_keepValues) AppendText(_valuePool, _valueEnds, v);
       KeyEntry& entry = _entries[j];
       entry.info |= static_cast<std::uint32_t>(AppendTextKey(v, scratch)) &
@@ -126,6 +136,17 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
   const std::size_t count = k._entries.size();
   if (k._distinct) {
     k.SortByValueNumbers();
+    return;
+  }
+  if (k._keysOnDemand) {
+    // Collated values that stand in order as read need no sort: where they
+    // differ from the one before is known from reading them.
+    if (!k._falls) return;
+    const std::vector<bool> differs = std::move(k._runStarts);
+    k._runStarts.assign(count, false);
+    StableReverse(
+        k._entries.data(), k._entries.data() + count, [&](std::size_t i) { return differs[i]; },
+        [&](std::size_t p) { k._runStarts[p] = true; });
     return;
   }
 

@@ -40,17 +40,24 @@ std::size_t ResultKeys::AppendTextKey(std::u16string_view value, XALUnicodeStrin
     _ends.push_back(_pool.size());
     return length;
   }
-  // ASCII text upper-cases letter by letter, a-z to A-Z, as ToUpper does it;
-  // anything else goes through ToUpper.
-  const bool ascii =
-      std::all_of(value.begin(), value.end(), [](char16_t unit) { return unit < 0x80; });
-  if (ascii) {
-    for (const char16_t unit : value)
-      _pool.push_back(unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - (u'a' - u'A'))
-                                                   : unit);
+  // ASCII text upper-cases letter by letter, a-z to A-Z, as ToUpper does it,
+  // in one pass that also tells whether the text was ASCII; anything else is
+  // taken back and goes through ToUpper.
+  const std::size_t start = _pool.size();
+  _pool.resize(start + value.size());
+  char16_t* out = _pool.data() + start;
+  char16_t seen = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char16_t unit = value[i];
+    seen |= unit;
+    const bool lower = static_cast<char16_t>(unit - u'a') < 26;
+    out[i] = static_cast<char16_t>(unit - (lower ? u'a' - u'A' : 0));
+  }
+  if (seen < 0x80) {
     _ends.push_back(_pool.size());
     return value.size();
   }
+  _pool.resize(start);
   scratch = XALUnicodeString(value.data(), static_cast<int>(value.size()));
   scratch.ToUpper();
   AppendText(_pool, _ends, scratch.Std());

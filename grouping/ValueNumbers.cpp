@@ -41,6 +41,25 @@ void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
   keyEnds.swap(_ends);
   values.swap(_valuePool);
   valueEnds.swap(_valueEnds);
+  // Collated values that stand in order (or exactly backwards) so far are
+  // kept without their keys, while the order holds.
+  if (_collation && numbered > 0) {
+    _runStarts.assign(count, false);
+    _runStarts[0] = true;
+    _keysOnDemand = true;
+    for (std::size_t j = 1; j < numbered && _keysOnDemand; ++j) {
+      const auto before = static_cast<std::uint32_t>(_entries[j - 1].key);
+      const auto number = static_cast<std::uint32_t>(_entries[j].key);
+      _keysOnDemand =
+          NoteOrder(j, before == number ? 0
+                                        : CompareTextKeys(View(keys, keyEnds, before),
+                                                          View(keys, keyEnds, number)));
+    }
+    if (!_keysOnDemand) {
+      _runStarts.clear();
+      _rises = _falls = false;
+    }
+  }
   // Room from the texts of those numbered so far (a little more than their
   // mean length for every result), so that it rarely grows: growing copies
   // the texts, and for a moment they are there twice.
@@ -56,6 +75,18 @@ void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
                                     1.15 * static_cast<double>(count)) +
            64;
   };
+  if (_keysOnDemand) {
+    ReserveLarge(_valueEnds, count);
+    ReserveLarge(_valuePool, room(valueUnits));
+    for (std::size_t j = 0; j < numbered; ++j) {
+      KeyEntry& entry = _entries[j];
+      const std::u16string_view value =
+          View(values, valueEnds, static_cast<std::uint32_t>(entry.key));
+      AppendText(_valuePool, _valueEnds, value);
+      entry.key = 0;
+    }
+    return;
+  }
   ReserveLarge(_ends, count);
   ReserveLarge(_pool, room(keyUnits));
   if (_keepValues) {
