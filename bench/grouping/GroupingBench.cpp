@@ -571,9 +571,15 @@ struct PlannedGroup {
   std::vector<int> objects;  // 1-based positions, in the group's order
   std::vector<int> shown;
 };
+struct Plan {
+  std::vector<PlannedGroup> groups;
+  // Each result is in one group at most: its fetched handle can be lent to
+  // that group instead of copied.
+  bool lend = true;
+};
 
-std::vector<PlannedGroup> PlanGroups(const XALListValXALBaseUnknown_var& results,
-                                     const XALListValXALBaseUnknown_var& groups) {
+Plan PlanGroups(const XALListValXALBaseUnknown_var& results,
+                const XALListValXALBaseUnknown_var& groups) {
   std::unordered_map<const XALBaseUnknown*, int> position;
   position.reserve(static_cast<std::size_t>(results.Size()));
   for (int i = 1; i <= results.Size(); ++i) position.emplace(results[i].get(), i);
@@ -583,38 +589,64 @@ std::vector<PlannedGroup> PlanGroups(const XALListValXALBaseUnknown_var& results
     for (int i = 1; i <= objects.Size(); ++i) out.push_back(position.at(objects[i].get()));
     return out;
   };
-  std::vector<PlannedGroup> plan;
+  Plan plan;
+  std::vector<bool> used(static_cast<std::size_t>(results.Size()) + 1, false);
   for (int g = 1; g <= groups.Size(); ++g) {
     const auto* group = dynamic_cast<const lumref::BubbleGroup*>(groups[g].get());
     if (!group) continue;
-    plan.push_back({group->Count(), group->Flag(), group->Title(), positions(group->Objects()),
-                    positions(group->ShownObjects())});
+    plan.groups.push_back({group->Count(), group->Flag(), group->Title(),
+                           positions(group->Objects()), positions(group->ShownObjects())});
+    for (const int p : plan.groups.back().objects) {
+      plan.lend = plan.lend && !used[static_cast<std::size_t>(p)];
+      used[static_cast<std::size_t>(p)] = true;
+    }
   }
   return plan;
 }
 
 // The contract bound: the fetch's copy of the results (a reference per
-// object), one read of each value, the planned groups made and handed to the
-// bubble (a reference per object, in the groups' order), the copy released.
-std::size_t ContractBound(const std::vector<PlannedGroup>& plan, const XALString& attr) {
+// object); one read of each value, into one buffer; the planned groups made
+// and handed to the bubble, each given its objects in the group's order (the
+// fetched handles lent to it, as the groupings do, and released right after
+// the bubble took its own references); the rest of the copy released.
+std::size_t ContractBound(const Plan& plan, const XALString& attr) {
   XALVar<XALILUMBubbleQueryDeco> deco;
   _pGlobalBubbleView->GetCurrentQueryDeco(deco.Put());
   deco->PrepareResults();
   XALListValXALBaseUnknown_var results = deco->GetResults();
   std::size_t units = 0;
-  for (int i = 1; i <= results.Size(); ++i) units += ReadValue(results[i], attr).Std().size();
+  const XALUnicodeString empty;
+  XALUnicodeString value;
+  for (int i = 1; i <= results.Size(); ++i) {
+    value = empty;
+    if (auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(results[i].get()))
+      attributes->GetAttributeValue(attr, value);
+    units += value.Std().size();
+  }
   XALListValXALBaseUnknown_var groups;
-  groups.Reserve(static_cast<int>(plan.size()));
-  for (const PlannedGroup& planned : plan) {
+  groups.Reserve(static_cast<int>(plan.groups.size()));
+  const XALBaseUnknown_var* handles = results.Data();
+  for (const PlannedGroup& planned : plan.groups) {
     XALVar<XALILUMBubbleGroup> group;
     deco->CreateGroup(group.Put(), planned.count, &planned.flag);
     XALListValXALBaseUnknown_var objects;
-    objects.Reserve(static_cast<int>(planned.objects.size()));
-    for (const int p : planned.objects) objects.Append(results[p]);
+    const std::size_t count = planned.objects.size();
+    objects.Reserve(static_cast<int>(count));
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + 16 < count) __builtin_prefetch(handles + planned.objects[k + 16] - 1);
+      XALBaseUnknown_var& handle = results[planned.objects[k]];
+      if (plan.lend)
+        objects.Append(std::move(handle));
+      else
+        objects.Append(handle);
+    }
     group->SetObjects(objects);
     XALListValXALBaseUnknown_var shown;
     shown.Reserve(static_cast<int>(planned.shown.size()));
-    for (const int p : planned.shown) shown.Append(results[p]);
+    // The shown objects are the group's first ones.
+    for (std::size_t k = 0; k < planned.shown.size(); ++k)
+      shown.Append(k < count && planned.objects[k] == planned.shown[k] ? objects[static_cast<int>(k) + 1]
+                                                                       : results[planned.shown[k]]);
     group->SetShownObjects(shown);
     group->SetTitle(planned.title);
     groups.Append(XALBaseUnknown_var::Query(group.get()));
@@ -694,7 +726,7 @@ void Bench(benchmark::State& state, Subject subject, Shape shape, int n) {
   state.counters["groups"] = data.deco->Groups().Size();
   if (bound) {
     // The groups are worked out before the timing, from the run above.
-    const std::vector<PlannedGroup> plan = PlanGroups(results, data.deco->Groups());
+    const Plan plan = PlanGroups(results, data.deco->Groups());
     const XALString attribute(attr);
     data.deco->ClearGroups();
     MeasurePeak(state, n, [&] { benchmark::DoNotOptimize(ContractBound(plan, attribute)); });
