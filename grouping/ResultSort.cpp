@@ -109,9 +109,12 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
       const std::u16string_view v(block.data() + start, end - start);
       start = end;
       if (_keysOnDemand) {
-        // Collated values in order so far: each is compared with the one
-        // before it, and kept without a key while the order holds.
-        const int order = _collation->Compare(View(_valuePool, _valueEnds, static_cast<std::uint32_t>(j - 1)), v);
+        // Values in order so far: each is compared with the one before it,
+        // and kept without a key while the order holds.
+        const std::u16string_view before =
+            View(_valuePool, _valueEnds, static_cast<std::uint32_t>(j - 1));
+        const int order =
+            _collation ? _collation->Compare(before, v) : CompareUpperCased(before, v);
         if (NoteOrder(j, order)) {
           AppendText(_valuePool, _valueEnds, v);
           continue;
@@ -139,8 +142,8 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
     return;
   }
   if (k._keysOnDemand) {
-    // Collated values that stand in order as read need no sort: where they
-    // differ from the one before is known from reading them.
+    // Values that stand in order as read need no sort: where they differ
+    // from the one before is known from reading them.
     if (!k._falls) return;
     const std::vector<bool> differs = std::move(k._runStarts);
     k._runStarts.assign(count, false);

@@ -123,11 +123,12 @@ using KeyEntries = std::vector<KeyEntry, UnsetAllocator<KeyEntry>>;
 /// result holds its value's number: the key is made once per distinct value,
 /// and the sort counts results by the rank of their number. Past that the
 /// texts are kept per result, in list order: reading them in sorted order
-/// reads at random, which PrefetchTexts() lets a walk start early. With a
-/// collation, the values are compared with the collator as they are read:
-/// while they stand in order (or exactly backwards) no collation key is made
-/// for them at all, and TextKey() makes the key of a position when it is
-/// asked for.
+/// reads at random, which PrefetchTexts() lets a walk start early. Texts kept
+/// per result are first compared with the one before as they are read (by
+/// the collator, or upper-cased letter by letter): while they stand in order,
+/// or exactly backwards, only the values are kept, no key is made for them
+/// and no sort is needed, and TextKey() makes the key of a position when it
+/// is asked for.
 class ResultKeys {
  public:
   /// The value kind the keys were read for: 1 text, 2 date, 0 none read.
@@ -250,7 +251,7 @@ class ResultKeys {
   void SortByValueNumbers();
   /// Notes how the value at list index `i` compares with the one before it
   /// (`order` negative, zero or positive as that one sorts before, with or
-  /// after it), while the collated values are kept without keys; gives
+  /// after it), while the values are kept without keys; gives
   /// whether they still stand in order or exactly backwards.
   bool NoteOrder(std::size_t i, int order) {
     _rises = _rises || order < 0;
@@ -258,11 +259,11 @@ class ResultKeys {
     if (order != 0) _runStarts[i] = true;
     return !(_rises && _falls);
   }
-  /// The collated values stand in no order after all: the first `kept`
+  /// The values stand in no order after all: the first `kept`
   /// entries, kept so far without keys, get theirs (the values go when they
   /// were not asked for), and the keys are made as usual from here on.
   void MakeKeysOfKeptValues(std::size_t kept, XALUnicodeString& scratch);
-  /// The collation key of the value at list index `index`, made on first use
+  /// The text key of the value at list index `index`, made on first use
   /// and kept while the keys live.
   std::u16string_view KeyOnDemand(std::uint32_t index) const;
 
@@ -281,7 +282,7 @@ class ResultKeys {
   // The texts are those of the distinct values, and an entry's key is its
   // value's number.
   bool _distinct = false;
-  // Collated values kept per result, in order or exactly backwards, with no
+  // Values kept per result, in order or exactly backwards, with no
   // key pool: _runStarts holds, by list index, where a value differs from the
   // one before it until the sort turns it into the starts by position.
   bool _keysOnDemand = false;

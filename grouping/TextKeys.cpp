@@ -27,6 +27,39 @@ int CompareTextKeys(std::u16string_view a, std::u16string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+int CompareUpperCased(std::u16string_view a, std::u16string_view b) {
+  auto upper = [](char16_t unit) {
+    const bool lower = static_cast<char16_t>(unit - u'a') < 26;
+    return static_cast<char16_t>(unit - (lower ? u'a' - u'A' : 0));
+  };
+  auto ascii = [](std::u16string_view text, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i)
+      if (text[i] >= 0x80) return false;
+    return true;
+  };
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  for (; i < common; ++i) {
+    const char16_t x = a[i];
+    const char16_t y = b[i];
+    if ((x | y) >= 0x80) break;
+    if (x == y) continue;
+    const char16_t ux = upper(x);
+    const char16_t uy = upper(y);
+    if (ux != uy) return ux < uy ? -1 : 1;
+  }
+  // Equal so far; past the shorter text only the lengths are left when the
+  // rest is ASCII too (an ASCII unit upper-cases to one unit).
+  if (i == common && ascii(a, i) && ascii(b, i))
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  // Anything else goes through ToUpper, whole.
+  XALUnicodeString ka(a.data(), static_cast<int>(a.size()));
+  XALUnicodeString kb(b.data(), static_cast<int>(b.size()));
+  ka.ToUpper();
+  kb.ToUpper();
+  return CompareTextKeys(ka.Std(), kb.Std());
+}
+
 std::u16string ResultKeys::TextKeyOf(std::u16string_view value) const {
   if (_collation) return _collation->TextKey(value);
   XALUnicodeString key(value.data(), static_cast<int>(value.size()));

@@ -41,9 +41,9 @@ void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
   keyEnds.swap(_ends);
   values.swap(_valuePool);
   valueEnds.swap(_valueEnds);
-  // Collated values that stand in order (or exactly backwards) so far are
-  // kept without their keys, while the order holds.
-  if (_collation && numbered > 0) {
+  // Values that stand in order (or exactly backwards) so far are kept
+  // without their keys, while the order holds.
+  if (numbered > 0) {
     _runStarts.assign(count, false);
     _runStarts[0] = true;
     _keysOnDemand = true;

@@ -645,8 +645,9 @@ std::size_t ContractBound(const Plan& plan, const XALString& attr) {
     shown.Reserve(static_cast<int>(planned.shown.size()));
     // The shown objects are the group's first ones.
     for (std::size_t k = 0; k < planned.shown.size(); ++k)
-      shown.Append(k < count && planned.objects[k] == planned.shown[k] ? objects[static_cast<int>(k) + 1]
-                                                                       : results[planned.shown[k]]);
+      shown.Append(k < count && planned.objects[k] == planned.shown[k]
+                       ? objects[static_cast<int>(k) + 1]
+                       : results[planned.shown[k]]);
     group->SetShownObjects(shown);
     group->SetTitle(planned.title);
     groups.Append(XALBaseUnknown_var::Query(group.get()));
@@ -827,7 +828,8 @@ class TargetReporter : public benchmark::ConsoleReporter {
         met = met && missed.empty();
         ++rows;
         std::printf(
-            "| %s | %s | %.1f | %.1f | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f | %.0f (%.0f) | %s |\n",
+            "| %s | %s | %.1f | %.1f | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f | %.0f (%.0f) |"
+            " %s |\n",
             s.name, ShapeName(shape), small->Median() * 1e3, large->Median() * 1e3,
             boundLarge->Median() * 1e3, rb, rs, rl, rr, scale, large->bytesPerResult,
             large->requestedPerResult, missed.empty() ? "met" : missed.c_str());

@@ -1,8 +1,7 @@
-// Collated values kept without their keys while they stand in order: the
-// keys made when the order breaks after all, or one by one when asked for.
+// Values kept without their keys while they stand in order: the keys made
+// when the order breaks after all, or one by one when asked for.
 #include <string>
 
-#include "grouping/Collation.h"
 #include "grouping/LargeBuffers.h"
 #include "grouping/ResultSort.h"
 #include "grouping/TextKeys.h"
@@ -39,7 +38,7 @@ void ResultKeys::MakeKeysOfKeptValues(std::size_t kept, XALUnicodeString& scratc
 std::u16string_view ResultKeys::KeyOnDemand(std::uint32_t index) const {
   auto found = _madeKeys.find(index);
   if (found == _madeKeys.end())
-    found = _madeKeys.emplace(index, _collation->TextKey(View(_valuePool, _valueEnds, index))).first;
+    found = _madeKeys.emplace(index, TextKeyOf(View(_valuePool, _valueEnds, index))).first;
   return found->second;
 }
 
