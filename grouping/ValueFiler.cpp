@@ -54,6 +54,26 @@ std::vector<int>* ValueFiler::ListFor(std::u16string_view value, int position) {
   return list;
 }
 
+bool ValueFiler::FileLoneRun(int position) {
+  // Past the table's largest key no run finds a record, and a run of one
+  // result is one tail record. Only a run that ListFor filed can tell that
+  // the keys are past the table, so the tail's first label is always known.
+  if (!_tailing || !_pastTable || !_runs->StartsRun(position)) return false;
+  EndRun();
+  _lastTailPosition = position;
+  ++_tailRecords;
+  _tail.push_back(position);
+  // For the count order, the value's place in the tail.
+  if (_keepSegments != Kept::None) Keep({_tail.size() - 1, 1});
+  _last = nullptr;
+  return true;
+}
+
+void ValueFiler::Finish() {
+  EndRun();
+  if (_lastTailPosition != 0) _lastTailLabel = _runs->Value(_lastTailPosition);
+}
+
 LegendGroup* ValueFiler::Find(std::u16string_view value) const {
   const LegendGroup probe(XALUnicodeString(value.data(), static_cast<int>(value.size())));
   return _table.Locate(probe);
@@ -128,6 +148,7 @@ void ValueFiler::EndRun() {
   }
   if (_tailRecords == 0) _firstTailLabel = _run.front().label;
   _lastTailLabel = _run.back().label;
+  _lastTailPosition = 0;
   _tailRecords += static_cast<int>(_run.size());
   _run.clear();
   _runIndex.clear();

@@ -54,8 +54,14 @@ class ValueFiler {
   /// the first of them) to; null only when a new record cannot be allocated.
   std::vector<int>* ListFor(std::u16string_view value, int position);
 
+  /// Files the result at `position` (which has attributes), which the keys
+  /// show to be a run of its own (the next position starts another), when
+  /// that run can only go to the tail: it is appended there without its value
+  /// being looked at. Gives false, and files nothing, otherwise.
+  bool FileLoneRun(int position);
+
   /// Ends the last run; then the tail is complete.
-  void Finish() { EndRun(); }
+  void Finish();
 
   /// How many values went to the tail instead of a record.
   int TailRecords() const { return _tailRecords; }
@@ -122,6 +128,9 @@ class ValueFiler {
   std::vector<Segment> _largest;
   std::vector<Segment> _firstSegments;
   std::deque<Segment> _lastSegments;
+  // The position whose value is the last tail label, when that came from a
+  // run filed by FileLoneRun (0 otherwise); read at Finish.
+  int _lastTailPosition = 0;
 };
 
 }  // namespace lumgroup

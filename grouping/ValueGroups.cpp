@@ -148,15 +148,26 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
       // at random).
       std::vector<int>* last = nullptr;
       std::uint32_t lastNumber = 0;
+      // A position that is a run of its own: it starts one, and the next
+      // position starts another (or there is none).
+      auto lone = [&](int position) {
+        return keys->StartsRun(position) && (position == n || keys->StartsRun(position + 1));
+      };
       for (int i = first; i <= end; ++i) {
         if (keys) {
+          // The texts of a run of its own are not read (see below).
           if (!numbered) {
-            keys->PrefetchTexts(i + 32);
-            keys->PrefetchText(i + 16);
+            if (i + 32 > n || !lone(i + 32)) keys->PrefetchTexts(i + 32);
+            if (i + 16 > n || !lone(i + 16)) keys->PrefetchText(i + 16);
           }
         }
         // A null handle gives no attributes: only then is the handle looked at.
         if ((!keys || !keys->HasAttributes(i)) && !results[source(i)]) continue;
+        // A run of one past the table's records goes to the tail unread.
+        if (keys && lone(i) && filer.FileLoneRun(i)) {
+          last = nullptr;
+          continue;
+        }
         if (last && numbered && keys->ValueNumber(i) == lastNumber) {
           last->push_back(i);
           continue;
