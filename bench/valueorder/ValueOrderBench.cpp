@@ -46,7 +46,8 @@ std::string ShapeName(int distinct) {
 // Two catalog folders that differ only in the order of the value groups.
 class Catalogs {
  public:
-  Catalogs() : _root(fs::temp_directory_path() / ("lumo-valueorder-" + std::to_string(::getpid()))) {
+  Catalogs()
+      : _root(fs::temp_directory_path() / ("lumo-valueorder-" + std::to_string(::getpid()))) {
     const std::string common =
         "South_Version = Version\n"
         "South_VersionMs = \"Versions {1} to \"\n"
