@@ -262,7 +262,16 @@ std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
       // The values from the thirteenth on: titled with the first and the
       // last of them.
       const std::u16string& lastKey = keyOf(group.members.back());
-      if (lastKey.empty() || !titles.span) {
+      if (!titles.span) {
+        // Without a span key the title still spans the first and the last
+        // value.
+        const std::string expected =
+            UnspannedMergedTitle(titles, first, Utf8(textOf(group.members.back())));
+        if (group.title != expected)
+          return Where(g) + "merged group titled '" + group.title + "', not '" + expected + "'";
+        continue;
+      }
+      if (lastKey.empty()) {
         if (group.title != ValueTitle(titles, first, "")) return Where(g) + "merged group titled '" + group.title + "'";
         continue;
       }
@@ -288,10 +297,119 @@ std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
   return {};
 }
 
+std::string UnspannedMergedTitle(const TitleTexts& texts, const std::string& first,
+                                 const std::string& last) {
+  if (first == last) return texts.attribute + ": " + first;
+  const XALUnicodeString parameters[3] = {XALUnicodeString(texts.attribute.c_str()),
+                                          XALUnicodeString(first.c_str()),
+                                          XALUnicodeString(last.c_str())};
+  const std::string span =
+      Utf8(XALMsgCatalog::BuildMessage(XALString("XALLUMBubbleCompassLegendBubble"),
+                                       XALString("GroupByValue.Span"), parameters, 3,
+                                       XALUnicodeString(""))
+               .Std());
+  if (!span.empty()) return span;
+  return texts.attribute + ": " + first + " \u2013 " + last;
+}
+
+std::string CheckCountGroups(const std::vector<SeenGroup>& groups,
+                             const std::vector<XALBaseUnknown*>& results,
+                             std::string_view attribute, const TitleTexts& titles,
+                             const CountOrder& order, const TextOrder& textOrder) {
+  if (std::string fault = CheckPartition(groups, results); !fault.empty()) return fault;
+  const std::size_t n = results.size();
+  std::vector<std::u16string> texts;
+  std::vector<std::u16string> keys;
+  for (XALBaseUnknown* r : results) {
+    texts.push_back(AttributeText(r, attribute));
+    keys.push_back(textOrder.Key(texts.back()));
+  }
+  const std::vector<std::size_t> sorted =
+      StableOrder(keys, [](const std::u16string& a, const std::u16string& b) {
+        return CompareCodePoints(a, b) < 0;
+      });
+
+  // The records, in the order of their first filing.
+  struct Record {
+    std::u16string label;
+    std::vector<std::size_t> members;  // result indices, in filing order
+  };
+  std::vector<Record> records;
+  std::map<std::u16string, std::size_t> byLabel;
+  auto file = [&](const std::u16string& label, std::size_t result) {
+    auto [at, inserted] = byLabel.emplace(label, records.size());
+    if (inserted) records.push_back({label, {}});
+    records[at->second].members.push_back(result);
+  };
+  if (order.reservedEmpty) {
+    byLabel.emplace(u"", 0);
+    records.push_back({u"", {}});
+  }
+  const std::size_t chunk = std::max<std::size_t>(2, (n + 11) / 12);
+  for (std::size_t first = 0; first < n; first += chunk) {
+    const std::size_t end = std::min(n, first + chunk) - 1;
+    const std::u16string& value = texts[sorted[first]];
+    bool whole = value == texts[sorted[end]];
+    if (whole && textOrder.Collated())
+      for (std::size_t i = first + 1; i < end; ++i) whole = whole && texts[sorted[i]] == value;
+    for (std::size_t i = first; i <= end; ++i) {
+      if (whole) {
+        file(value, sorted[i]);
+      } else if (results[sorted[i]]) {
+        file(texts[sorted[i]], sorted[i]);
+      }
+    }
+  }
+
+  // The reserved record first, then the rest by count.
+  std::vector<std::size_t> own;
+  const std::size_t from = order.reservedEmpty ? 1 : 0;
+  if (order.reservedEmpty && !records[0].members.empty()) own.push_back(0);
+  std::vector<std::size_t> ranked;
+  for (std::size_t r = from; r < records.size(); ++r)
+    if (!records[r].members.empty()) ranked.push_back(r);
+  std::stable_sort(ranked.begin(), ranked.end(), [&](std::size_t a, std::size_t b) {
+    return records[a].members.size() > records[b].members.size();
+  });
+  const std::size_t slots = order.merge ? 12 - own.size() : ranked.size();
+  std::vector<std::size_t> rest;
+  for (std::size_t k = 0; k < ranked.size(); ++k)
+    (k < slots ? own : rest).push_back(ranked[k]);
+  std::sort(rest.begin(), rest.end());
+
+  std::vector<SeenGroup> expected;
+  for (std::size_t r : own) {
+    SeenGroup group;
+    group.title = r == 0 && order.reservedEmpty && !order.unlockedTitle.empty()
+                      ? order.unlockedTitle
+                      : ValueTitle(titles, Utf8(records[r].label), "");
+    for (std::size_t m : records[r].members) group.members.push_back(results[m]);
+    expected.push_back(std::move(group));
+  }
+  if (!rest.empty()) {
+    SeenGroup group;
+    for (std::size_t r : rest)
+      for (std::size_t m : records[r].members) group.members.push_back(results[m]);
+    const std::string first = Utf8(records[rest.front()].label);
+    const std::string last = Utf8(records[rest.back()].label);
+    if (!order.others.empty()) {
+      group.title = order.others;
+      const std::size_t at = group.title.find("{1}");
+      if (at != std::string::npos) group.title.replace(at, 3, std::to_string(rest.size()));
+    } else if (titles.span) {
+      group.title = ValueTitle(titles, first, last);
+    } else {
+      group.title = UnspannedMergedTitle(titles, first, last);
+    }
+    expected.push_back(std::move(group));
+  }
+  return CompareGroups(groups, expected);
+}
+
 std::string CheckDateGroups(const std::vector<SeenGroup>& groups,
                             const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                             std::int64_t now, const std::string (&rowTitles)[6],
-                            const std::string& undatedTitle) {
+                            const std::string& undatedTitle, const std::string& futureTitle) {
   const std::size_t n = results.size();
   std::vector<std::int64_t> dates;
   std::vector<bool> dated;  // the object gives attributes
@@ -305,13 +423,24 @@ std::string CheckDateGroups(const std::vector<SeenGroup>& groups,
   const std::int64_t starts[5] = {0, now - kHour, now - kDay, now - 7 * kDay, now - 30 * kDay};
   std::vector<bool> used(n, false);
   std::vector<SeenGroup> expected;
+  const bool future = !futureTitle.empty();
+  if (future) {
+    // The dates after now, newest first, before every bucket.
+    SeenGroup group{futureTitle, {}};
+    for (std::size_t p : order)
+      if (dated[p] && dates[p] > now) {
+        used[p] = true;
+        group.members.push_back(results[p]);
+      }
+    if (!group.members.empty()) expected.push_back(std::move(group));
+  }
   bool undatedMade = false;
   for (int row = 1; row <= 4; ++row) {
     // Each row ends one second before the previous one starts; the first
-    // takes every later date too.
+    // takes every later date too, unless those have a group of their own.
     const std::int64_t start = starts[row];
-    const bool open = row == 1;
-    const std::int64_t end = open ? 0 : starts[row - 1] - 1;
+    const bool open = row == 1 && !future;
+    const std::int64_t end = row == 1 ? now : starts[row - 1] - 1;
     std::vector<std::size_t> members;
     std::vector<std::size_t> undated;
     for (std::size_t p : order) {
@@ -435,7 +564,9 @@ std::string CheckDates(const std::vector<SeenGroup>& groups,
     if (title.empty()) title = first;
   std::string undated = LegendText("GroupByName.Limit_Other");
   if (undated.empty()) undated = first;
-  return CheckDateGroups(groups, results, attribute, now, titles, undated);
+  // Dates after now have their own group when the labels in use have one.
+  const std::string future = any ? LegendText(keyB + "0") : LegendText("CreatedDateModified0", &keyB);
+  return CheckDateGroups(groups, results, attribute, now, titles, undated, future);
 }
 
 std::string CheckNames(const lumref::QueryDeco& deco, const std::vector<SeenGroup>& groups,
@@ -459,6 +590,25 @@ std::string CheckNames(const lumref::QueryDeco& deco, const std::vector<SeenGrou
                          LegendText("GroupByName_NameMs"), other);
 }
 
+/// Whether the catalog asks for value groups by count, and how they look.
+bool ByCount(CountOrder& order) {
+  if (LegendText("GroupByValue.Order") != "count") return false;
+  const std::string marker = "\x01\x02";
+  order.others = LegendText("GroupByValue.Others", &marker);
+  const std::size_t at = order.others.find(marker);
+  if (at != std::string::npos) order.others.replace(at, marker.size(), "{1}");
+  return true;
+}
+
+/// A value grouping of the records, in the catalog's order.
+std::string CheckRecords(const std::vector<SeenGroup>& groups,
+                         const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
+                         const TitleTexts& titles) {
+  CountOrder order;
+  if (ByCount(order)) return CheckCountGroups(groups, results, attribute, titles, order);
+  return CheckValueGroups(groups, results, attribute, ValueFiling::MergedRecords, titles);
+}
+
 std::string CheckLock(const std::vector<SeenGroup>& groups,
                       const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                       const std::string& spanKey, const std::string& attributeKey) {
@@ -471,6 +621,12 @@ std::string CheckLock(const std::vector<SeenGroup>& groups,
       unlockedFirst = unlockedFirst || AttributeText(m, attribute).empty();
   if (unlockedFirst && !unlockedTitle.empty() && groups.front().title != unlockedTitle)
     return "the unlocked objects are titled '" + groups.front().title + "'";
+  CountOrder order;
+  if (ByCount(order)) {
+    order.reservedEmpty = true;
+    order.unlockedTitle = unlockedTitle;
+    return CheckCountGroups(groups, results, attribute, TitlesFor(spanKey, attributeKey), order);
+  }
   // The record of unlocked objects comes first and counts among the twelve
   // records before the merge even when it got no objects.
   return CheckValueGroups(groups, results, attribute, ValueFiling::MergedRecords,
@@ -502,8 +658,7 @@ std::string CheckActivation(const lumref::QueryDeco& deco,
   };
   for (const Value& v : kValues)
     if (v.code == code)
-      return CheckValueGroups(groups, results, v.attribute, ValueFiling::MergedRecords,
-                              TitlesFor(v.spanKey, v.attributeKey));
+      return CheckRecords(groups, results, v.attribute, TitlesFor(v.spanKey, v.attributeKey));
   switch (code) {
     case 0:
       return CheckNames(deco, groups, results, "PLM_ExternalID", "All_NameMs", "All_Name",
@@ -524,8 +679,7 @@ std::string CheckActivation(const lumref::QueryDeco& deco,
         case 17:
           return CheckDates(groups, results, customKey, "", display, now);
         case 28:
-          return CheckValueGroups(groups, results, customKey, ValueFiling::MergedRecords,
-                                  TitlesFor("", display));
+          return CheckRecords(groups, results, customKey, TitlesFor("", display));
         case 76:
           return CheckLock(groups, results, customKey, "North_LockMes",
                            "North_LockStatus");

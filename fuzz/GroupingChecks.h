@@ -53,6 +53,8 @@ class TextOrder {
   /// upper-cased text, or the collator's primary weights (accents and case
   /// ignored).
   std::u16string BoundKey(std::u16string_view text) const;
+  /// Whether a collator orders the text (false: upper-cased code points).
+  bool Collated() const { return _tertiary != nullptr; }
 
  private:
   std::u16string SortKey(void* collator, std::u16string_view text) const;
@@ -110,15 +112,51 @@ std::string CheckValueGroups(const std::vector<SeenGroup>& groups,
                              ValueFiling filing, const TitleTexts& titles, int skipTitles = 0,
                              std::size_t mergedCount = 13, const TextOrder& order = TextOrder());
 
+/// How a value or lock grouping orders its groups by count.
+struct CountOrder {
+  /// Whether the values past the twelve largest share one last group.
+  bool merge = true;
+  /// The lock grouping: the record of the empty value (the unlocked
+  /// objects) is there before any object is filed, and its group comes
+  /// first, titled `unlockedTitle` when that is not empty.
+  bool reservedEmpty = false;
+  std::string unlockedTitle;
+  /// The "GroupByValue.Others" text, with its "{1}"; empty when missing.
+  std::string others;
+};
+
+/// A value grouping whose groups come by count: the results filed as the
+/// twelve chunks of the sorted list file them (a chunk whose two ends hold
+/// the same text whole under it, unless a collation orders the text and
+/// another text lies between; any other chunk object by object, a null
+/// handle nowhere and an object without attributes under the empty text),
+/// one record per distinct text in the order of first filing; the groups are
+/// the records by falling number of objects (equal numbers in record order),
+/// the twelve largest with merging, and one last group of every other record
+/// in record order, titled by `order.others` with the number of records.
+std::string CheckCountGroups(const std::vector<SeenGroup>& groups,
+                             const std::vector<XALBaseUnknown*>& results,
+                             std::string_view attribute, const TitleTexts& titles,
+                             const CountOrder& order, const TextOrder& textOrder = TextOrder());
+
+/// The title of a merged group without a span key: the attribute, ": " and
+/// the first value, then the "GroupByValue.Span" text of the three when the
+/// catalog has it, else " – " and the last value; a group of one value is
+/// titled with it alone.
+std::string UnspannedMergedTitle(const TitleTexts& texts, const std::string& first,
+                                 const std::string& last);
+
 /// A grouping by the age of `attribute` at the time `now`: the last hour
 /// (and anything newer), day, seven days, thirty days each in a group of its
 /// own titled `rowTitles[1..4]`, newest first; then, in the place of the
 /// first of them without objects, the objects dated in 1970 or before titled
-/// `undatedTitle`; last every result left over, titled `rowTitles[5]`.
+/// `undatedTitle`; last every result left over, titled `rowTitles[5]`. With a
+/// `futureTitle`, the results dated after `now` come first in a group of
+/// their own and the last hour ends at `now`.
 std::string CheckDateGroups(const std::vector<SeenGroup>& groups,
                             const std::vector<XALBaseUnknown*>& results, std::string_view attribute,
                             std::int64_t now, const std::string (&rowTitles)[6],
-                            const std::string& undatedTitle);
+                            const std::string& undatedTitle, const std::string& futureTitle = "");
 
 /// A grouping into the name ranges `starts[i]` to `ends[i]` (as the catalog
 /// gives them): in ascending `order` of the names, each range in turn takes

@@ -93,6 +93,10 @@ const T& Pick(FuzzedDataProvider& p, const T (&table)[N]) {
 }
 
 struct Catalog {
+  bool byCount = false;        // GroupByValue.Order = count
+  std::string others;          // GroupByValue.Others as written ("" also when missing)
+  std::string futureOwn;       // West_DateModified0 ("" also when missing)
+  std::string futureGeneric;   // CreatedDateModified0 with "{1}"
   int ranges = 0;  // usable ranges (0: the grouping must fail)
   std::vector<std::string> starts, ends;
   std::string labels[6];  // date labels 1..5 as written ("" also when missing)
@@ -441,12 +445,27 @@ class Run {
         const lumfuzz::ValueFiling filing = step == Step::ValueMerged ? lumfuzz::ValueFiling::MergedRecords
                                             : step == Step::ValueUnmerged ? lumfuzz::ValueFiling::Records
                                                                           : lumfuzz::ValueFiling::Chunks;
+        if (_catalog.byCount && step != Step::ValueChunks) {
+          lumfuzz::CountOrder order;
+          order.merge = step == Step::ValueMerged;
+          order.others = _catalog.others;
+          fault = lumfuzz::CheckCountGroups(groups, results, kValue, kVersionTitles, order, _order);
+          break;
+        }
         fault = lumfuzz::CheckValueGroups(groups, results, kValue, filing, kVersionTitles, 0, 13,
                                           _order);
         break;
       }
       case Step::Lock: {
         CheckLock();
+        if (_catalog.byCount) {
+          lumfuzz::CountOrder order;
+          order.reservedEmpty = true;
+          order.unlockedTitle = kUnlockedTitle;
+          order.others = _catalog.others;
+          fault = lumfuzz::CheckCountGroups(groups, results, kLock, kLockTitles, order, _order);
+          break;
+        }
         const int unlockedGroups = IsUnlockedGroup(GroupAt(1)) ? 1 : 0;
         fault = lumfuzz::CheckValueGroups(groups, results, kLock,
                                           lumfuzz::ValueFiling::MergedRecords, kLockTitles,
@@ -466,7 +485,14 @@ class Run {
         // Without a label a group keeps the title its making gave it.
         for (std::string& title : titles)
           if (title.empty()) title = step == Step::Date ? "Date modified: (empty)" : "Review: ";
-        fault = lumfuzz::CheckDateGroups(groups, results, kDate, _now, titles, kOtherTitle);
+        // Dates after now get the label of the labels in use, when it is there.
+        const std::string attribute = step == Step::Date ? "West_DateModified" : "Review";
+        std::string future;
+        if (step == Step::Date && catalogLabels)
+          future = _catalog.futureOwn;
+        else if (!_catalog.futureGeneric.empty())
+          future = attribute + " future";
+        fault = lumfuzz::CheckDateGroups(groups, results, kDate, _now, titles, kOtherTitle, future);
         break;
       }
       case Step::Name:
@@ -652,12 +678,57 @@ class Run {
   const char* _step = "";
 };
 
+// The catalog's options, from one byte of the input.
+constexpr std::uint8_t kByCount = 1;
+constexpr std::uint8_t kOthersText = 2;
+constexpr std::uint8_t kFutureOwn = 4;
+constexpr std::uint8_t kFutureGeneric = 8;
+constexpr std::uint8_t kMixedKeys = 16;  // bulk values of supplementary and U+E000-U+FFFF
+
+std::string OptionLines(std::uint8_t options, Catalog& catalog) {
+  std::string text;
+  if (options & kByCount) {
+    catalog.byCount = true;
+    text += lumfuzz::CatalogLine("GroupByValue.Order", "count");
+  }
+  if (options & kOthersText) {
+    catalog.others = "OTHERS {1}";
+    text += lumfuzz::CatalogLine("GroupByValue.Others", catalog.others, /*placeholders=*/true);
+  }
+  if (options & kFutureOwn) {
+    catalog.futureOwn = "FUTURE";
+    text += lumfuzz::CatalogLine("West_DateModified0", catalog.futureOwn);
+  }
+  if (options & kFutureGeneric) {
+    catalog.futureGeneric = "{1} future";
+    text += lumfuzz::CatalogLine("CreatedDateModified0", catalog.futureGeneric, true);
+  }
+  return text;
+}
+
+// A text of code points above U+FFFF and from U+E000 to U+FFFF, which sort
+// in one order by code point and in another by UTF-16 unit: `number` written
+// in base 6 with these as digits, after `stem`.
+XALUnicodeString MixedText(const XALUnicodeString& stem, std::size_t number) {
+  static const char16_t* const kDigits[] = {u"\uE000", u"\uF8FF", u"\uFFFD",
+                                            u"\U00010000", u"\U0001D538", u"\U0010FFFF"};
+  std::u16string text = stem.Std();
+  do {
+    text += kDigits[number % 6];
+    number /= 6;
+  } while (number != 0);
+  return XALUnicodeString(std::move(text));
+}
+
 /// Appends hundreds to thousands of results made from a short recipe: each
 /// takes its name, value and lock user from small pools picked by the input
 /// (so that values repeat in runs or not at all) and a date stepping back
 /// from now; a few are null or without attributes.
+/// With `mixedKeys` the values and lock users take their index in the pool
+/// in supplementary and U+E000-U+FFFF characters, so that hundreds of them
+/// are distinct and their keys are kept per result.
 void AppendBulk(FuzzedDataProvider& p, XALListValXALBaseUnknown_var& results,
-                const Catalog& catalog, std::int64_t now) {
+                const Catalog& catalog, std::int64_t now, bool mixedKeys) {
   static const int kCounts[] = {300, 1000, 2500};
   const int count = Pick(p, kCounts);
   std::vector<XALUnicodeString> pools[3];
@@ -678,14 +749,17 @@ void AppendBulk(FuzzedDataProvider& p, XALListValXALBaseUnknown_var& results,
     LUMFUZZ_CHECK(object, "a result object could not be allocated");
     const std::size_t k = static_cast<std::size_t>(i / run) * static_cast<std::size_t>(stride);
     object->SetAttribute(kName, pools[0][k % pools[0].size()]);
-    object->SetAttribute(kValue, pools[1][(k / 3) % pools[1].size()]);
-    object->SetAttribute(kLock, pools[2][(k / 5) % pools[2].size()]);
+    const XALUnicodeString& value = pools[1][(k / 3) % pools[1].size()];
+    const XALUnicodeString& lock = pools[2][(k / 5) % pools[2].size()];
+    object->SetAttribute(kValue, mixedKeys ? MixedText(value, k / 3) : value);
+    object->SetAttribute(kLock, mixedKeys ? MixedText(lock, k / 5) : lock);
     object->SetAttribute(kDate, std::to_string(now - step * static_cast<std::int64_t>(k % 1000)).c_str());
     results.Append(XALBaseUnknown_var(object));
   }
 }
 
-void RunInput(FuzzedDataProvider& p, const lumfuzz::QuietDiagnostics& diagnostics) {
+void RunInput(FuzzedDataProvider& p, const lumfuzz::QuietDiagnostics& diagnostics,
+              std::uint8_t options) {
   static const std::int64_t kNows[] = {1717243200, INT32_MAX, std::int64_t{INT32_MAX} + 40 * kDay,
                                        4102444800, 10 * kDay, 31536000 + 20 * kDay,
                                        0};
@@ -695,7 +769,7 @@ void RunInput(FuzzedDataProvider& p, const lumfuzz::QuietDiagnostics& diagnostic
   xalhost::SetClock(now);
 
   Catalog catalog;
-  lumfuzz::WriteCatalog(kGroupingCatalog, MakeCatalog(p, catalog));
+  lumfuzz::WriteCatalog(kGroupingCatalog, MakeCatalog(p, catalog) + OptionLines(options, catalog));
 
   lumfuzz::Bubble bubble;
   // A chain of parents above the decoration that holds the results; a
@@ -742,7 +816,7 @@ void RunInput(FuzzedDataProvider& p, const lumfuzz::QuietDiagnostics& diagnostic
     if (present & 8) object->SetAttribute(kDate, PickDate(p, now).c_str());
     results.Append(XALBaseUnknown_var(object));
   }
-  if (bulk) AppendBulk(p, results, catalog, now);
+  if (bulk) AppendBulk(p, results, catalog, now, (options & kMixedKeys) != 0);
   if (fetcher) {
     auto made = XALVar<lumotest::RecordingFetcher>::Adopt(lumotest::RecordingFetcher::Create());
     LUMFUZZ_CHECK(made, "a result fetcher could not be allocated");
@@ -781,7 +855,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // per result; a few thousand results rarely pass the limits between the
     // two, so an input may set them low (from its last byte, which the
     // provider reads as well: the input means what it meant before). The
-    // groups must not depend on them.
+    // groups must not depend on them. The byte before it picks the catalog's
+    // options (the count order, the future bucket) in the same way.
     struct Limits {
       std::size_t few;
       std::size_t most;
@@ -791,7 +866,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lumgroup::DistinctLimitsScope distinctLimits(limits.few, limits.most);
     lumfuzz::QuietDiagnostics diagnostics;
     FuzzedDataProvider provider(data, size);
-    RunInput(provider, diagnostics);
+    RunInput(provider, diagnostics, size < 2 ? 0 : data[size - 2]);
   }
   xalhost::UseSystemClock();
   lumfuzz::CheckNoLiveComponents();

@@ -4,6 +4,7 @@
 #include "grouping/BubbleGroupMaking.h"
 
 #include <algorithm>
+#include <string>
 
 #include "host/XALMsgCatalog.h"
 #include "registration/OptionalHost.h"
@@ -28,6 +29,18 @@ XALUnicodeString GroupTitle(const TitleKeys& keys, const XALUnicodeString& value
   XALUnicodeString title = CatalogText(keys.attributeKey) + separator;
   title += value.GetLengthInChar() != 0 ? value : CatalogText("EmptyString");
   return title;
+}
+
+XALUnicodeString SpanTitle(const TitleKeys& keys, const XALUnicodeString& value,
+                           const XALUnicodeString& lastValue) {
+  if (keys.spanKey.GetLengthInChar() != 0 || lastValue.GetLengthInChar() == 0 ||
+      lastValue == value)
+    return GroupTitle(keys, value, lastValue);
+  const XALUnicodeString parameters[3] = {XALUnicodeString(keys.attributeKey), value, lastValue};
+  XALUnicodeString title = CatalogText("GroupByValue.Span", parameters, 3);
+  if (title.GetLengthInChar() != 0) return title;
+  return parameters[0] + XALUnicodeString(": ") + value + XALUnicodeString(std::u16string(u" \u2013 ")) +
+         lastValue;
 }
 
 bool MakeRetitledGroup(const TitleKeys& keys, XALILUMBubbleQueryDeco* deco,
@@ -59,6 +72,13 @@ HRESULT MakeGroup(const TitleKeys& keys, const XALUnicodeString& value,
                   XALListValXALBaseUnknown_var& groups,
                   const XALListValXALBaseUnknown_var& objects) {
   if (!deco || objects.Size() == 0) return E_FAIL;
+  return MakeTitledGroup(GroupTitle(keys, value, secondValue), deco, groups, objects);
+}
+
+HRESULT MakeTitledGroup(const XALUnicodeString& title, XALILUMBubbleQueryDeco* deco,
+                        XALListValXALBaseUnknown_var& groups,
+                        const XALListValXALBaseUnknown_var& objects) {
+  if (!deco || objects.Size() == 0) return E_FAIL;
   XALILUMBubbleGroup* made = nullptr;
   const byte flag = 1;
   deco->CreateGroup(&made, objects.Size(), &flag);
@@ -78,7 +98,7 @@ HRESULT MakeGroup(const TitleKeys& keys, const XALUnicodeString& value,
 
   auto handle = XALBaseUnknown_var::Query(group.get());
   if (handle) groups.Append(std::move(handle));
-  group->SetTitle(GroupTitle(keys, value, secondValue));
+  group->SetTitle(title);
   return S_OK;
 }
 

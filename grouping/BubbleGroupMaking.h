@@ -25,11 +25,26 @@ XALUnicodeString CatalogText(const XALString& key, const XALUnicodeString* param
 XALUnicodeString GroupTitle(const TitleKeys& keys, const XALUnicodeString& value,
                             const XALUnicodeString& secondValue);
 
+/// The title of a group that holds the values from `value` to `lastValue`
+/// (a merged group): GroupTitle with `lastValue` as the second value when
+/// there is a span key. Without one, the attribute key's own characters
+/// still say that the group spans a range: the "GroupByValue.Span" message
+/// built with them, the first and the last value ("Source package: 4pane to
+/// zziplib"), or, when the catalog lacks it, the three joined by ": " and
+/// " – ". A group of one value is titled as GroupTitle titles it.
+XALUnicodeString SpanTitle(const TitleKeys& keys, const XALUnicodeString& value,
+                           const XALUnicodeString& lastValue);
+
 /// MakeBubbleGroup with the two title keys together.
 HRESULT MakeGroup(const TitleKeys& keys, const XALUnicodeString& value,
                   const XALUnicodeString& secondValue, XALILUMBubbleQueryDeco* deco,
                   XALListValXALBaseUnknown_var& groups,
                   const XALListValXALBaseUnknown_var& objects);
+
+/// MakeGroup's steps with a title made beforehand.
+HRESULT MakeTitledGroup(const XALUnicodeString& title, XALILUMBubbleQueryDeco* deco,
+                        XALListValXALBaseUnknown_var& groups,
+                        const XALListValXALBaseUnknown_var& objects);
 
 /// Makes a group of `objects` and titles it by GroupTitle with `retitle` when
 /// that is not empty: MakeGroup's steps with an empty value, then the group is

@@ -165,6 +165,13 @@ std::u16string Collation::TextKey(std::u16string_view text) const {
   return std::u16string(units.begin(), units.end());
 }
 
+int Collation::Compare(std::u16string_view a, std::u16string_view b) const {
+  const UCollationResult order = ucol_strcoll(
+      _collator, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+      reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
+  return order == UCOL_LESS ? -1 : (order == UCOL_EQUAL ? 0 : 1);
+}
+
 PrimaryWeights Collation::Primary(std::u16string_view text) const {
   if (!_collator) return {};
   const std::size_t length = SortKey(text);

@@ -62,6 +62,10 @@ class Collation {
   std::size_t AppendTextKey(std::u16string_view text, std::vector<char16_t>& pool) const;
   /// The text key of `text`, as AppendTextKey writes it.
   std::u16string TextKey(std::u16string_view text) const;
+  /// How the collator orders `a` and `b`: negative, zero or positive as `a`
+  /// sorts before, with or after `b`, as their text keys compare, but without
+  /// making the keys. Only with a collator.
+  int Compare(std::u16string_view a, std::u16string_view b) const;
 
   /// The primary weights of `text` (accents and case ignored: "É" as "E",
   /// "ß" as "SS"). Only with a collator.

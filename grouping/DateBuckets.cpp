@@ -51,3 +51,12 @@ void BuildDateBuckets(const XALString& attributeKey, XALListValXALUnicodeString&
   for (int i = 1; i <= 5; ++i)
     labels.Append(lumgroup::CatalogText(NumberedKey("CreatedDateModified", i), &attribute, 1));
 }
+
+XALUnicodeString FutureBucketLabel(const XALString& attributeKey) {
+  bool own = false;
+  for (int i = 1; i <= 5 && !own; ++i)
+    own = lumgroup::CatalogText(NumberedKey(attributeKey, i)).GetLengthInChar() != 0;
+  if (own) return lumgroup::CatalogText(NumberedKey(attributeKey, 0));
+  const XALUnicodeString attribute(attributeKey);
+  return lumgroup::CatalogText(NumberedKey("CreatedDateModified", 0), &attribute, 1);
+}

@@ -13,3 +13,11 @@
 /// characters as its parameter; a missing text stays empty in its place.
 void BuildDateBuckets(const XALString& attributeKey, XALListValXALUnicodeString& starts,
                       XALListValXALUnicodeString& ends, XALListValXALUnicodeString& labels);
+
+/// The label of the bucket of dates after the current time, which comes
+/// before the first bucket: the catalog text of `attributeKey` followed by 0
+/// when the bucket labels are the attribute's own (one of `attributeKey`1 to
+/// 5 is in the catalog), else of "CreatedDateModified0" built with
+/// `attributeKey`'s characters. Empty when the catalog has no such text: then
+/// those dates stay in the first bucket.
+XALUnicodeString FutureBucketLabel(const XALString& attributeKey);

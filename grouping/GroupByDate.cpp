@@ -87,6 +87,25 @@ HRESULT DateCollector::Collect(GroupingInput& input, ResultKeys& keys,
   int scanStart = 1;
   std::vector<int> members;
   std::vector<int> undated;
+
+  // With a label for it, the dates after now (a clock behind the objects'
+  // dates) get a group of their own before the first bucket; without one
+  // they join the first bucket.
+  const XALUnicodeString futureTitle = FutureBucketLabel(input.titleKeys.attributeKey);
+  const bool futureBucket = futureTitle.GetLengthInChar() != 0;
+  if (futureBucket) {
+    const std::int64_t now = ParseDate(ends[1]);
+    // Newest first, the future dates are the first ones.
+    for (int j = 1; j <= n; ++j) {
+      if (!keys.HasAttributes(j)) continue;
+      if (keys.DateKey(j) <= now) break;
+      members.push_back(j);
+    }
+    if (!members.empty()) {
+      makeGroup(members, futureTitle);
+      scanStart = members.back() + 1;
+    }
+  }
   for (int row = 1; row <= starts.Size(); ++row) {
     if (ends[row].GetLengthInChar() == 0) {
       // The remainder: every result that no earlier group took, in order.
@@ -97,9 +116,10 @@ HRESULT DateCollector::Collect(GroupingInput& input, ResultKeys& keys,
       break;
     }
     const std::int64_t start = ParseDate(starts[row]);
-    // A date after now is the newest of all: it joins the first bucket.
-    const std::int64_t end =
-        row == 1 ? std::numeric_limits<std::int64_t>::max() : ParseDate(ends[row]);
+    // A date after now is the newest of all: it joins the first bucket
+    // unless it has a bucket of its own.
+    const std::int64_t end = row == 1 && !futureBucket ? std::numeric_limits<std::int64_t>::max()
+                                                       : ParseDate(ends[row]);
     members.clear();
     undated.clear();
     for (int j = scanStart; j <= n; ++j) {

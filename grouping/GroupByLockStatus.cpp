@@ -21,12 +21,12 @@ class LockCollector final : public GroupCollector {
   HRESULT Collect(GroupingInput& input, ResultKeys& keys,
                   XALListValXALBaseUnknown_var& groups) override {
     // The unlocked objects (empty lock user) get the table's first record,
-    // so their group comes first whenever there is one.
+    // so their group comes first whenever there is one, in either order.
     RecordTable table;
     if (!table.Insert(LegendGroup::Make(XALUnicodeString()))) return E_FAIL;
     return CollectSortedValueGroups(input.results, std::move(keys), input.groupCount,
                                     input.attributeName, input.titleKeys, input.deco.get(), groups,
-                                    table, true, &_unlockedGroup);
+                                    table, true, &_unlockedGroup, ValueOrderFromCatalog());
   }
 
   // The group of unlocked objects says so in its own title; the decoration's

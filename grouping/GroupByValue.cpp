@@ -24,7 +24,7 @@ class RecordCollector final : public GroupCollector {
     RecordTable table;
     return CollectSortedValueGroups(input.results, std::move(keys), input.groupCount,
                                     input.attributeName, input.titleKeys, input.deco.get(), groups,
-                                    table, _mergePastTwelve);
+                                    table, _mergePastTwelve, nullptr, ValueOrderFromCatalog());
   }
 
  private:

@@ -14,7 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "grouping/LargeBuffers.h"
@@ -122,7 +124,12 @@ using KeyEntries = std::vector<KeyEntry, UnsetAllocator<KeyEntry>>;
 /// result holds its value's number: the key is made once per distinct value,
 /// and the sort counts results by the rank of their number. Past that the
 /// texts are kept per result, in list order: reading them in sorted order
-/// reads at random, which PrefetchTexts() lets a walk start early.
+/// reads at random, which PrefetchTexts() lets a walk start early. Texts kept
+/// per result are first compared with the one before as they are read (by
+/// the collator, or upper-cased letter by letter): while they stand in order,
+/// or exactly backwards, only the values are kept, no key is made for them
+/// and no sort is needed, and TextKey() makes the key of a position when it
+/// is asked for.
 class ResultKeys {
  public:
   /// The value kind the keys were read for: 1 text, 2 date, 0 none read.
@@ -137,6 +144,7 @@ class ResultKeys {
   /// collation key when the keys were read with a collation; valid while the
   /// keys live.
   std::u16string_view TextKey(int position) const {
+    if (_keysOnDemand) return KeyOnDemand(At(position).index);
     return View(_pool, _ends, TextSlot(At(position)));
   }
   /// The collation the text keys were read with; null for upper-cased text.
@@ -165,7 +173,9 @@ class ResultKeys {
     std::vector<std::uint64_t>().swap(_ends);
     std::vector<char16_t>().swap(_valuePool);
     std::vector<std::uint64_t>().swap(_valueEnds);
+    _madeKeys.clear();
     _keepValues = false;
+    _keysOnDemand = false;
     _distinct = false;
   }
   /// Whether the values are numbered: equal values have equal numbers,
@@ -185,7 +195,8 @@ class ResultKeys {
   void PrefetchTexts(int position) const {
     if (_distinct || position < 1 || position > Size()) return;
     const std::uint32_t i = At(position).index;
-    const std::uint64_t* ends = _keepValues ? _valueEnds.data() : _ends.data();
+    const bool values = _keepValues || _keysOnDemand;
+    const std::uint64_t* ends = values ? _valueEnds.data() : _ends.data();
     if (i > 0 && ends) __builtin_prefetch(ends + i - 1);
   }
   /// The second step of PrefetchTexts(): the text itself, once its end is at
@@ -193,8 +204,9 @@ class ResultKeys {
   void PrefetchText(int position) const {
     if (_distinct || position < 1 || position > Size()) return;
     const std::uint32_t i = At(position).index;
-    const std::vector<char16_t>& pool = _keepValues ? _valuePool : _pool;
-    const std::vector<std::uint64_t>& ends = _keepValues ? _valueEnds : _ends;
+    const bool values = _keepValues || _keysOnDemand;
+    const std::vector<char16_t>& pool = values ? _valuePool : _pool;
+    const std::vector<std::uint64_t>& ends = values ? _valueEnds : _ends;
     if (i < ends.size()) __builtin_prefetch(pool.data() + Start(ends, i));
   }
 
@@ -238,6 +250,23 @@ class ResultKeys {
   std::size_t AppendTextKey(std::u16string_view value, XALUnicodeString& scratch);
   /// The sort of numbered values: by the rank of each value's key.
   void SortByValueNumbers();
+  /// Notes how the value at list index `i` compares with the one before it
+  /// (`order` negative, zero or positive as that one sorts before, with or
+  /// after it), while the values are kept without keys; gives
+  /// whether they still stand in order or exactly backwards.
+  bool NoteOrder(std::size_t i, int order) {
+    _rises = _rises || order < 0;
+    _falls = _falls || order > 0;
+    if (order != 0) _runStarts[i] = true;
+    return !(_rises && _falls);
+  }
+  /// The values stand in no order after all: the first `kept`
+  /// entries, kept so far without keys, get theirs (the values go when they
+  /// were not asked for), and the keys are made as usual from here on.
+  void MakeKeysOfKeptValues(std::size_t kept, XALUnicodeString& scratch);
+  /// The text key of the value at list index `index`, made on first use
+  /// and kept while the keys live.
+  std::u16string_view KeyOnDemand(std::uint32_t index) const;
 
   short _kind = 0;
   bool _keepValues = false;
@@ -254,6 +283,13 @@ class ResultKeys {
   // The texts are those of the distinct values, and an entry's key is its
   // value's number.
   bool _distinct = false;
+  // Values kept per result, in order or exactly backwards, with no
+  // key pool: _runStarts holds, by list index, where a value differs from the
+  // one before it until the sort turns it into the starts by position.
+  bool _keysOnDemand = false;
+  bool _rises = false;
+  bool _falls = false;
+  mutable std::unordered_map<std::uint32_t, std::u16string> _madeKeys;
 };
 
 /// For tests and fuzzing: while it lives, the values are numbered only while

@@ -9,9 +9,16 @@
 
 namespace lumgroup {
 
-ValueFiler::ValueFiler(RecordTable& table, const ResultKeys* runs, bool mergePastTwelve)
-    : _table(table), _runs(runs), _gather(runs && mergePastTwelve) {
-  if (_gather && _table.Size() >= 12) StartTail();
+ValueFiler::ValueFiler(RecordTable& table, const ResultKeys* runs, bool mergePastTwelve,
+                       bool byCount)
+    : _table(table),
+      _runs(runs),
+      _gather(runs && (mergePastTwelve || byCount)),
+      _keepSegments(!runs || !byCount ? Kept::None
+                    : mergePastTwelve  ? Kept::Largest
+                                       : Kept::All),
+      _recordLimit(runs && byCount ? table.Size() : 12) {
+  if (_gather && _table.Size() >= _recordLimit) StartTail();
 }
 
 std::vector<int>* ValueFiler::ListFor(std::u16string_view value, int position) {
@@ -43,8 +50,28 @@ std::vector<int>* ValueFiler::ListFor(std::u16string_view value, int position) {
   LegendGroup* record = FindOrInsert(value);
   if (!record) return nullptr;
   std::vector<int>* list = Use(&record->Members(), record->Label().Std());
-  if (_gather && _table.Size() >= 12) StartTail();
+  if (_gather && _table.Size() >= _recordLimit) StartTail();
   return list;
+}
+
+bool ValueFiler::FileLoneRun(int position) {
+  // Past the table's largest key no run finds a record, and a run of one
+  // result is one tail record. Only a run that ListFor filed can tell that
+  // the keys are past the table, so the tail's first label is always known.
+  if (!_tailing || !_pastTable || !_runs->StartsRun(position)) return false;
+  EndRun();
+  _lastTailPosition = position;
+  ++_tailRecords;
+  _tail.push_back(position);
+  // For the count order, the value's place in the tail.
+  if (_keepSegments != Kept::None) Keep({_tail.size() - 1, 1});
+  _last = nullptr;
+  return true;
+}
+
+void ValueFiler::Finish() {
+  EndRun();
+  if (_lastTailPosition != 0) _lastTailLabel = _runs->Value(_lastTailPosition);
 }
 
 LegendGroup* ValueFiler::Find(std::u16string_view value) const {
@@ -109,17 +136,48 @@ std::vector<int>* ValueFiler::TailListFor(std::u16string_view value) {
 
 void ValueFiler::EndRun() {
   if (_run.empty()) return;
-  if (!_runDirect) {
-    for (const TailRecord& record : _run)
+  if (_runDirect) {
+    if (_keepSegments != Kept::None)
+      Keep({_runDirectStart, _tail.size() - _runDirectStart});
+  } else {
+    for (const TailRecord& record : _run) {
+      if (_keepSegments != Kept::None)
+        Keep({_tail.size(), record.members.size()});
       _tail.insert(_tail.end(), record.members.begin(), record.members.end());
+    }
   }
   if (_tailRecords == 0) _firstTailLabel = _run.front().label;
   _lastTailLabel = _run.back().label;
+  _lastTailPosition = 0;
   _tailRecords += static_cast<int>(_run.size());
   _run.clear();
   _runIndex.clear();
   _runDirect = false;
   _last = nullptr;
+}
+
+std::u16string_view ValueFiler::SegmentLabel(const Segment& segment) const {
+  return _runs->Value(_tail[segment.begin]);
+}
+
+void ValueFiler::Keep(const Segment& segment) {
+  if (_keepSegments == Kept::All) {
+    _segments.push_back(segment);
+    return;
+  }
+  constexpr std::size_t kKept = 13;
+  if (_firstSegments.size() < kKept) _firstSegments.push_back(segment);
+  _lastSegments.push_back(segment);
+  if (_lastSegments.size() > kKept) _lastSegments.pop_front();
+  // The twelve largest so far; a later value as large as the smallest of
+  // them stays out (equal sizes keep record order).
+  constexpr std::size_t kLargest = 12;
+  if (_largest.size() == kLargest && _largest.back().size >= segment.size) return;
+  const auto at = std::upper_bound(
+      _largest.begin(), _largest.end(), segment.size,
+      [](std::size_t size, const Segment& kept) { return size > kept.size; });
+  _largest.insert(at, segment);
+  if (_largest.size() > kLargest) _largest.pop_back();
 }
 
 }  // namespace lumgroup

@@ -27,18 +27,41 @@ class ResultKeys;
 /// come back within its run of equal keys, so the tail records of one run
 /// (the same text in different letter case) live until the run ends and are
 /// then appended to the tail, first seen first.
+///
+/// For the order by count every value is needed with its objects: given the
+/// keys, the table then keeps only the records it came with (seeded by the
+/// caller), every other value goes to the tail, and the tail remembers where
+/// each value's objects lie in it: every value (Segments()), or, when the
+/// values past the twelfth merge, only the twelve with the most objects and
+/// the first and last thirteen (Largest(), FirstSegments(), LastSegments()),
+/// so that a million distinct values keep no list of a million places.
 class ValueFiler {
  public:
+  /// Where one value's objects lie in the tail. Its first object was filed
+  /// first, so the value is that object's (SegmentLabel()).
+  struct Segment {
+    std::size_t begin;
+    std::size_t size;
+  };
+
   /// `runs`, when given, are the keys of the sorted list being filed (read
-  /// with their values); they must outlive the filer.
-  ValueFiler(RecordTable& table, const ResultKeys* runs, bool mergePastTwelve);
+  /// with their values); they must outlive the filer. With `byCount` and
+  /// `runs`, the tail starts right away and keeps its segments.
+  ValueFiler(RecordTable& table, const ResultKeys* runs, bool mergePastTwelve,
+             bool byCount = false);
 
   /// The list to append the positions of `value` (the value at `position`,
   /// the first of them) to; null only when a new record cannot be allocated.
   std::vector<int>* ListFor(std::u16string_view value, int position);
 
+  /// Files the result at `position` (which has attributes), which the keys
+  /// show to be a run of its own (the next position starts another), when
+  /// that run can only go to the tail: it is appended there without its value
+  /// being looked at. Gives false, and files nothing, otherwise.
+  bool FileLoneRun(int position);
+
   /// Ends the last run; then the tail is complete.
-  void Finish() { EndRun(); }
+  void Finish();
 
   /// How many values went to the tail instead of a record.
   int TailRecords() const { return _tailRecords; }
@@ -47,6 +70,18 @@ class ValueFiler {
   /// The first and the last value of the tail; valid while the keys live.
   std::u16string_view FirstTailLabel() const { return _firstTailLabel; }
   std::u16string_view LastTailLabel() const { return _lastTailLabel; }
+  /// Each tail value's place in Tail(), in record order (only with
+  /// `byCount` and without merging).
+  const std::vector<Segment>& Segments() const { return _segments; }
+  /// With `byCount` and merging: the twelve tail values with the most
+  /// objects, the most first, equal sizes in record order.
+  const std::vector<Segment>& Largest() const { return _largest; }
+  /// With `byCount` and merging: the first and the last thirteen tail
+  /// values, in record order.
+  const std::vector<Segment>& FirstSegments() const { return _firstSegments; }
+  const std::deque<Segment>& LastSegments() const { return _lastSegments; }
+  /// The value of a tail segment; valid while the keys live.
+  std::u16string_view SegmentLabel(const Segment& segment) const;
 
  private:
   struct TailRecord {
@@ -64,10 +99,14 @@ class ValueFiler {
   void StartTail();
   std::vector<int>* TailListFor(std::u16string_view value);
   void EndRun();
+  void Keep(const Segment& segment);
 
   RecordTable& _table;
   const ResultKeys* _runs;
   const bool _gather;
+  enum class Kept { None, All, Largest };
+  const Kept _keepSegments;
+  const int _recordLimit;  // records kept in the table before the tail starts
   std::vector<int>* _last = nullptr;
   std::u16string_view _lastLabel;
 
@@ -85,6 +124,13 @@ class ValueFiler {
   int _tailRecords = 0;
   std::u16string_view _firstTailLabel;
   std::u16string_view _lastTailLabel;
+  std::vector<Segment> _segments;
+  std::vector<Segment> _largest;
+  std::vector<Segment> _firstSegments;
+  std::deque<Segment> _lastSegments;
+  // The position whose value is the last tail label, when that came from a
+  // run filed by FileLoneRun (0 otherwise); read at Finish.
+  int _lastTailPosition = 0;
 };
 
 }  // namespace lumgroup

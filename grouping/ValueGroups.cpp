@@ -3,13 +3,16 @@
 #include "grouping/ValueGroups.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "grouping/BubbleGroupMaking.h"
 #include "grouping/ChunkGroups.h"
+#include "grouping/CountOrder.h"
 #include "grouping/LentHandles.h"
 #include "grouping/ResultSort.h"
 #include "grouping/ValueFiler.h"
@@ -29,10 +32,13 @@ XALUnicodeString Text(std::u16string_view view) {
 HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, int groupCount,
                       const XALString& attributeName, const TitleKeys& titleKeys,
                       XALILUMBubbleQueryDeco* deco, XALListValXALBaseUnknown_var& groups,
-                      RecordTable& table, bool mergePastTwelve, int* firstRecordGroup) {
+                      RecordTable& table, bool mergePastTwelve, int* firstRecordGroup,
+                      ValueOrder order) {
   if (firstRecordGroup) *firstRecordGroup = 0;
   const int n = results.Size();
-  ValueFiler filer(table, keys, mergePastTwelve);
+  const bool byCount = order == ValueOrder::Count;
+  const int seeded = table.Size();
+  ValueFiler filer(table, keys, mergePastTwelve, byCount);
   bool complete = true;
   auto source = [keys](int position) { return keys ? keys->Source(position) : position; };
   const bool numbered = keys && keys->HasValueNumbers();
@@ -81,15 +87,26 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
       // at random).
       std::vector<int>* last = nullptr;
       std::uint32_t lastNumber = 0;
+      // A position that is a run of its own: it starts one, and the next
+      // position starts another (or there is none).
+      auto lone = [&](int position) {
+        return keys->StartsRun(position) && (position == n || keys->StartsRun(position + 1));
+      };
       for (int i = first; i <= end; ++i) {
         if (keys) {
+          // The texts of a run of its own are not read (see below).
           if (!numbered) {
-            keys->PrefetchTexts(i + 32);
-            keys->PrefetchText(i + 16);
+            if (i + 32 > n || !lone(i + 32)) keys->PrefetchTexts(i + 32);
+            if (i + 16 > n || !lone(i + 16)) keys->PrefetchText(i + 16);
           }
         }
         // A null handle gives no attributes: only then is the handle looked at.
         if ((!keys || !keys->HasAttributes(i)) && !results[source(i)]) continue;
+        // A run of one past the table's records goes to the tail unread.
+        if (keys && lone(i) && filer.FileLoneRun(i)) {
+          last = nullptr;
+          continue;
+        }
         if (last && numbered && keys->ValueNumber(i) == lastNumber) {
           last->push_back(i);
           continue;
@@ -107,6 +124,24 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
     }
   }
   filer.Finish();
+
+  // Makes one group of the results at the sorted `members`, titled `title`;
+  // false when it has members but was not made.
+  auto makeTitledGroup = [&](const std::vector<int>& members, const XALUnicodeString& title) {
+    const LentHandles lent(results, keys, members);
+    const int before = groups.Size();
+    MakeTitledGroup(title, deco, groups, lent.Objects());
+    return groups.Size() != before || members.empty();
+  };
+
+  if (byCount) {
+    complete = MakeGroupsByCount(filer, table, seeded, keys, mergePastTwelve, titleKeys,
+                                 makeTitledGroup, groups, firstRecordGroup) &&
+               complete;
+    table.Clear();
+    return complete ? S_OK : E_FAIL;
+  }
+
   // The texts (and the tail's labels in them) are done with: copy the labels
   // and let the texts go before the groups are made.
   const XALUnicodeString firstTail = Text(filer.FirstTailLabel());
@@ -157,7 +192,9 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
     const XALUnicodeString& value = records > 12 ? table.Get(12)->Label() : firstTail;
     const XALUnicodeString& secondValue =
         tailRecords > 0 ? lastTail : table.Get(records - 1)->Label();
-    complete = makeGroup(merged, value, secondValue) && complete;
+    // The merged group's title says it spans its values, with or without a
+    // span key.
+    complete = makeTitledGroup(merged, SpanTitle(titleKeys, value, secondValue)) && complete;
   }
 
   table.Clear();
@@ -170,15 +207,20 @@ HRESULT CollectSortedValueGroups(XALListValXALBaseUnknown_var& results, ResultKe
                                  int groupCount, const XALString& attributeName,
                                  const TitleKeys& titleKeys, XALILUMBubbleQueryDeco* deco,
                                  XALListValXALBaseUnknown_var& groups, RecordTable& table,
-                                 bool mergePastTwelve, int* firstRecordGroup) {
+                                 bool mergePastTwelve, int* firstRecordGroup, ValueOrder order) {
   const bool usable = keys.Kind() == XALLUMValueText && keys.HasValues() &&
                       keys.AttributeName() == attributeName && keys.Size() == results.Size();
   if (usable)
     return CollectValues(results, &keys, groupCount, attributeName, titleKeys, deco, groups, table,
-                         mergePastTwelve, firstRecordGroup);
+                         mergePastTwelve, firstRecordGroup, order);
   // Keys that do not serve: the list must be in sorted order already.
   return CollectValues(results, nullptr, groupCount, attributeName, titleKeys, deco, groups, table,
-                       mergePastTwelve, firstRecordGroup);
+                       mergePastTwelve, firstRecordGroup, order);
+}
+
+ValueOrder ValueOrderFromCatalog() {
+  return CatalogText("GroupByValue.Order") == XALUnicodeString("count") ? ValueOrder::Count
+                                                                        : ValueOrder::Values;
 }
 
 }  // namespace lumgroup
@@ -192,5 +234,5 @@ HRESULT CollectValueGroups(const XALListValXALBaseUnknown_var& results, int grou
   XALListValXALBaseUnknown_var lent = results;
   return lumgroup::CollectValues(lent, nullptr, groupCount, attributeName,
                                  lumgroup::TitleKeys{spanKey, attributeKey}, deco, groups, table,
-                                 mergeSwitch == 1, nullptr);
+                                 mergeSwitch == 1, nullptr, lumgroup::ValueOrder::Values);
 }

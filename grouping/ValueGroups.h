@@ -10,6 +10,23 @@ namespace lumgroup {
 
 class ResultKeys;
 
+/// The order of the groups of a value grouping.
+enum class ValueOrder {
+  /// One group per value in the order of the values, past the twelfth merged.
+  Values,
+  /// The values with the most objects first (equal counts in the order of
+  /// the values); with merging, the twelve largest get their own groups and
+  /// every other object one last group, titled by "GroupByValue.Others" with
+  /// the number of values it holds. Records the table came seeded with keep
+  /// their place first (the lock grouping's unlocked objects) and take one of
+  /// the twelve when they hold objects.
+  Count,
+};
+
+/// The order the groupings' catalog asks for: Count when the text of
+/// "GroupByValue.Order" is "count", else Values.
+ValueOrder ValueOrderFromCatalog();
+
 /// Files `results`, in the order SortKeys gave `keys` (read with their
 /// values), by value into records of `table` (which may come seeded, e.g.
 /// with an empty-label record that must come first), then makes one group per
@@ -30,11 +47,13 @@ class ResultKeys;
 /// made none. Gives S_OK, or E_FAIL when a group that has objects could not
 /// be made (the decoration gave no group, or no handle for it, or a record
 /// could not be allocated): then `groups` holds only some of the groups.
+/// `order` says how the groups follow one another; the filing is the same.
 HRESULT CollectSortedValueGroups(XALListValXALBaseUnknown_var& results, ResultKeys&& keys,
                                  int groupCount, const XALString& attributeName,
                                  const TitleKeys& titleKeys, XALILUMBubbleQueryDeco* deco,
                                  XALListValXALBaseUnknown_var& groups, RecordTable& table,
-                                 bool mergePastTwelve, int* firstRecordGroup = nullptr);
+                                 bool mergePastTwelve, int* firstRecordGroup = nullptr,
+                                 ValueOrder order = ValueOrder::Values);
 
 }  // namespace lumgroup
 

@@ -2,6 +2,8 @@
 // table of refused calls, each leaving the session as it was, and the
 // settings that make the session again in another language or with another
 // shown-object limit while keeping the quadrant and the grouping.
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -181,9 +183,17 @@ TEST_F(ServeApiTest, ANewLanguageKeepsTheQuadrantAndTheGrouping) {
   auto groupsEn = Groups(english);
   ASSERT_EQ(groupsFr.size(), groupsEn.size());
   EXPECT_EQ(groupsFr.front(), (std::pair<std::string, int>("Non verrouillé", 277)));
+  // The same groups; the French catalog orders the lock holders by count.
+  std::vector<int> countsFr;
+  std::vector<int> countsEn;
   for (std::size_t i = 0; i < groupsEn.size(); ++i) {
-    EXPECT_EQ(groupsFr[i].second, groupsEn[i].second) << i;
+    countsFr.push_back(groupsFr[i].second);
+    countsEn.push_back(groupsEn[i].second);
   }
+  EXPECT_TRUE(std::is_sorted(countsFr.begin() + 1, countsFr.end(), std::greater<>()));
+  std::sort(countsFr.begin(), countsFr.end());
+  std::sort(countsEn.begin(), countsEn.end());
+  EXPECT_EQ(countsFr, countsEn);
   json north = Ok("GET", "/legend", {{"mode", "1"}});
   EXPECT_EQ(north["entries"][0].at("label"), "Verrou");
   EXPECT_EQ(north["entries"][0].at("active"), true);

@@ -31,6 +31,7 @@ const Locale kEmpty = {"empty text", "GroupByName.Collation =\n", false};
 const Locale kUnknown = {"unknown locale", "GroupByName.Collation = xx\n", true};
 const Locale kFrench = {"fr", "GroupByName.Collation = fr\n", false};
 const Locale kGerman = {"de", "GroupByName.Collation = de\n", false};
+const Locale kNumeric = {"en-u-kn-true", "GroupByName.Collation = en-u-kn-true\n", false};
 
 // The grouping catalog with four ranges, A-C, D-F, M-O and S-U, and the
 // collation line of `locale`.
@@ -284,6 +285,68 @@ TEST_F(CollatedGroupingTest, ValuesTheCollatorTiesStayDistinct) {
     ASSERT_GE(g.titles.size(), c.titles.size());
     EXPECT_EQ(Strings(g.titles.begin(), g.titles.begin() + 2), c.titles);
     EXPECT_EQ(Members(g.members.begin(), g.members.begin() + 2), c.members);
+  }
+}
+
+TEST_F(CollatedGroupingTest, NumbersInNaturalOrderWithTheNumericCollation) {
+  // "A.9" and "A.09" are the same number to the collator, and stay two
+  // values, in the bubble's order.
+  const Strings versions = {"A.10", "A.9", "B.2", "A.09", "A.1", "a.9"};
+  struct Case {
+    Locale locale;
+    Strings titles;
+    Members members;
+  };
+  const Case cases[] = {
+      {kNoKey,
+       {"Version: A.09", "Version: A.1", "Version: A.10", "Version: A.9", "Version: a.9",
+        "Version: B.2"},
+       {{"A.09"}, {"A.1"}, {"A.10"}, {"A.9"}, {"a.9"}, {"B.2"}}},
+      {kNumeric,
+       {"Version: A.1", "Version: a.9", "Version: A.9", "Version: A.09", "Version: A.10",
+        "Version: B.2"},
+       {{"A.1"}, {"a.9"}, {"A.9"}, {"A.09"}, {"A.10"}, {"B.2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale.label);
+    const Grouped g = Run(c.locale, kValue, versions, ByValue);
+    EXPECT_EQ(g.titles, c.titles);
+    EXPECT_EQ(g.members, c.members);
+  }
+
+  // Ranges of numbers: by text every name that starts with 1 to 9 is in the
+  // first range; in natural order each number is in its own.
+  const std::string ranges =
+      "GroupByName.Size = 3\n"
+      "GroupByName.Limit_Start_1 = 1\nGroupByName.Limit_End_1 = 9\n"
+      "GroupByName.Limit_Start_2 = 10\nGroupByName.Limit_End_2 = 99\n"
+      "GroupByName.Limit_Start_3 = 100\nGroupByName.Limit_End_3 = 999\n";
+  const Strings names = {"42", "7", "100", "5000", "9", "10", "99"};
+  struct RangeCase {
+    Locale locale;
+    Strings titles;
+    Members members;
+  };
+  const RangeCase rangeCases[] = {
+      {kNoKey, {"Name (1 - 9)"}, {{"10", "100", "42", "5000", "7", "9", "99"}}},
+      {kNumeric,
+       {"Name (1 - 9)", "Name (10 - 99)", "Name (100 - 999)", "Other"},
+       {{"7", "9"}, {"10", "42", "99"}, {"100"}, {"5000"}}},
+  };
+  for (const RangeCase& c : rangeCases) {
+    SCOPED_TRACE(std::string("ranges, ") + c.locale.label);
+    catalogs.Write(lumotest::kGroupingCatalogName,
+                   lumotest::EditedCatalogText(
+                       {"GroupByName.Size", "GroupByName.Limit_Start_1", "GroupByName.Limit_End_1",
+                        "GroupByName.Limit_Start_2", "GroupByName.Limit_End_2"},
+                       ranges + (c.locale.line ? c.locale.line : "")));
+    lumotest::BubbleScope scope;
+    for (const std::string& name : names) scope.AddResult({{kName, name.c_str()}});
+    scope.Commit();
+    auto entry = lumotest::MakeEntry(kName, XALLUMValueText);
+    ASSERT_EQ(ByName(*entry), S_OK);
+    EXPECT_EQ(scope.GroupTitles(), c.titles);
+    EXPECT_EQ(scope.GroupMembers(kName), c.members);
   }
 }
 

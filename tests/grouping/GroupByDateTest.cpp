@@ -201,6 +201,93 @@ TEST_F(GroupByDateTest, LabelsStayAtTheirBucket) {
   }
 }
 
+TEST_F(GroupByDateTest, AFutureLabelGivesTheDatesAfterNowABucketOfTheirOwn) {
+  const std::string own = "West_DateModified0 = In the future\n";
+  const std::string generic = "CreatedDateModified0 = {1}: in the future\n";
+  struct Case {
+    const char* name;
+    std::string added;
+    const char* keyB;
+    std::vector<Date> dates;
+    Strings titles;
+    Members members;
+  };
+  const Case cases[] = {
+      {"no label: after now joins the first bucket",
+       "",
+       "West_DateModified",
+       {-2 * kDay, 500, -10, 1},
+       {"Last hour", "Last week"},
+       {{"D2", "D4", "D3"}, {"D1"}}},
+      {"own label",
+       own,
+       "West_DateModified",
+       {-2 * kDay, 500, -10, 1, std::int64_t{0}},
+       {"In the future", "Last hour", "Last week"},
+       {{"D2", "D4"}, {"D5", "D3"}, {"D1"}}},
+      {"own label, nothing after now", own, "West_DateModified", {-10, -2 * kDay},
+       {"Last hour", "Last week"}, {{"D1"}, {"D2"}}},
+      {"own label, only dates after now", own, "West_DateModified", {50 * kDay, 1},
+       {"In the future"}, {{"D1", "D2"}}},
+      {"own label, the first buckets empty",
+       own,
+       "West_DateModified",
+       {-40 * kDay, 10, "0"},
+       {"In the future", "Other", "Older"},
+       {{"D2"}, {"D3"}, {"D1"}}},
+      {"the generic label is for custom attributes only",
+       generic,
+       "West_DateModified",
+       {5, -10},
+       {"Last hour"},
+       {{"D1", "D2"}}},
+      {"custom attribute, generic label", generic, "Review", {5, -10},
+       {"Review: in the future", "Review: last hour"}, {{"D1"}, {"D2"}}},
+      {"custom attribute, no generic label", own, "Review", {5, -10}, {"Review: last hour"},
+       {{"D1", "D2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    catalogs.Write(lumotest::kGroupingCatalogName, lumotest::EditedCatalogText({}, c.added));
+    lumotest::BubbleScope scope;
+    int i = 0;
+    for (const Date& date : c.dates) {
+      const std::string value = date.text.empty() ? std::to_string(kNow + date.offset) : date.text;
+      const std::string name = "D" + std::to_string(++i);
+      scope.AddResult({{kAttr, value.c_str()}, {"PLM_ExternalID", name.c_str()}});
+    }
+    scope.Commit();
+    const bool custom = c.keyB == std::string("Review");
+    ASSERT_EQ(Group(kAttr, custom ? "" : "West_Modified", c.keyB), S_OK);
+    EXPECT_EQ(scope.GroupTitles(), c.titles);
+    EXPECT_EQ(scope.GroupMembers(), c.members);
+  }
+}
+
+TEST_F(GroupByDateTest, BundledCatalogsPerLanguageForDatesAfterNow) {
+  struct Case {
+    const char* language;
+    Strings titles;
+  };
+  const Case cases[] = {
+      {"en", {"Modified in the last hour"}},
+      {"fr", {"Modifi\xc3\xa9 dans le futur", "Modifi\xc3\xa9 dans la derni\xc3\xa8re heure"}},
+      {"de", {"In der Zukunft ge\xc3\xa4ndert", "In der letzten Stunde ge\xc3\xa4ndert"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    lumotest::TempCatalog bundled;
+    bundled.CopyBundled(lumotest::kGroupingCatalogName, c.language);
+    bundled.SetLanguage(c.language);
+    lumotest::BubbleScope scope;
+    for (std::int64_t offset : {std::int64_t{3600}, std::int64_t{-10}})
+      scope.AddResult({{kAttr, std::to_string(kNow + offset).c_str()}});
+    scope.Commit();
+    ASSERT_EQ(Group(), S_OK);
+    EXPECT_EQ(scope.GroupTitles(), c.titles);
+  }
+}
+
 TEST_F(GroupByDateTest, NothingToGroupLeavesTheBubbleAsItWas) {
   Commit({-10, -20});
   ASSERT_EQ(Group(), S_OK);

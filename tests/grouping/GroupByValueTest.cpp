@@ -97,12 +97,16 @@ TEST_F(GroupByValueTest, DistinctValuesGetAGroupEachUpToTheMerge) {
        "South_VersionMs",
        titles("Version: ", fourteen, 12, "Versions V13 to V14"),
        {}},
+      // Without a span key the merged group still says that it spans its
+      // values (no "GroupByValue.Span" text in this catalog).
       {"14 values, no span key",
        fourteen,
        1,
        "",
-       titles("South_Version: ", fourteen, 12, "South_Version: V13"),
+       titles("South_Version: ", fourteen, 12, "South_Version: V13 \u2013 V14"),
        {}},
+      {"13 values, no span key", Numbered("V", 13), 1, "",
+       titles("South_Version: ", fourteen, 12, "South_Version: V13"), {}},
       {"20 values, merge 0", twenty, 0, "South_VersionMs", titles("Version: ", twenty, 20), {}},
       {"20 values, merge 2", twenty, 2, "South_VersionMs", titles("Version: ", twenty, 20), {}},
       {"empty values",

@@ -12,6 +12,7 @@
 
 #include "grouping/Collation.h"
 #include "grouping/ResultSort.h"
+#include "grouping/TextKeys.h"
 #include "tests/grouping/GroupingFixture.h"
 
 namespace {
@@ -561,3 +562,163 @@ TEST(SortResults, LeavesTheListAsItIsWithoutAKnownKind) {
 }
 
 }  // namespace
+
+// Values that stand in order, exactly backwards, or in order until some
+// point (within the first values, which are numbered, just after them, or at
+// the very end), with runs of values whose keys are equal (letter case, and
+// with the collation a decomposed é and é): SortKeys gives the stable order
+// of the keys, each key and value, and the run starts, with and without a
+// collation, whether the values are kept or not and wherever the numbering
+// stops.
+TEST(SortKeys, ValuesInOrderOrNearlySoKeepTheStableOrderOfTheKeys) {
+  const lumgroup::Collation french = lumgroup::Collation::Open("fr");
+  ASSERT_TRUE(french.Active());
+  for (const lumgroup::Collation* collation :
+       {static_cast<const lumgroup::Collation*>(nullptr), &french}) {
+    auto keyOf = [collation](const std::u16string& v) {
+      if (collation) return collation->TextKey(v);
+      XALUnicodeString key(v);
+      key.ToUpper();
+      return key.Std();
+    };
+    // Ascending: each name in several spellings, some with equal keys, and
+    // some names twice.
+    std::vector<std::u16string> ascending;
+    for (int i = 0; i < 3000; ++i) {
+      std::u16string name = i % 2 ? u"Nom" : u"nom";
+      for (const char digit : std::to_string(10000 + i)) name += static_cast<char16_t>(digit);
+      ascending.push_back(name + u"e");
+      if (i % 3 == 0) ascending.push_back(name + u"\u00e9");
+      if (i % 3 == 0) ascending.push_back(name + u"e\u0301");
+      if (i % 5 == 0) ascending.push_back(name + u"\u00e9");
+      if (i % 7 == 0) ascending.push_back(name + u"E");
+    }
+    std::stable_sort(ascending.begin(), ascending.end(),
+                     [&](const std::u16string& a, const std::u16string& b) {
+                       return lumgroup::CompareTextKeys(keyOf(a), keyOf(b)) < 0;
+                     });
+    const std::vector<std::u16string> descending(ascending.rbegin(), ascending.rend());
+    auto swapped = [](std::vector<std::u16string> v, std::size_t at) {
+      std::swap(v[at], v[at + 1]);
+      return v;
+    };
+    std::vector<std::u16string> equal;
+    for (int i = 0; i < 500; ++i) equal.push_back(i % 2 ? u"\u00e9t\u00e9" : u"\u00c9T\u00c9");
+    const std::size_t n = ascending.size();
+    struct Case {
+      const char* name;
+      std::vector<std::u16string> values;
+    };
+    const Case cases[] = {
+        {"ascending", ascending},
+        {"descending", descending},
+        {"ascending, two swapped among the first", swapped(ascending, 2)},
+        {"ascending, two swapped just past the first", swapped(ascending, 40)},
+        {"ascending, two swapped in the middle", swapped(ascending, n / 2)},
+        {"ascending, the last two swapped", swapped(ascending, n - 2)},
+        {"descending, the last two swapped", swapped(descending, n - 2)},
+        {"all keys equal", equal},
+    };
+    struct Limits {
+      std::size_t few;
+      std::size_t most;
+    };
+    for (const Case& c : cases) {
+      XALListValXALBaseUnknown_var results;
+      std::vector<std::u16string> keysOf;
+      for (const std::u16string& v : c.values) {
+        auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+        object->SetAttribute("A", XALUnicodeString(v));
+        results.Append(XALBaseUnknown_var(object));
+        keysOf.push_back(keyOf(v));
+      }
+      std::vector<int> order(keysOf.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return lumgroup::CompareTextKeys(keysOf[static_cast<std::size_t>(a)],
+                                         keysOf[static_cast<std::size_t>(b)]) < 0;
+      });
+      for (const Limits limits : {Limits{4, 8}, Limits{4096, 65536}}) {
+        const lumgroup::DistinctLimitsScope distinct(limits.few, limits.most);
+        for (const bool keepValues : {false, true}) {
+          SCOPED_TRACE(testing::Message() << c.name << (collation ? ", French" : "")
+                                          << ", numbered up to " << limits.few
+                                          << (keepValues ? ", values kept" : ""));
+          lumgroup::ResultKeys keys;
+          lumgroup::SortKeys(results, XALString("A"), XALLUMValueText, keys, keepValues,
+                             collation);
+          ASSERT_EQ(keys.Size(), results.Size());
+          int wrong = 0;
+          for (int p = 1; p <= keys.Size(); ++p) {
+            const int source = order[static_cast<std::size_t>(p - 1)];
+            const bool right =
+                keys.Source(p) == source + 1 && keys.TextKey(p) == keysOf[source] &&
+                (!keepValues || keys.Value(p) == c.values[source]) &&
+                keys.StartsRun(p) == (p == 1 || keysOf[order[p - 2]] != keysOf[source]);
+            if (!right && ++wrong <= 3) ADD_FAILURE() << "position " << p;
+          }
+          EXPECT_EQ(wrong, 0);
+        }
+      }
+    }
+  }
+}
+
+// Two values without a collation compare as their upper-cased texts do,
+// whether they are ASCII, end in other units, or are one the other's prefix.
+TEST(CompareUpperCased, AgreesWithTheKeysOfTheUpperCasedTexts) {
+  std::mt19937 random(17);
+  const std::u16string pieces[] = {u"a", u"A", u"z", u"`", u"{", u"@", u"[", u"\u00e9", u"\u00df",
+                                   std::u16string(u"\0", 1), u"\U0001F600", u"ab", u"AB"};
+  auto text = [&] {
+    std::u16string t;
+    const int length = std::uniform_int_distribution<int>(0, 5)(random);
+    for (int i = 0; i < length; ++i)
+      t += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+    return t;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::u16string a = text();
+    const std::u16string b = i % 3 ? text() : a + text();
+    XALUnicodeString ka(a);
+    XALUnicodeString kb(b);
+    ka.ToUpper();
+    kb.ToUpper();
+    ASSERT_EQ(lumgroup::CompareUpperCased(a, b), lumgroup::CompareTextKeys(ka.Std(), kb.Std()))
+        << "case " << i;
+  }
+}
+
+// Text keys made per result: every ASCII unit (those beside a-z included)
+// upper-cases as the host's ToUpper does, and a text that turns out not to
+// be ASCII only at its end, or at its start, goes through ToUpper whole.
+TEST(SortKeys, UpperCasesEveryAsciiUnitAsTheHostDoes) {
+  std::vector<std::u16string> values;
+  std::u16string all;
+  for (char16_t unit = 0; unit < 0x80; ++unit) {
+    values.push_back(std::u16string(1, unit) + u"`az{@AZ[");
+    all += unit;
+  }
+  values.push_back(all);
+  values.push_back(all + u"\u00e9");
+  values.push_back(u"\u00df" + all);
+  values.push_back(u"abc\u0131");  // dotless i
+  XALListValXALBaseUnknown_var results;
+  for (const std::u16string& v : values) {
+    auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+    object->SetAttribute("A", XALUnicodeString(v));
+    results.Append(XALBaseUnknown_var(object));
+  }
+  // Numbered only while there is at most one value: past the first, every
+  // result keeps its own key.
+  const lumgroup::DistinctLimitsScope distinct(1, 1);
+  lumgroup::ResultKeys keys;
+  lumgroup::SortKeys(results, XALString("A"), XALLUMValueText, keys);
+  ASSERT_EQ(keys.Size(), results.Size());
+  ASSERT_FALSE(keys.HasValueNumbers());
+  for (int p = 1; p <= keys.Size(); ++p) {
+    SCOPED_TRACE(testing::Message() << "position " << p);
+    EXPECT_EQ(std::u16string(keys.TextKey(p)),
+              lumgroup::ReadTextKey(results[keys.Source(p)], XALString("A")).Std());
+  }
+}

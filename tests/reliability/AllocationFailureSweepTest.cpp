@@ -403,6 +403,40 @@ TEST_F(AllocationFailureSweep, GroupingsUnderACollation) {
   for (const Operation& op : ops) Sweep(op);
 }
 
+// The same with the values with the most objects first and the dates after
+// now in a group of their own: the ranking, the other group's list and title,
+// and the future group are made in every run.
+TEST_F(AllocationFailureSweep, GroupingsByCountAndWithAFutureBucket) {
+  lumotest::TempCatalog catalogs;
+  for (const char* catalog :
+       {"XALLUMBubbleCompassLegendBubble", "XALOrvexSearchCompassLegendBubble"}) {
+    std::ifstream bundled(lumotest::BundledCatalogFolder() + "/en/" + catalog + ".msg",
+                          std::ios::binary);
+    std::ostringstream text;
+    text << bundled.rdbuf();
+    catalogs.Write(catalog, text.str() +
+                                "\nGroupByValue.Order = count\n"
+                                "West_DateModified0 = Modified in the future\n"
+                                "CreatedDateModified0 = {1}: in the future\n");
+  }
+  WarmCatalogs();
+  const GroupingArgs version{"V_version", "South_VersionMs", "South_Version"};
+  const Operation ops[] = {
+      Direct("GroupByValue by count", XALLUMCodeVersion, XALLUMValueText, version, ByValue(1, 1)),
+      Direct("GroupByValue by count without merging", XALLUMCodeVersion, XALLUMValueText, version,
+             ByValue(1, 0)),
+      Direct("GroupByValue of a custom attribute by count", XALLUMCodeCustom, XALLUMValueText,
+             {"V_code", "", "Code"}, ByValue(1, 1)),
+      Direct("GroupByLockStatus by count", XALLUMCodeLock, XALLUMValueText,
+             {"LOCKUSER", "North_LockMes", "North_LockStatus"}, ByLockStatus),
+      Direct("GroupByDate with a future bucket", XALLUMCodeModified, XALLUMValueDate,
+             {"C_modified", "West_Modified", "West_DateModified"}, ByDate),
+      Direct("GroupByDate of a custom attribute with a future bucket", XALLUMCodeCustom,
+             XALLUMValueDate, {"C_modified", "", "Review"}, ByDate),
+  };
+  for (const Operation& op : ops) Sweep(op);
+}
+
 TEST_F(AllocationFailureSweep, EveryActivationCode) {
   std::vector<Operation> ops;
   // Inactive built-in entries, the inert one and codes without a grouping.

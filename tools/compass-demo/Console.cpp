@@ -231,9 +231,19 @@ void Console::ShowBubble() {
     if (count > 0 && !_summary) _out << "  " << Text("Bubble.More", {std::to_string(count)}) << "\n";
   };
   if (bubble.grouped) {
+    // The summary says how many values of the grouping's attribute each
+    // group holds.
+    const std::string attribute = _summary ? _session.GroupedAttribute() : std::string();
     for (const GroupState& group : bubble.groups) {
-      _out << Text("Bubble.Group", {Shown(group.title, "Bubble.Untitled"), Objects(group.count)})
-           << "\n";
+      if (!attribute.empty()) {
+        _out << Text("Bubble.GroupValues",
+                     {Shown(group.title, "Bubble.Untitled"), Objects(group.count),
+                      Values(_session.DistinctValues(group, attribute))})
+             << "\n";
+      } else {
+        _out << Text("Bubble.Group", {Shown(group.title, "Bubble.Untitled"), Objects(group.count)})
+             << "\n";
+      }
       Names(group.shown);
       more(group.count - group.shown.Size());
     }

@@ -76,15 +76,19 @@ json ReadLegendJson(Session& session, int mode) {
 
 json BubbleJson(Session& session) {
   BubbleState state = session.BubbleNow();
+  // The groups of a grouping say how many values of its attribute they hold.
+  const std::string attribute = state.grouped ? session.GroupedAttribute() : std::string();
   json groups = json::array();
   for (const GroupState& group : state.groups) {
-    groups.push_back({{"index", group.index},
-                      {"title", GroupTitle(group, state.total)},
-                      {"overflow", group.overflow},
-                      {"count", group.count},
-                      {"first", group.first},
-                      {"last", group.last},
-                      {"objects", ObjectsJson(session, group.shown, 1, group.shown.Size())}});
+    json item = {{"index", group.index},
+                 {"title", GroupTitle(group, state.total)},
+                 {"overflow", group.overflow},
+                 {"count", group.count},
+                 {"first", group.first},
+                 {"last", group.last},
+                 {"objects", ObjectsJson(session, group.shown, 1, group.shown.Size())}};
+    if (!attribute.empty()) item["values"] = session.DistinctValues(group, attribute);
+    groups.push_back(std::move(item));
   }
   return {{"caption", state.caption},
           {"total", state.total},

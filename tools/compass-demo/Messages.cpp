@@ -24,6 +24,10 @@ std::string Objects(long long count) {
   return Text(count == 1 ? "Count.Object" : "Count.Objects", {std::to_string(count)});
 }
 
+std::string Values(long long count) {
+  return Text(count == 1 ? "Count.Value" : "Count.Values", {std::to_string(count)});
+}
+
 std::string QuadrantName(int mode) {
   switch (mode) {
     case 1: return Text("Quadrant.North");

@@ -18,6 +18,8 @@ std::string Text(const char* key, std::initializer_list<std::string> parameters 
 
 /// "1 object" / "300 objects", in the session's language.
 std::string Objects(long long count);
+/// "1 value", "7 values", in the session's language.
+std::string Values(long long count);
 
 /// The quadrant's name for a compass mode (1 North, 2 South, 3, 4 West).
 std::string QuadrantName(int mode);

@@ -1,6 +1,7 @@
 #include "tools/compass-demo/Session.h"
 
 #include <set>
+#include <unordered_set>
 
 #include "compass/XALILUMBubbleCompass.h"
 #include "reference/host/XALHostControl.h"
@@ -231,6 +232,36 @@ LegendState Session::LegendStateNow() const {
   _deco->GetActiveCustomKey(key);
   state.customKey = key.ConvertToChar();
   return state;
+}
+
+std::string Session::GroupedAttribute() const {
+  if (!_deco) return {};
+  // The attributes the built-in entries group by, by their codes.
+  switch (_deco->CurrentAttributeCode()) {
+    case 0: return "PLM_ExternalID";
+    case 1: return "C_modified";
+    case 2: return "C_created";
+    case 30: return "V_version";
+    case 31: return "V_discipline";
+    case 32: return "V_maturity";
+    case 40: return "LOCKUSER";
+    case 41: return "V_user";
+    case 42: return "V_organization";
+    case 50: return _deco->ActiveCustomKey().Std();
+    default: return {};
+  }
+}
+
+int Session::DistinctValues(const GroupState& group, const std::string& attribute) const {
+  std::unordered_set<std::u16string> values;
+  const XALString name(attribute.c_str());
+  for (int i = 1; i <= group.members.Size(); ++i) {
+    XALUnicodeString value;
+    if (auto attributes = XALVar<XALILUMBubbleResultAttributes>::Query(group.members[i].get()))
+      attributes->GetAttributeValue(name, value);
+    values.insert(value.Std());
+  }
+  return static_cast<int>(values.size());
 }
 
 BubbleState Session::BubbleNow() const {

@@ -133,6 +133,13 @@ class Session {
   LegendState LegendStateNow() const;
   /// The name and the other attributes of one of the session's objects.
   ObjectFields Describe(const XALBaseUnknown_var& object) const;
+  /// The attribute the bubble is grouped by, as the legend state in the
+  /// decoration names it (the active entry's code, or a custom attribute's
+  /// key); empty when no entry is active.
+  std::string GroupedAttribute() const;
+  /// How many distinct values of `attribute` (exactly as written) the
+  /// objects of `group` hold.
+  int DistinctValues(const GroupState& group, const std::string& attribute) const;
 
   /// Replaces the selection with the objects named; throws CommandError
   /// (and changes nothing) when a name is unknown or given twice.

@@ -1,0 +1,120 @@
+// The sorts of result entries by their packed keys.
+#include "grouping/PrefixSort.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "grouping/LargeBuffers.h"
+#include "grouping/TextKeys.h"
+
+namespace lumgroup {
+
+void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch) {
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  if (n < 2) return;
+  if (n <= 32) {
+    for (KeyEntry* i = first + 1; i < last; ++i) {
+      const KeyEntry moving = *i;
+      KeyEntry* j = i;
+      for (; j > first && (j - 1)->key > moving.key; --j) *j = *(j - 1);
+      *j = moving;
+    }
+    return;
+  }
+  if (scratch.size() < n) ResizeLarge(scratch, n);
+  std::vector<std::uint32_t> counts(8 * 256, 0);
+  for (const KeyEntry* e = first; e < last; ++e)
+    for (unsigned b = 0; b < 8; ++b) ++counts[b * 256 + ((e->key >> (8 * b)) & 0xFF)];
+  KeyEntry* from = first;
+  KeyEntry* to = scratch.data();
+  for (unsigned b = 0; b < 8; ++b) {
+    std::uint32_t* count = &counts[b * 256];
+    if (count[(first->key >> (8 * b)) & 0xFF] == n) continue;  // one value: nothing moves
+    std::uint32_t offset = 0;
+    for (unsigned v = 0; v < 256; ++v) offset += std::exchange(count[v], offset);
+    for (const KeyEntry* e = from; e < from + n; ++e) to[count[(e->key >> (8 * b)) & 0xFF]++] = *e;
+    std::swap(from, to);
+  }
+  if (from != first) std::copy(from, from + n, first);
+}
+
+void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
+                     const std::vector<std::uint64_t>& ends) {
+  struct Run {
+    std::size_t begin;
+    std::size_t end;
+  };
+  KeyEntries scratch;
+  std::vector<Run> runs{{0, entries.size()}};
+  std::vector<Run> next;
+  std::vector<std::uint64_t, UnsetAllocator<std::uint64_t>> prefixes;
+  for (std::size_t offset = 0; !runs.empty(); offset += kPrefixUnits) {
+    const std::size_t following = offset + kPrefixUnits;
+    next.clear();
+    for (const Run& run : runs) {
+      StableSortByKey(entries.data() + run.begin, entries.data() + run.end, scratch);
+      for (std::size_t first = run.begin; first < run.end;) {
+        std::size_t last = first + 1;
+        bool longer = entries[first].Length() > following;
+        bool lengthsDiffer = false;
+        while (last < run.end && entries[last].key == entries[first].key) {
+          longer = longer || entries[last].Length() > following;
+          lengthsDiffer = lengthsDiffer || entries[last].Length() != entries[first].Length();
+          ++last;
+        }
+        if (last - first > 1 && longer) {
+          next.push_back({first, last});
+        } else {
+          if (lengthsDiffer) {
+            // Equal but for trailing zero units: the shorter key first, and
+            // each length a run of its own.
+            std::stable_sort(
+                entries.begin() + static_cast<std::ptrdiff_t>(first),
+                entries.begin() + static_cast<std::ptrdiff_t>(last),
+                [](const KeyEntry& a, const KeyEntry& b) { return a.Length() < b.Length(); });
+          }
+          for (std::size_t i = first; i < last; ++i)
+            entries[i].key =
+                i == first || entries[i].Length() != entries[i - 1].Length() ? kRunStart : kInRun;
+        }
+        first = last;
+      }
+    }
+    if (next.empty()) break;
+    std::size_t going = 0;
+    for (const Run& run : next) going += run.end - run.begin;
+    if (going * 8 < ends.size()) {
+      // Few keys go on: read just theirs.
+      for (const Run& run : next) {
+        for (std::size_t i = run.begin; i < run.end; ++i) {
+          const std::uint32_t index = entries[i].index;
+          const std::uint64_t from = index == 0 ? 0 : ends[index - 1];
+          entries[i].key = TextPrefix(
+              std::u16string_view(pool.data() + from, static_cast<std::size_t>(ends[index] - from)),
+              following);
+        }
+      }
+      runs.swap(next);
+      continue;
+    }
+    // The next four units of every key, in pool order, then given to the
+    // entries of the runs that go on.
+    ResizeLarge(prefixes, ends.size());
+    std::uint64_t start = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      prefixes[i] = TextPrefix(
+          std::u16string_view(pool.data() + start, static_cast<std::size_t>(ends[i] - start)),
+          following);
+      start = ends[i];
+    }
+    for (const Run& run : next) {
+      for (std::size_t i = run.begin; i < run.end; ++i) {
+        if (i + 16 < run.end) __builtin_prefetch(&prefixes[entries[i + 16].index]);
+        entries[i].key = prefixes[entries[i].index];
+      }
+    }
+    runs.swap(next);
+  }
+}
+
+}  // namespace lumgroup

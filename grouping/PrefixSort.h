@@ -1,0 +1,32 @@
+// The sorts of result entries by their packed keys: a stable radix sort, and
+// the sort of text entries level by level on four units of their keys.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "grouping/ResultSort.h"
+
+namespace lumgroup {
+
+// What a text entry's key becomes once the sort has put it in its place.
+constexpr std::uint64_t kRunStart = 1;
+constexpr std::uint64_t kInRun = 0;
+
+// Sorts [first, last) by key, keeping the order of entries with equal keys:
+// a least-significant-byte radix sort that skips the bytes all keys share.
+void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch);
+
+// Sorts the entries by their text keys as CompareTextKeys orders them, equal
+// keys by index. Entries compare by four cached units of their keys; the runs
+// of equal units are sorted again on the next four, level by level. Each
+// level reads the next units of every key that needs them in one walk of the
+// pool from start to end, so the pool is never read at random. Within a run
+// the entries are in index order, which the stable sort keeps for equal
+// keys. Once its place is final an entry's key has served: it is set to
+// kRunStart at the first position of every run of equal keys, to kInRun
+// elsewhere.
+void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
+                     const std::vector<std::uint64_t>& ends);
+
+}  // namespace lumgroup

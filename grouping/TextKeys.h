@@ -1,0 +1,39 @@
+// Text keys at the unit level: the order of UTF-16 units as code points, and
+// the packed prefixes of keys that the sorts compare as integers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace lumgroup {
+
+// Maps a UTF-16 unit so that comparing mapped units in sequence compares the
+// code points they write: surrogates (D800-DFFF) move above E000-FFFF.
+inline std::uint32_t OrderUnit(char16_t unit) {
+  std::uint32_t u = unit;
+  if (u >= 0xD800u) u = u >= 0xE000u ? u - 0x800u : u + 0x2000u;
+  return u;
+}
+
+constexpr std::size_t kPrefixUnits = 4;
+
+// Four mapped units of a text key from `offset` on, packed so that comparing
+// two prefixes as integers never contradicts CompareTextKeys; a key that
+// ends is padded with zeros, so equal prefixes leave the decision to the
+// units further on (or, when there are none, to the lengths).
+inline std::uint64_t TextPrefix(std::u16string_view key, std::size_t offset) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = offset; i < offset + kPrefixUnits; ++i) {
+    prefix <<= 16;
+    if (i < key.size()) prefix |= OrderUnit(key[i]);
+  }
+  return prefix;
+}
+
+/// How the keys of two values without a collation compare (CompareTextKeys
+/// of their upper-cased texts), without making the keys while the units
+/// compared are ASCII. Gives -1, 0 or 1.
+int CompareUpperCased(std::u16string_view a, std::u16string_view b);
+
+}  // namespace lumgroup
