@@ -39,7 +39,7 @@ XALUnicodeString SpanTitle(const TitleKeys& keys, const XALUnicodeString& value,
   const XALUnicodeString parameters[3] = {XALUnicodeString(keys.attributeKey), value, lastValue};
   XALUnicodeString title = CatalogText("GroupByValue.Span", parameters, 3);
   if (title.GetLengthInChar() != 0) return title;
-  return parameters[0] + XALUnicodeString(": ") + value + XALUnicodeString(std::u16string(u" \u2013 ")) +
+  return parameters[0] + XALUnicodeString(": ") + value + XALUnicodeString(u" \u2013 ", 3) +
          lastValue;
 }
 

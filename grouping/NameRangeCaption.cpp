@@ -64,7 +64,7 @@ NameRangeCaption::NameRangeCaption(XALILUMBubbleQueryDeco& deco) : _deco(deco) {
     const Record& record = records[static_cast<std::size_t>(_slot)];
     _showing = flag == 1 && Wrote(record, title);
     if (_showing) {
-      _before = XALUnicodeString(std::u16string(record.before.data(), record.beforeLength));
+      _before = XALUnicodeString(record.before.data(), record.beforeLength);
       _flagBefore = record.flagBefore;
     }
   }
