@@ -16,11 +16,10 @@ install(TARGETS LUMOrvexCompassHostSDK XALHost LUMOrvexBubble
 install(TARGETS LUMOrvexCompass
   LIBRARY DESTINATION ${LUMO_INSTALL_PLUGINDIR} NAMELINK_SKIP)
 
-install(DIRECTORY host/ DESTINATION ${LUMO_INSTALL_INCLUDEDIR}/host FILES_MATCHING PATTERN "*.h")
-install(FILES compass/XALILUMBubbleCompass.h DESTINATION ${LUMO_INSTALL_INCLUDEDIR}/compass)
-install(FILES reference/host/XALHostControl.h DESTINATION ${LUMO_INSTALL_INCLUDEDIR}/reference/host)
-install(FILES reference/bubble/LUMBubbleReference.h
-  DESTINATION ${LUMO_INSTALL_INCLUDEDIR}/reference/bubble)
+foreach(header IN LISTS LUMO_INSTALLED_HEADERS)
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${header} DESTINATION ${LUMO_INSTALL_INCLUDEDIR}/${folder})
+endforeach()
 
 install(DIRECTORY catalogs/ DESTINATION ${LUMO_INSTALL_DATADIR}/catalogs)
 install(FILES data/sample.json data/README.md DESTINATION ${LUMO_INSTALL_DATADIR}/data)
