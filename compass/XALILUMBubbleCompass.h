@@ -1,4 +1,5 @@
-// The bubble compass's interface, as the host and its callers see it.
+/// @file
+/// The bubble compass's interface, as the host and its callers see it.
 #pragma once
 
 #include "host/XALPLMCompass.h"

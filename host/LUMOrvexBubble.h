@@ -1,5 +1,6 @@
-// The sibling bubble library: the result bubble's view, its query decoration,
-// groups, result fetcher, result objects and legend extension.
+/// @file
+/// The sibling bubble library: the result bubble's view, its query decoration,
+/// groups, result fetcher, result objects and legend extension.
 #pragma once
 
 #include "XALLists.h"

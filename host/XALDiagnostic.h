@@ -1,8 +1,10 @@
-// The host's diagnostic stream: where a library reports a fault of its
-// configuration that it notices and goes on without.
+/// @file
+/// The host's diagnostic stream: where a library reports a fault of its
+/// configuration that it notices and goes on without.
 #pragma once
 
 #include "XALString.h"
 
-/// Writes one line (UTF-8, without a line end) to the host's diagnostics.
+/// Writes one line to the host's diagnostics.
+/// @param line UTF-8 text without a line end.
 XAL_HOST_API void XALReportDiagnostic(const XALString& line);

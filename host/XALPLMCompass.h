@@ -1,5 +1,6 @@
-// The host's compass framework: compass view, mode, model, the compass
-// interfaces a library implements, frame layout and the current selection.
+/// @file
+/// The host's compass framework: compass view, mode, model, the compass
+/// interfaces a library implements, frame layout and the current selection.
 #pragma once
 
 #include "XALLists.h"

@@ -1,7 +1,8 @@
-// The reference bubble library's concrete classes: result objects, groups,
-// result fetcher, query decoration and legend extension, and the text
-// rendering of the bubble. The demo and the tests build bubbles with these;
-// the plug-in only sees the interfaces of host/LUMOrvexBubble.h.
+/// @file
+/// The reference bubble library's concrete classes: result objects, groups,
+/// result fetcher, query decoration and legend extension, and the text
+/// rendering of the bubble. The demo and the tests build bubbles with these;
+/// the plug-in only sees the interfaces of host/LUMOrvexBubble.h.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
-// Controls of the reference host that the demo and the tests use: live
-// component counts, the allocation-failure hook, the clock, catalog settings,
-// the selection limit, delayed destructions and plug-in loading. A library
-// loaded into the host never includes this header.
+/// @file
+/// Controls of the reference host that the demo and the tests use: live
+/// component counts, the allocation-failure hook, the clock, catalog settings,
+/// the selection limit, delayed destructions and plug-in loading. A library
+/// loaded into the host never includes this header.
 #pragma once
 
 #include <cstddef>
