@@ -28,13 +28,9 @@ int DefaultShownLimit() {
 
 }  // namespace
 
-QueryDeco::QueryDeco()
-    : _shownLimit(DefaultShownLimit()), _self(std::make_shared<QueryDeco*>(this)) {}
+QueryDeco::QueryDeco() : _shownLimit(DefaultShownLimit()) {}
 
-QueryDeco::~QueryDeco() {
-  // Groups that outlive the decoration no longer count it down.
-  *_self = nullptr;
-}
+QueryDeco::~QueryDeco() = default;
 
 QueryDeco* QueryDeco::Create() { return new QueryDeco; }
 
@@ -51,10 +47,7 @@ HRESULT QueryDeco::GetExtensionClassName(XALString& className) {
   return S_OK;
 }
 
-HRESULT QueryDeco::PrepareResults() {
-  ++_prepares;
-  return S_OK;
-}
+HRESULT QueryDeco::PrepareResults() { return S_OK; }
 
 const XALListValXALBaseUnknown_var& QueryDeco::GetResults() { return _results; }
 
@@ -80,8 +73,8 @@ HRESULT QueryDeco::ClearGroups() {
 HRESULT QueryDeco::CreateGroup(XALILUMBubbleGroup** group, int count, const byte* flag) {
   if (!group) return E_FAIL;
   *group = nullptr;
-  if (_refuseGroups || !flag || count < 0) return E_FAIL;
-  auto made = Make<BubbleGroup>(count, *flag);
+  if (!flag || count < 0) return E_FAIL;
+  XALVar<BubbleGroup> made = NewGroup(count, *flag);
   if (!made) return E_FAIL;
   // Room is made now for everything the group and its hand-over will hold
   // (its objects, the ones it shows, its place among the groups), so that
@@ -95,11 +88,13 @@ HRESULT QueryDeco::CreateGroup(XALILUMBubbleGroup** group, int count, const byte
     return E_OUTOFMEMORY;
   }
   if (*flag != 0) ++_pendingGroups;
-  made->_creator = _self;
-  ++_createdGroups;
   if (*flag == 0) _overflow = made;
   *group = made.Detach();
   return S_OK;
+}
+
+XALVar<BubbleGroup> QueryDeco::NewGroup(int count, byte flag) {
+  return Make<BubbleGroup>(count, flag);
 }
 
 HRESULT QueryDeco::GetResultFetcher(XALILUMBubbleResultFetcher** fetcher) {
@@ -110,16 +105,9 @@ HRESULT QueryDeco::GetResultFetcher(XALILUMBubbleResultFetcher** fetcher) {
   return S_OK;
 }
 
-HRESULT QueryDeco::SetModified(int modified) {
-  ++_modified;
-  _lastModified = modified;
-  return S_OK;
-}
+HRESULT QueryDeco::SetModified(int /*modified*/) { return S_OK; }
 
-HRESULT QueryDeco::UpdateContents() {
-  ++_updates;
-  return S_OK;
-}
+HRESULT QueryDeco::UpdateContents() { return S_OK; }
 
 HRESULT QueryDeco::GetParentDeco(XALILUMBubbleQueryDeco** parent) {
   if (!parent) return E_FAIL;
@@ -147,10 +135,7 @@ HRESULT QueryDeco::GetCurrentAttributeCode(int& code) {
   return S_OK;
 }
 
-HRESULT QueryDeco::LegendStateChanged() {
-  ++_legendChanges;
-  return S_OK;
-}
+HRESULT QueryDeco::LegendStateChanged() { return S_OK; }
 
 HRESULT QueryDeco::SetActiveCustomKey(const XALString& key) {
   _customKey = key;

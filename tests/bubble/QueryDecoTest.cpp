@@ -15,11 +15,11 @@ namespace {
 
 using lumotest::Utf8;
 
-XALVar<lumref::QueryDeco> NewDeco() {
-  return XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
+XALVar<lumotest::RecordingDeco> NewDeco() {
+  return XALVar<lumotest::RecordingDeco>::Adopt(lumotest::RecordingDeco::Create());
 }
 
-XALVar<lumref::BubbleGroup> MakeGroup(lumref::QueryDeco& deco, int count, byte flag) {
+XALVar<lumref::BubbleGroup> MakeGroup(lumotest::RecordingDeco& deco, int count, byte flag) {
   XALVar<XALILUMBubbleGroup> group;
   EXPECT_GE(deco.CreateGroup(group.Put(), count, &flag), 0);
   return XALVar<lumref::BubbleGroup>(dynamic_cast<lumref::BubbleGroup*>(group.get()));
@@ -279,7 +279,7 @@ TEST(QueryDeco, ParentIsLentWithoutAReference) {
 
 TEST(QueryDeco, GivesItsFetcherWithOneReference) {
   auto deco = NewDeco();
-  auto fetcher = XALVar<lumref::ResultFetcher>::Adopt(lumref::ResultFetcher::Create());
+  auto fetcher = XALVar<lumotest::RecordingFetcher>::Adopt(lumotest::RecordingFetcher::Create());
   ASSERT_TRUE(deco && fetcher);
 
   XALILUMBubbleResultFetcher* out = fetcher.get();
@@ -302,7 +302,7 @@ TEST(QueryDeco, ResultsAndShownObjectsAreCopies) {
   bubble.AddNull();
   bubble.AddOpaque();
   bubble.Commit();
-  lumref::QueryDeco& deco = bubble.Deco();
+  lumotest::RecordingDeco& deco = bubble.Deco();
   deco.PrepareResults();
   EXPECT_EQ(deco.PrepareCount(), 1);
   EXPECT_EQ(lumotest::Names(deco.GetResults()),

@@ -267,7 +267,7 @@ TEST_F(LegendActivation, CodesWithoutAGroupingDoNothing) {
     EXPECT_EQ(lumotest::Utf8(entry->GetAttributeName()), "");
     EXPECT_EQ(bubble.Deco().UpdateCount(), 0);
     EXPECT_EQ(bubble.Deco().CreatedGroupCount(), 0);
-    EXPECT_EQ(lumref::RefreshCount(), 0);
+    EXPECT_EQ(lumotest::RefreshCount(), 0);
     EXPECT_EQ(bubble.Deco().LegendStateChangeCount(), 0);
   }
 }

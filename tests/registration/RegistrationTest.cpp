@@ -232,7 +232,7 @@ TEST_F(RegistrationTest, FilterAdapterForwardsTheFourListLegend) {
 
 TEST_F(RegistrationTest, FetcherAdapterForwardsEachOperationToItsNamesake) {
   lumotest::BubbleScope bubble;
-  lumref::ResultFetcher& fetcher = bubble.UseFetcher();
+  lumotest::RecordingFetcher& fetcher = bubble.UseFetcher();
   fetcher.SetFetchValues(7, 9);
   auto filter = MakeFilterBubble();
   auto adapter = XALVar<XALIPLMCompassFetcher>::Query(filter.get());
