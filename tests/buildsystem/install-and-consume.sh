@@ -81,33 +81,9 @@ if grep -rlF -e "$build" -e "$source" "$prefix/lib/cmake" "$prefix/lib/pkgconfig
   fail "the installed package names the build or source tree"
 fi
 
-expected_run() {
-  cat <<OUT
-catalogs: $prefix/share/LUMOrvexCompass/catalogs
-legend: [Name] [Version] [Maturity] [Type]
-active: 1, attribute code 30
-groups: 3
-  Version: A: P-A P-A
-  Version: B: P-B P-B
-  Version: C: P-C
-active: 0, attribute code -1
-groups: 0
-OUT
-}
-
-check_run() {  # name program
-  local out status=0
-  out=$("$2" 2>"$work/$1.err") || status=$?
-  if [ "$status" -ne 0 ] || [ "$out" != "$(expected_run)" ]; then
-    fail "$1: status $status; output:"
-    echo "$out"
-    cat "$work/$1.err"
-    echo "-- wanted:"
-    expected_run
-  else
-    echo "$1: grouped by version through the installed plug-in"
-  fi
-}
+# shellcheck source=tests/buildsystem/consumer-run.sh
+source "$(dirname "$0")/consumer-run.sh"
+catalogs=$prefix/share/LUMOrvexCompass/catalogs
 
 echo "== a consumer built with find_package"
 cmake -S "$source/tests/buildsystem/consumer" -B "$work/consumer" -G Ninja \
