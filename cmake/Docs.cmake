@@ -5,8 +5,13 @@
 # check both (tests/docs).
 find_package(Doxygen QUIET)
 
-list(TRANSFORM LUMO_INSTALLED_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/
-  OUTPUT_VARIABLE LUMO_DOCS_HEADER_PATHS)
+set(LUMO_DOCS_HEADER_PATHS "")
+foreach(header IN LISTS LUMO_INSTALLED_HEADERS)
+  if(NOT IS_ABSOLUTE ${header})
+    set(header ${PROJECT_SOURCE_DIR}/${header})
+  endif()
+  list(APPEND LUMO_DOCS_HEADER_PATHS ${header})
+endforeach()
 list(JOIN LUMO_DOCS_HEADER_PATHS "\n" header_lines)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/docs/installed-headers.txt CONTENT "${header_lines}\n")
 # What RunDoxygen.cmake needs besides the output folder.
@@ -14,7 +19,7 @@ set(LUMO_DOCS_ARGUMENTS
   -DDOXYGEN=${DOXYGEN_EXECUTABLE}
   -DDOXYFILE_IN=${PROJECT_SOURCE_DIR}/docs/Doxyfile.in
   -DHEADERS_FILE=${PROJECT_BINARY_DIR}/docs/installed-headers.txt
-  -DSTRIP=${PROJECT_SOURCE_DIR}
+  "-DSTRIP=${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated"
   -DMAINPAGE=${PROJECT_SOURCE_DIR}/docs/api-reference.md
   -DVERSION=${PROJECT_VERSION})
 
@@ -28,8 +33,7 @@ if(DOXYGEN_FOUND)
     VERBATIM)
 endif()
 
-set(LUMO_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/LUMOrvexCompass)
-install(FILES docs/host-integration.md DESTINATION ${LUMO_INSTALL_DOCDIR} COMPONENT doc)
+install(FILES docs/host-integration.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
 # Only what the docs target built: a build without it installs no HTML.
 install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html/
-  DESTINATION ${LUMO_INSTALL_DOCDIR}/html COMPONENT doc OPTIONAL)
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/html COMPONENT doc OPTIONAL)

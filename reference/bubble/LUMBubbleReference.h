@@ -14,6 +14,10 @@
 
 namespace lumref {
 
+/// The version this library was built as, "major.minor.patch": the
+/// LUMORVEXCOMPASS_VERSION_STRING of the Version.h it was built with.
+LUM_BUBBLE_API const char* Version() noexcept;
+
 /// A result object with named attributes (UTF-8 names, Unicode values).
 class LUM_BUBBLE_API ResultObject : public XALILUMBubbleResultAttributes {
  public:

@@ -14,6 +14,10 @@
 
 namespace xalhost {
 
+/// The version this runtime was built as, "major.minor.patch": the
+/// LUMORVEXCOMPASS_VERSION_STRING of the Version.h it was built with.
+XAL_HOST_API const char* Version() noexcept;
+
 /// Components allocated with XALBaseUnknown::operator new and not yet freed.
 XAL_HOST_API long LiveComponentCount();
 /// Component allocations attempted since the host started (failed ones too).
