@@ -51,7 +51,7 @@ for lib in libXALHost libLUMOrvexBubble; do
 done
 [ ! -e "$prefix/lib/LUMOrvexCompass/plugins/libLUMOrvexCompass.so" ] || fail "the plug-in has a link name"
 [ ! -e "$prefix/lib/libLUMOrvexCompass.so.0.1" ] || fail "the plug-in is among the libraries"
-[ "$(pkg-config --variable=plugin "$prefix/lib/pkgconfig/LUMOrvexCompass.pc")" = \
+[ "$(realpath -ms "$(pkg-config --variable=plugin "$prefix/lib/pkgconfig/LUMOrvexCompass.pc")")" = \
   "$prefix/lib/LUMOrvexCompass/plugins/libLUMOrvexCompass.so.0.1" ] ||
   fail "the pkg-config file names another plug-in file"
 for file in include/LUMOrvexCompass/Version.h \
