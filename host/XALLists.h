@@ -68,7 +68,9 @@ class XAL_HOST_API XALListVal {
   /// Stable sort in place, O(n log n) on every input.
   /// @param compare a goes before b when it gives a negative number.
   void QuickSort(Comparator compare);
-  /// Reserves room for `capacity` elements.
+  /// Reserves room for `capacity` elements. An addition of this host, not one
+  /// of the list operations every host has: a library loaded into a host must
+  /// not require it.
   /// @param capacity how many elements the list will hold.
   void Reserve(int capacity);
 

@@ -26,6 +26,20 @@ int DefaultShownLimit() {
   return static_cast<int>(value);
 }
 
+/// Room for `capacity` elements in `list`. The host's Reserve is not among
+/// the operations of its contract: built for a host with only those
+/// (XAL_CONTRACT_ONLY), the decoration makes no room and its lists grow as
+/// they fill.
+template <class List>
+void MakeRoom(List& list, int capacity) {
+#ifdef XAL_CONTRACT_ONLY
+  static_cast<void>(list);
+  static_cast<void>(capacity);
+#else
+  list.Reserve(capacity);
+#endif
+}
+
 }  // namespace
 
 QueryDeco::QueryDeco() : _shownLimit(DefaultShownLimit()) {}
@@ -81,9 +95,9 @@ HRESULT QueryDeco::CreateGroup(XALILUMBubbleGroup** group, int count, const byte
   // filling the group and handing the groups over cannot run out of memory
   // once the old groups are cleared. Without that room there is no group.
   try {
-    made->_objects.Reserve(count);
-    made->_shown.Reserve(std::min(count, _shownLimit >= 0 ? _shownLimit : kDefaultShownLimit));
-    if (*flag != 0) _groups.Reserve(_pendingGroups + 1);
+    MakeRoom(made->_objects, count);
+    MakeRoom(made->_shown, std::min(count, _shownLimit >= 0 ? _shownLimit : kDefaultShownLimit));
+    if (*flag != 0) MakeRoom(_groups, _pendingGroups + 1);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -162,7 +176,7 @@ HRESULT QueryDeco::GetShownObjectLimit(int& limit) {
 void QueryDeco::SetResults(const XALListValXALBaseUnknown_var& results) {
   // Room for showing every result ungrouped, so that a reset cannot run out
   // of memory once the groups are cleared.
-  _shown.Reserve(results.Size());
+  MakeRoom(_shown, results.Size());
   _results = results;
 }
 
