@@ -1,8 +1,8 @@
 /// @file
 /// Controls of the reference host that the demo and the tests use: live
-/// component counts, the allocation-failure hook, the clock, catalog settings,
-/// the selection limit, delayed destructions and plug-in loading. A library
-/// loaded into the host never includes this header.
+/// component counts, the clock, catalog settings, the selection limit,
+/// delayed destructions and plug-in loading. A library loaded into the host
+/// never includes this header.
 #pragma once
 
 #include <cstddef>
@@ -21,13 +21,6 @@ XAL_HOST_API const char* Version() noexcept;
 /// @return the components allocated with XALBaseUnknown::operator new and
 ///         not yet freed.
 XAL_HOST_API long LiveComponentCount();
-/// @return the component allocations attempted since the host started
-///         (failed ones too).
-XAL_HOST_API long ComponentAllocationCount();
-/// Makes a later component allocation fail, once.
-/// @param n 1 for the next allocation, 2 for the one after it, ...; 0 turns
-///        the hook off.
-XAL_HOST_API void FailComponentAllocationAt(long n);
 
 /// Fixes the host clock; XALTime() then gives it.
 /// @param secondsSince1970 the time, in seconds since 1970-01-01 00:00:00 UTC.

@@ -10,6 +10,7 @@
 #include "reference/bubble/LUMBubbleReference.h"
 #include "reference/host/XALHostControl.h"
 #include "tests/support/BubbleFixture.h"
+#include "tests/support/recorders/ComponentFailures.h"
 
 namespace {
 
@@ -176,9 +177,9 @@ TEST(QueryDeco, CreateGroupRefusals) {
     deco->SetRefuseGroups(c.refuse);
     // A stale non-null value that the call must overwrite (never used).
     auto* group = reinterpret_cast<XALILUMBubbleGroup*>(std::uintptr_t{16});
-    if (c.failAllocation) xalhost::FailComponentAllocationAt(1);
+    if (c.failAllocation) lumotest::FailComponentAllocationAt(1);
     EXPECT_EQ(deco->CreateGroup(&group, c.count, c.flag), E_FAIL);
-    xalhost::FailComponentAllocationAt(0);
+    lumotest::FailComponentAllocationAt(0);
     EXPECT_EQ(group, nullptr);  // the out pointer is cleared
     EXPECT_EQ(deco->CreatedGroupCount(), 0);
     EXPECT_FALSE(deco->LastOverflowGroup());
