@@ -109,7 +109,7 @@ QuietDiagnostics::~QuietDiagnostics() { xalhost::SetErrorSink({}); }
 const std::vector<std::string>& QuietDiagnostics::Lines() const { return CollectedLines(); }
 
 Bubble::Bubble() {
-  _deco = XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
+  _deco = XALVar<lumotest::RecordingDeco>::Adopt(lumotest::RecordingDeco::Create());
   LUMFUZZ_CHECK(_deco, "the decoration could not be allocated");
   _view.SetCurrentQueryDeco(_deco.get());
 }

@@ -12,6 +12,7 @@
 #include "host/LUMOrvexBubble.h"
 #include "host/XALVar.h"
 #include "reference/bubble/LUMBubbleReference.h"
+#include "tests/support/recorders/BubbleRecorders.h"
 #include "tests/support/common/Text.h"
 
 namespace lumfuzz {
@@ -60,7 +61,7 @@ class QuietDiagnostics {
 };
 
 /// A bubble view, installed as the global one, whose current decoration is a
-/// new lumref::QueryDeco; the previous view comes back at destruction.
+/// new lumotest::RecordingDeco; the previous view comes back at destruction.
 class Bubble {
  public:
   Bubble();
@@ -68,13 +69,13 @@ class Bubble {
   Bubble(const Bubble&) = delete;
   Bubble& operator=(const Bubble&) = delete;
 
-  lumref::QueryDeco& Deco() const { return *_deco; }
+  lumotest::RecordingDeco& Deco() const { return *_deco; }
   XALLUMBubbleView& View() { return _view; }
 
  private:
   XALLUMBubbleView _view;
   lumref::BubbleViewScope _showing{&_view};
-  XALVar<lumref::QueryDeco> _deco;
+  XALVar<lumotest::RecordingDeco> _deco;
 };
 
 /// A built-in legend entry: its label's catalog key, attribute code and

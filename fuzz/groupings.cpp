@@ -314,7 +314,7 @@ struct Shown {
   XALBaseUnknown* overflow = nullptr;
   int created = 0;
 
-  static Shown Of(lumref::QueryDeco& deco) {
+  static Shown Of(lumotest::RecordingDeco& deco) {
     Shown s;
     for (int i = 1; i <= deco.Groups().Size(); ++i) {
       s.groups.push_back(deco.Groups()[i].get());
@@ -354,7 +354,7 @@ Tally g_tally;
 
 class Run {
  public:
-  Run(lumref::QueryDeco& deco, const XALListValXALBaseUnknown_var& results, const Catalog& catalog,
+  Run(lumotest::RecordingDeco& deco, const XALListValXALBaseUnknown_var& results, const Catalog& catalog,
       std::int64_t now, bool flaggedAncestor, const lumfuzz::QuietDiagnostics& diagnostics)
       : _diagnostics(diagnostics),
         _deco(deco),
@@ -601,7 +601,7 @@ class Run {
   }
 
   const lumfuzz::QuietDiagnostics& _diagnostics;
-  lumref::QueryDeco& _deco;
+  lumotest::RecordingDeco& _deco;
   const XALListValXALBaseUnknown_var& _results;
   const Catalog& _catalog;
   const lumfuzz::TextOrder _order;  // the catalog's collation, or upper-cased text
@@ -662,15 +662,15 @@ void RunInput(FuzzedDataProvider& p, const lumfuzz::QuietDiagnostics& diagnostic
   // flagged one sends the name grouping to its fallback.
   const int depth = p.ConsumeIntegralInRange<int>(0, 2);
   const int flagged = p.ConsumeIntegralInRange<int>(0, 2);  // 0: none
-  std::vector<XALVar<lumref::QueryDeco>> chain;
+  std::vector<XALVar<lumotest::RecordingDeco>> chain;
   for (int level = depth; level >= 1; --level) {
-    auto parent = XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
+    auto parent = XALVar<lumotest::RecordingDeco>::Adopt(lumotest::RecordingDeco::Create());
     LUMFUZZ_CHECK(parent, "a decoration could not be allocated");
     if (level == flagged) parent->SetGroupedByNameRange(1);
     if (!chain.empty()) parent->SetParentDeco(chain.back().get());
     chain.push_back(parent);
   }
-  lumref::QueryDeco& deco = bubble.Deco();
+  lumotest::RecordingDeco& deco = bubble.Deco();
   if (!chain.empty()) deco.SetParentDeco(chain.back().get());
   const bool flaggedAncestor = flagged >= 1 && flagged <= depth;
   if (p.ConsumeBool()) deco.SetGroupedByNameRange(1);  // its own flag does not count
@@ -704,7 +704,7 @@ void RunInput(FuzzedDataProvider& p, const lumfuzz::QuietDiagnostics& diagnostic
   }
   if (bulk) AppendBulk(p, results, catalog, now);
   if (fetcher) {
-    auto made = XALVar<lumref::ResultFetcher>::Adopt(lumref::ResultFetcher::Create());
+    auto made = XALVar<lumotest::RecordingFetcher>::Adopt(lumotest::RecordingFetcher::Create());
     LUMFUZZ_CHECK(made, "a result fetcher could not be allocated");
     made->SetResults(results);
     deco.SetResultFetcher(made.get());

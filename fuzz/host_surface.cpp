@@ -235,7 +235,7 @@ class Run {
       case 0:
         break;
       default: {
-        _fetcher = XALVar<lumref::ResultFetcher>::Adopt(lumref::ResultFetcher::Create());
+        _fetcher = XALVar<lumotest::RecordingFetcher>::Adopt(lumotest::RecordingFetcher::Create());
         LUMFUZZ_CHECK(_fetcher, "a result fetcher could not be allocated");
         _fetcher->SetResults(_results);
         _blocked = _p.ConsumeBool();
@@ -675,7 +675,7 @@ class Run {
   bool _blocked = false;
   int _values[2] = {};
   XALListValXALBaseUnknown_var _results;
-  XALVar<lumref::ResultFetcher> _fetcher;
+  XALVar<lumotest::RecordingFetcher> _fetcher;
   XALVar<XALCSO> _set;
   XALVar<CountingElement> _element;
   XALVizViewer* _viewer = nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "host/XALMsgCatalog.h"
+#include "registration/OptionalHost.h"
 
 namespace lumgroup {
 
@@ -70,7 +71,7 @@ HRESULT MakeGroup(const TitleKeys& keys, const XALUnicodeString& value,
   XALListValXALBaseUnknown_var shown;
   const int count = std::min(limit, objects.Size());
   if (count > 0) {
-    shown.Reserve(count);
+    lumo::ReserveRoom(shown, count);
     for (int i = 1; i <= count; ++i) shown.Append(objects[i]);
   }
   group->SetShownObjects(shown);

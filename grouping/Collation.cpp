@@ -9,7 +9,7 @@
 
 #include "grouping/BubbleGroupMaking.h"
 #include "grouping/ResultSort.h"
-#include "host/XALDiagnostic.h"
+#include "registration/OptionalHost.h"
 
 namespace lumgroup {
 namespace {
@@ -53,7 +53,7 @@ bool KnownLanguage(const std::string& language) {
 void ReportUnknown(const std::string& locale, const char* why) {
   const std::string line = "LUMOrvexCompass: " + std::string(kCollationKey) + " = \"" + locale +
                            "\": " + why + "; names keep the order of their upper-cased letters";
-  XALReportDiagnostic(XALString(line.c_str(), static_cast<int>(line.size())));
+  lumo::ReportDiagnostic(XALString(line.c_str(), static_cast<int>(line.size())));
 }
 
 // Two sort-key bytes per text unit, written so that CompareTextKeys orders

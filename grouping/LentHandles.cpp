@@ -21,7 +21,7 @@ LentHandles::LentHandles(XALListValXALBaseUnknown_var& results, const ResultKeys
       _keys(keys),
       _positions(&positions),
       _count(static_cast<int>(positions.size())) {
-  _objects.Reserve(_count);
+  lumo::ReserveRoom(_objects, _count);
   for (int k = 0; k < _count; ++k) {
     if (k + kAhead < _count) PrefetchHandle(_results, Source(k + kAhead));
     _objects.Append(std::move(_results[Source(k)]));
@@ -32,7 +32,7 @@ LentHandles::LentHandles(XALListValXALBaseUnknown_var& results, const ResultKeys
                          int last)
     : _results(results), _keys(keys), _positions(nullptr), _first(first), _count(last - first + 1) {
   if (_count < 0) _count = 0;
-  _objects.Reserve(_count);
+  lumo::ReserveRoom(_objects, _count);
   for (int k = 0; k < _count; ++k) {
     if (k + kAhead < _count) PrefetchHandle(_results, Source(k + kAhead));
     _objects.Append(std::move(_results[Source(k)]));

@@ -2,7 +2,7 @@
 #include "grouping/NameRanges.h"
 
 #include "grouping/BubbleGroupMaking.h"
-#include "host/XALDiagnostic.h"
+#include "registration/OptionalHost.h"
 
 HRESULT LoadNameRanges(XALListValXALUnicodeString& starts, XALListValXALUnicodeString& ends,
                        XALListValXALUnicodeString& labels) {
@@ -15,7 +15,7 @@ HRESULT LoadNameRanges(XALListValXALUnicodeString& starts, XALListValXALUnicodeS
     asked.BuildFromNum(count, "%d");
     XALString most;
     most.BuildFromNum(kMaxNameRanges, "%d");
-    XALReportDiagnostic(XALString("LUMOrvexCompass: ") + sizeKey + XALString(" = ") + asked +
+    lumo::ReportDiagnostic(XALString("LUMOrvexCompass: ") + sizeKey + XALString(" = ") + asked +
                         XALString(": more than the ") + most +
                         XALString(" name ranges read; only the first ") + most +
                         XALString(" are used"));

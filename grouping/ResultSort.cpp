@@ -604,7 +604,7 @@ void SortResults(XALListValXALBaseUnknown_var& results, const XALString& attribu
   if (!moved) return;
   // Rebuild the list in that order; the handles move, no reference changes.
   XALListValXALBaseUnknown_var sorted;
-  sorted.Reserve(count);
+  lumo::ReserveRoom(sorted, count);
   const XALBaseUnknown_var* handles = results.Data();
   for (int p = 1; p <= count; ++p) {
     if (p + 16 <= count) __builtin_prefetch(handles + k.Source(p + 16) - 1);

@@ -20,6 +20,7 @@
 #include "grouping/LargeBuffers.h"
 #include "grouping/ValueKind.h"
 #include "host/LUMOrvexBubble.h"
+#include "registration/OptionalHost.h"
 
 class XALLUMBubbleCompassLegendBubble;
 

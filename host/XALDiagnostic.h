@@ -1,5 +1,6 @@
 // The host's diagnostic stream: where a library reports a fault of its
-// configuration that it notices and goes on without.
+// configuration that it notices and goes on without. An addition of this host,
+// not one every host has: a library loaded into a host must not require it.
 #pragma once
 
 #include "XALString.h"

@@ -40,7 +40,9 @@ class XAL_HOST_API XALListVal {
   int Locate(const T& element, int from = 1) const;
   /// Stable sort in place, O(n log n) on every input.
   void QuickSort(Comparator compare);
-  /// Reserves room for `capacity` elements.
+  /// Reserves room for `capacity` elements. An addition of this host, not one
+  /// of the list operations every host has: a library loaded into a host must
+  /// not require it.
   void Reserve(int capacity);
 
   /// The elements as a contiguous array (for bulk reads).

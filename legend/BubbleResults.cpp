@@ -17,11 +17,14 @@ int SuggestedGroupCount(int n) {
   return count == 1 ? 2 : count;
 }
 
-/// Appends results[first] to results[last] (1-based, inclusive) to `out`.
-void AppendRange(const XALListValXALBaseUnknown_var& results, int first, int last,
-                 XALListValXALBaseUnknown_var& out) {
-  if (last >= first) out.Reserve(out.Size() + (last - first + 1));
-  for (int i = first; i <= last; ++i) out.Append(results[i]);
+/// Cuts `list` down to its `count` elements from position `first` on
+/// (1-based; all of them there). Only handles are assigned and the list only
+/// shrinks: nothing is allocated.
+void KeepRange(XALListValXALBaseUnknown_var& list, int first, int count) {
+  if (first != 1) {
+    for (int i = 1; i <= count; ++i) list[i] = list[first + i - 1];
+  }
+  list.Size(count);
 }
 
 // One fetch of the current results into `current` (given empty): the
@@ -95,15 +98,14 @@ HRESULT ResetGrouping(XALLUMBubbleCompassLegendBubble& /*entry*/) noexcept {
     const XALListValXALBaseUnknown_var& results = current.results;
 
     const int n = results.Size();
-    // Room for the two lists of shown results is made before anything
-    // changes, so that running out of memory leaves the bubble as it was.
-    // The limit is asked for after the groups are cleared, as the decoration
-    // expects, so the room is for the most each list can hold: every result,
-    // and half of them for the ones the overflow group shows.
-    XALListValXALBaseUnknown_var first;
-    first.Reserve(n);
-    XALListValXALBaseUnknown_var next;
-    next.Reserve(n / 2);
+    // The two lists of shown results are made before anything changes, so
+    // that running out of memory leaves the bubble as it was. The limit is
+    // asked for after the groups are cleared, as the decoration expects, so
+    // each list starts as a copy of every result and is cut down to the ones
+    // it shows once the limit is known; cutting down allocates nothing. Only
+    // the list operations every host has are used.
+    XALListValXALBaseUnknown_var first(results);
+    XALListValXALBaseUnknown_var next(results);
 
     deco->ClearGroups();
     int limit = 15;
@@ -118,12 +120,12 @@ HRESULT ResetGrouping(XALLUMBubbleCompassLegendBubble& /*entry*/) noexcept {
       const byte overflowFlag = 0;
       deco->CreateGroup(overflow.Put(), n, &overflowFlag);
       if (overflow) {
-        AppendRange(results, limit + 1, limit + std::min(limit, n - limit), next);
+        KeepRange(next, limit + 1, std::min(limit, n - limit));
         overflow->SetShownObjects(next);
         overflow->SetObjects(results);
       }
     }
-    AppendRange(results, 1, std::min(limit, n), first);
+    KeepRange(first, 1, std::min(limit, n));
     deco->SetShownObjects(first);
 
     deco->SetModified(1);

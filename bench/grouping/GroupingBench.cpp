@@ -51,6 +51,7 @@
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 #include "reference/bubble/LUMBubbleReference.h"
 #include "reference/host/XALHostControl.h"
+#include "tests/support/recorders/BubbleRecorders.h"
 
 // ---------------------------------------------------------------------------
 // Counting allocator.
@@ -268,7 +269,7 @@ class DataSet {
     XALListValXALBaseUnknown_var results;
     results.Reserve(n);
     for (int x : indices) {
-      auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+      auto object = XALVar<lumref::ResultObject>::Adopt(lumotest::CountedResultObject::Create());
       const XALUnicodeString text(Text(x, distinct).c_str());
       object->SetAttribute("PLM_ExternalID", text);
       object->SetAttribute("V_version", text);
@@ -543,11 +544,11 @@ void Bench(benchmark::State& state, Subject subject, Shape shape, int n) {
     for (auto _ : state) {
       state.PauseTiming();
       XALListValXALBaseUnknown_var list = results;
-      const std::int64_t before = lumref::ResultObject::ReadCount();
+      const std::int64_t before = lumotest::ResultReads();
       state.ResumeTiming();
       lumgroup::SortResults(list, attribute, XALLUMValueText, nullptr, false, &collation);
       state.PauseTiming();
-      reads += lumref::ResultObject::ReadCount() - before;
+      reads += lumotest::ResultReads() - before;
       list = XALListValXALBaseUnknown_var();
       state.ResumeTiming();
     }

@@ -6,9 +6,7 @@ namespace lumref {
 
 BubbleGroup::BubbleGroup(int count, byte flag) : _count(count), _flag(flag) {}
 
-BubbleGroup::~BubbleGroup() {
-  if (_creator && *_creator) --(*_creator)->_createdGroups;
-}
+BubbleGroup::~BubbleGroup() = default;
 
 const XALMetaClass* BubbleGroup::MetaObject() {
   static std::atomic<const XALMetaClass*> meta{nullptr};

@@ -11,8 +11,6 @@ XALLUMBubbleView* _pGlobalBubbleView = nullptr;
 namespace {
 
 lumref::ViewObserver* g_observer = nullptr;
-int g_refreshes = 0;
-int g_bringsToFront = 0;
 
 std::string& Rendering() {
   static std::string* rendering = new std::string;
@@ -47,9 +45,8 @@ lumref::BubbleViewScope::~BubbleViewScope() { _pGlobalBubbleView = _previous; }
 
 HRESULT XALLUMBubbleView::RefreshQueryDecoBubble(XALILUMBubbleQueryDeco* deco) {
   if (!deco) return E_FAIL;
-  ++g_refreshes;
   // Only a decoration of this library is drawn: another one (a test double)
-  // is counted and reported, and its calls are left to the test.
+  // is only reported, and its calls are left to the test.
   if (dynamic_cast<lumref::QueryDeco*>(deco)) {
     // Drawn aside first: a drawing that runs out of memory leaves the last
     // one on screen and reports it, it does not throw into the caller.
@@ -68,7 +65,6 @@ HRESULT XALLUMBubbleView::RefreshQueryDecoBubble(XALILUMBubbleQueryDeco* deco) {
 
 HRESULT XALLUMBubbleView::BringToFront(XALILUMBubbleQueryDeco* deco) {
   if (!deco) return E_FAIL;
-  ++g_bringsToFront;
   if (g_observer) g_observer->OnBringToFront(deco);
   return S_OK;
 }
@@ -78,15 +74,5 @@ namespace lumref {
 const std::string& LastRendering() { return Rendering(); }
 
 void SetViewObserver(ViewObserver* observer) { g_observer = observer; }
-
-int RefreshCount() { return g_refreshes; }
-
-int BringToFrontCount() { return g_bringsToFront; }
-
-void ResetViewCounters() {
-  g_refreshes = 0;
-  g_bringsToFront = 0;
-  Rendering().clear();
-}
 
 }  // namespace lumref

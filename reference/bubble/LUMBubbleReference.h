@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,10 +34,6 @@ class LUM_BUBBLE_API ResultObject : public XALILUMBubbleResultAttributes {
   XALUnicodeString Attribute(const std::string& name) const;
   /// The object's display name ("PLM_ExternalID"), as UTF-8.
   std::string DisplayName() const;
-
-  /// Attribute reads through GetAttributeValue by every result object.
-  static std::int64_t ReadCount();
-  static void ResetReadCount();
 
  private:
   std::map<std::string, XALUnicodeString, std::less<>> _attributes;
@@ -85,17 +80,15 @@ class LUM_BUBBLE_API BubbleGroup : public XALILUMBubbleGroup {
   XALUnicodeString _title;
   XALListValXALBaseUnknown_var _objects;
   XALListValXALBaseUnknown_var _shown;
-  /// The decoration that made the group, while it lives (see
-  /// QueryDeco::CreatedGroupCount).
+  /// The decoration makes room in the lists of the groups it creates.
   friend class QueryDeco;
-  std::shared_ptr<QueryDeco*> _creator;
 
  protected:
   ~BubbleGroup() override;
 };
 
-/// A result fetcher that gives a fixed result list and records the commands
-/// it receives ("FetchCommand1(1,0)", "GetFetchValue1", ...).
+/// A result fetcher that gives a fixed result list, the two fetch values it
+/// was given and whether fetching is blocked; its fetch commands do nothing.
 class LUM_BUBBLE_API ResultFetcher : public XALILUMBubbleResultFetcher {
  public:
   ResultFetcher();
@@ -119,9 +112,7 @@ class LUM_BUBBLE_API ResultFetcher : public XALILUMBubbleResultFetcher {
   void SetResults(const XALListValXALBaseUnknown_var& results) { _results = results; }
   void SetBlocked(bool blocked) { _blocked = blocked; }
   void SetFetchValues(int value1, int value2) { _value1 = value1; _value2 = value2; }
-  const std::vector<std::string>& Calls() const { return _calls; }
-  void ClearCalls() { _calls.clear(); }
-  /// The list GetResults gives (read without recording a call).
+  /// The list GetResults gives.
   const XALListValXALBaseUnknown_var& Results() const { return _results; }
 
  private:
@@ -129,7 +120,6 @@ class LUM_BUBBLE_API ResultFetcher : public XALILUMBubbleResultFetcher {
   bool _blocked = false;
   int _value1 = 0;
   int _value2 = 0;
-  std::vector<std::string> _calls;
 
  protected:
   ~ResultFetcher() override;
@@ -183,8 +173,6 @@ class LUM_BUBBLE_API QueryDeco : public XALILUMBubbleQueryDeco {
   /// Shown-object limit; a negative value means "leave the caller's preset".
   /// Default: the value of LUM_SHOWN_OBJECT_LIMIT, else 15.
   void SetShownObjectLimit(int limit);
-  /// Refuse to make groups (CreateGroup then gives null).
-  void SetRefuseGroups(bool refuse) { _refuseGroups = refuse; }
 
   // What the decoration holds.
   const XALListValXALBaseUnknown_var& Groups() const { return _groups; }
@@ -196,17 +184,14 @@ class LUM_BUBBLE_API QueryDeco : public XALILUMBubbleQueryDeco {
   byte GroupedByNameRange() const { return _groupedByNameRange; }
   /// The limit SetShownObjectLimit (or the default) set; negative: none.
   int ShownObjectLimit() const { return _shownLimit; }
-  /// Calls of PrepareResults.
-  int PrepareCount() const { return _prepares; }
-  /// Calls of SetModified, and the value of the last one (0 before any).
-  int ModifiedCount() const { return _modified; }
-  int LastModifiedValue() const { return _lastModified; }
-  int UpdateCount() const { return _updates; }
-  int LegendStateChangeCount() const { return _legendChanges; }
-  /// Groups made by CreateGroup that are still alive, and the last overflow
-  /// group made (flag 0), if any.
-  int CreatedGroupCount() const { return _createdGroups; }
+  /// The last overflow group made (flag 0) since the groups were last
+  /// cleared, if any.
   XALVar<BubbleGroup> LastOverflowGroup() const { return _overflow; }
+
+ protected:
+  /// Makes the group CreateGroup hands out (null when allocation fails). A
+  /// subclass can make a subclass of BubbleGroup here.
+  virtual XALVar<BubbleGroup> NewGroup(int count, byte flag);
 
  private:
   XALListValXALBaseUnknown_var _results;
@@ -221,20 +206,9 @@ class LUM_BUBBLE_API QueryDeco : public XALILUMBubbleQueryDeco {
   int _attributeCode = -1;
   byte _groupedByNameRange = 0;
   int _shownLimit;
-  bool _refuseGroups = false;
-  int _prepares = 0;
-  int _modified = 0;
-  int _lastModified = 0;
-  int _updates = 0;
-  int _legendChanges = 0;
-  int _createdGroups = 0;
   /// Groups of flag 1 made since the last SetGroups: the room kept in
   /// `_groups` for their hand-over.
   int _pendingGroups = 0;
-  /// Shared with the groups this decoration made; set to null when the
-  /// decoration dies, so that a group outliving it counts nothing down.
-  friend class BubbleGroup;
-  std::shared_ptr<QueryDeco*> _self;
 
  protected:
   ~QueryDeco() override;
@@ -287,7 +261,9 @@ class LUM_BUBBLE_API BubbleViewScope {
 /// with its object count and shown objects, or the shown objects when it is
 /// not grouped.
 LUM_BUBBLE_API std::string RenderBubble(XALILUMBubbleQueryDeco* deco);
-/// The rendering made by the last RefreshQueryDecoBubble.
+/// What the bubble view shows: the rendering made by the last
+/// RefreshQueryDecoBubble of a decoration of this library (empty after one of
+/// another decoration).
 LUM_BUBBLE_API const std::string& LastRendering();
 
 /// Told of each refresh and bring-to-front of the bubble view.
@@ -297,11 +273,8 @@ class ViewObserver {
   virtual void OnRefresh(XALILUMBubbleQueryDeco* deco) = 0;
   virtual void OnBringToFront(XALILUMBubbleQueryDeco* deco) = 0;
 };
-/// Null removes the observer; the view does not own it.
+/// Null removes the observer; the view does not own it. A host redraws its
+/// window of the bubble from here.
 LUM_BUBBLE_API void SetViewObserver(ViewObserver* observer);
-LUM_BUBBLE_API int RefreshCount();
-LUM_BUBBLE_API int BringToFrontCount();
-/// Sets both counts to 0 and empties LastRendering.
-LUM_BUBBLE_API void ResetViewCounters();
 
 }  // namespace lumref

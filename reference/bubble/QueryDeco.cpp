@@ -26,15 +26,25 @@ int DefaultShownLimit() {
   return static_cast<int>(value);
 }
 
+/// Room for `capacity` elements in `list`. The host's Reserve is not among
+/// the operations of its contract: built for a host with only those
+/// (XAL_CONTRACT_ONLY), the decoration makes no room and its lists grow as
+/// they fill.
+template <class List>
+void MakeRoom(List& list, int capacity) {
+#ifdef XAL_CONTRACT_ONLY
+  static_cast<void>(list);
+  static_cast<void>(capacity);
+#else
+  list.Reserve(capacity);
+#endif
+}
+
 }  // namespace
 
-QueryDeco::QueryDeco()
-    : _shownLimit(DefaultShownLimit()), _self(std::make_shared<QueryDeco*>(this)) {}
+QueryDeco::QueryDeco() : _shownLimit(DefaultShownLimit()) {}
 
-QueryDeco::~QueryDeco() {
-  // Groups that outlive the decoration no longer count it down.
-  *_self = nullptr;
-}
+QueryDeco::~QueryDeco() = default;
 
 QueryDeco* QueryDeco::Create() { return new QueryDeco; }
 
@@ -51,10 +61,7 @@ HRESULT QueryDeco::GetExtensionClassName(XALString& className) {
   return S_OK;
 }
 
-HRESULT QueryDeco::PrepareResults() {
-  ++_prepares;
-  return S_OK;
-}
+HRESULT QueryDeco::PrepareResults() { return S_OK; }
 
 const XALListValXALBaseUnknown_var& QueryDeco::GetResults() { return _results; }
 
@@ -80,26 +87,28 @@ HRESULT QueryDeco::ClearGroups() {
 HRESULT QueryDeco::CreateGroup(XALILUMBubbleGroup** group, int count, const byte* flag) {
   if (!group) return E_FAIL;
   *group = nullptr;
-  if (_refuseGroups || !flag || count < 0) return E_FAIL;
-  auto made = Make<BubbleGroup>(count, *flag);
+  if (!flag || count < 0) return E_FAIL;
+  XALVar<BubbleGroup> made = NewGroup(count, *flag);
   if (!made) return E_FAIL;
   // Room is made now for everything the group and its hand-over will hold
   // (its objects, the ones it shows, its place among the groups), so that
   // filling the group and handing the groups over cannot run out of memory
   // once the old groups are cleared. Without that room there is no group.
   try {
-    made->_objects.Reserve(count);
-    made->_shown.Reserve(std::min(count, _shownLimit >= 0 ? _shownLimit : kDefaultShownLimit));
-    if (*flag != 0) _groups.Reserve(_pendingGroups + 1);
+    MakeRoom(made->_objects, count);
+    MakeRoom(made->_shown, std::min(count, _shownLimit >= 0 ? _shownLimit : kDefaultShownLimit));
+    if (*flag != 0) MakeRoom(_groups, _pendingGroups + 1);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
   if (*flag != 0) ++_pendingGroups;
-  made->_creator = _self;
-  ++_createdGroups;
   if (*flag == 0) _overflow = made;
   *group = made.Detach();
   return S_OK;
+}
+
+XALVar<BubbleGroup> QueryDeco::NewGroup(int count, byte flag) {
+  return Make<BubbleGroup>(count, flag);
 }
 
 HRESULT QueryDeco::GetResultFetcher(XALILUMBubbleResultFetcher** fetcher) {
@@ -110,16 +119,9 @@ HRESULT QueryDeco::GetResultFetcher(XALILUMBubbleResultFetcher** fetcher) {
   return S_OK;
 }
 
-HRESULT QueryDeco::SetModified(int modified) {
-  ++_modified;
-  _lastModified = modified;
-  return S_OK;
-}
+HRESULT QueryDeco::SetModified(int /*modified*/) { return S_OK; }
 
-HRESULT QueryDeco::UpdateContents() {
-  ++_updates;
-  return S_OK;
-}
+HRESULT QueryDeco::UpdateContents() { return S_OK; }
 
 HRESULT QueryDeco::GetParentDeco(XALILUMBubbleQueryDeco** parent) {
   if (!parent) return E_FAIL;
@@ -147,10 +149,7 @@ HRESULT QueryDeco::GetCurrentAttributeCode(int& code) {
   return S_OK;
 }
 
-HRESULT QueryDeco::LegendStateChanged() {
-  ++_legendChanges;
-  return S_OK;
-}
+HRESULT QueryDeco::LegendStateChanged() { return S_OK; }
 
 HRESULT QueryDeco::SetActiveCustomKey(const XALString& key) {
   _customKey = key;
@@ -177,7 +176,7 @@ HRESULT QueryDeco::GetShownObjectLimit(int& limit) {
 void QueryDeco::SetResults(const XALListValXALBaseUnknown_var& results) {
   // Room for showing every result ungrouped, so that a reset cannot run out
   // of memory once the groups are cleared.
-  _shown.Reserve(results.Size());
+  MakeRoom(_shown, results.Size());
   _results = results;
 }
 

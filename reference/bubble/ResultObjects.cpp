@@ -6,12 +6,6 @@
 
 namespace lumref {
 
-namespace {
-
-std::atomic<std::int64_t> g_attributeReads{0};
-
-}  // namespace
-
 ResultObject::ResultObject() = default;
 ResultObject::~ResultObject() = default;
 
@@ -26,7 +20,6 @@ const XALMetaClass* ResultObject::MetaObject() {
 const XALMetaClass* ResultObject::GetMetaObject() const { return MetaObject(); }
 
 HRESULT ResultObject::GetAttributeValue(const XALString& name, XALUnicodeString& text) {
-  g_attributeReads.fetch_add(1, std::memory_order_relaxed);
   auto found = _attributes.find(name.Std());
   if (found == _attributes.end()) return E_FAIL;
   text = found->second;
@@ -50,10 +43,6 @@ XALUnicodeString ResultObject::Attribute(const std::string& name) const {
 std::string ResultObject::DisplayName() const {
   return Attribute("PLM_ExternalID").ConvertToChar().Std();
 }
-
-std::int64_t ResultObject::ReadCount() { return g_attributeReads.load(std::memory_order_relaxed); }
-
-void ResultObject::ResetReadCount() { g_attributeReads.store(0, std::memory_order_relaxed); }
 
 OpaqueObject* OpaqueObject::Create() { return new OpaqueObject; }
 

@@ -203,4 +203,8 @@ void ReportError(const std::string& line) {
 
 }  // namespace xalhost
 
+// A host built with only the operations of its contract (XAL_CONTRACT_ONLY,
+// for the check that the plug-in loads into one) has no diagnostics call.
+#ifndef XAL_CONTRACT_ONLY
 void XALReportDiagnostic(const XALString& line) { xalhost::ReportError(line.ConvertToChar()); }
+#endif

@@ -23,12 +23,9 @@ const CLSID CLSID_XALBaseUnknown = {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Component allocation counters and the failure hook.
+// The count of live components.
 
 std::atomic<long> g_liveComponents{0};
-std::atomic<long> g_allocationAttempts{0};
-/// The allocation number (counted by g_allocationAttempts) that fails; 0: none.
-std::atomic<long> g_failingAllocation{0};
 
 /// Allocates with malloc: the bookkeeping of the live components stays out
 /// of the global allocator, whose blocks a program (the allocation-failure
@@ -149,12 +146,6 @@ XALMetaClass* FindOrMake(const char* name, ENUMTypeOfClass kind, const XALMetaCl
 namespace xalhost {
 
 long LiveComponentCount() { return g_liveComponents.load(); }
-
-long ComponentAllocationCount() { return g_allocationAttempts.load(); }
-
-void FailComponentAllocationAt(long n) {
-  g_failingAllocation.store(n > 0 ? g_allocationAttempts.load() + n : 0);
-}
 
 }  // namespace xalhost
 
@@ -280,10 +271,6 @@ std::vector<const void*> LiveComponentAddresses() {
 // The root component.
 
 void* XALBaseUnknown::operator new(std::size_t size) noexcept {
-  long attempt = g_allocationAttempts.fetch_add(1) + 1;
-  long failing = g_failingAllocation.load();
-  if (failing != 0 && attempt == failing && g_failingAllocation.compare_exchange_strong(failing, 0))
-    return nullptr;
   // Through the global allocator, so that a program that replaces it sees
   // components too.
   void* memory = ::operator new(size != 0 ? size : 1, std::nothrow);

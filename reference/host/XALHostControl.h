@@ -1,5 +1,5 @@
 // Controls of the reference host that the demo and the tests use: live
-// component counts, the allocation-failure hook, the clock, catalog settings,
+// component counts, the clock, catalog settings,
 // the selection limit, delayed destructions and plug-in loading. A library
 // loaded into the host never includes this header.
 #pragma once
@@ -19,11 +19,6 @@ XAL_HOST_API const char* Version() noexcept;
 
 /// Components allocated with XALBaseUnknown::operator new and not yet freed.
 XAL_HOST_API long LiveComponentCount();
-/// Component allocations attempted since the host started (failed ones too).
-XAL_HOST_API long ComponentAllocationCount();
-/// Makes the n-th component allocation from now fail (1: the next one); 0
-/// turns the hook off. The hook fires once.
-XAL_HOST_API void FailComponentAllocationAt(long n);
 
 /// Fixes the host clock at `secondsSince1970`; XALTime() then gives it.
 XAL_HOST_API void SetClock(std::int64_t secondsSince1970);

@@ -112,10 +112,15 @@ void XALListVal<T>::QuickSort(Comparator compare) {
   });
 }
 
+// Not among the operations of the host's contract: a host built with only
+// those (XAL_CONTRACT_ONLY) has no Reserve, and the instantiations below then
+// leave it out.
+#ifndef XAL_CONTRACT_ONLY
 template <class T>
 void XALListVal<T>::Reserve(int capacity) {
   if (capacity > 0) _items.reserve(static_cast<std::size_t>(capacity));
 }
+#endif
 
 template <class T>
 const T* XALListVal<T>::Data() const {

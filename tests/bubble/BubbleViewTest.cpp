@@ -81,8 +81,8 @@ TEST(BubbleView, RefreshDrawsTheDecorationAndTellsTheObserverInOrder) {
   }
   EXPECT_EQ(XALLUMBubbleView::RefreshQueryDecoBubble(deco), S_OK);
   EXPECT_EQ(XALLUMBubbleView::BringToFront(deco), S_OK);
-  EXPECT_EQ(lumref::RefreshCount(), 1);
-  EXPECT_EQ(lumref::BringToFrontCount(), 1);
+  EXPECT_EQ(lumotest::RefreshCount(), 1);
+  EXPECT_EQ(lumotest::BringToFrontCount(), 1);
   EXPECT_EQ(lumref::LastRendering(), lumref::RenderBubble(deco));
 }
 
@@ -101,8 +101,8 @@ TEST(BubbleView, AForeignDecorationIsOnlyCountedAndReported) {
   EXPECT_CALL(observer, OnBringToFront(mock.get()));
   EXPECT_EQ(XALLUMBubbleView::RefreshQueryDecoBubble(mock.get()), S_OK);
   EXPECT_EQ(XALLUMBubbleView::BringToFront(mock.get()), S_OK);
-  EXPECT_EQ(lumref::RefreshCount(), 2);
-  EXPECT_EQ(lumref::BringToFrontCount(), 1);
+  EXPECT_EQ(lumotest::RefreshCount(), 2);
+  EXPECT_EQ(lumotest::BringToFrontCount(), 1);
   EXPECT_EQ(lumref::LastRendering(), "");  // nothing drawn for it
 }
 
@@ -112,8 +112,8 @@ TEST(BubbleView, NullDecorationIsRefused) {
   lumotest::ObserveView observing(observer);
   EXPECT_EQ(XALLUMBubbleView::RefreshQueryDecoBubble(nullptr), E_FAIL);
   EXPECT_EQ(XALLUMBubbleView::BringToFront(nullptr), E_FAIL);
-  EXPECT_EQ(lumref::RefreshCount(), 0);
-  EXPECT_EQ(lumref::BringToFrontCount(), 0);
+  EXPECT_EQ(lumotest::RefreshCount(), 0);
+  EXPECT_EQ(lumotest::BringToFrontCount(), 0);
 }
 
 TEST(BubbleViewScope, ShowsItsViewAndPutsThePreviousOneBack) {

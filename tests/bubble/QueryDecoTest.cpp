@@ -10,16 +10,17 @@
 #include "reference/bubble/LUMBubbleReference.h"
 #include "reference/host/XALHostControl.h"
 #include "tests/support/BubbleFixture.h"
+#include "tests/support/recorders/ComponentFailures.h"
 
 namespace {
 
 using lumotest::Utf8;
 
-XALVar<lumref::QueryDeco> NewDeco() {
-  return XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
+XALVar<lumotest::RecordingDeco> NewDeco() {
+  return XALVar<lumotest::RecordingDeco>::Adopt(lumotest::RecordingDeco::Create());
 }
 
-XALVar<lumref::BubbleGroup> MakeGroup(lumref::QueryDeco& deco, int count, byte flag) {
+XALVar<lumref::BubbleGroup> MakeGroup(lumotest::RecordingDeco& deco, int count, byte flag) {
   XALVar<XALILUMBubbleGroup> group;
   EXPECT_GE(deco.CreateGroup(group.Put(), count, &flag), 0);
   return XALVar<lumref::BubbleGroup>(dynamic_cast<lumref::BubbleGroup*>(group.get()));
@@ -176,9 +177,9 @@ TEST(QueryDeco, CreateGroupRefusals) {
     deco->SetRefuseGroups(c.refuse);
     // A stale non-null value that the call must overwrite (never used).
     auto* group = reinterpret_cast<XALILUMBubbleGroup*>(std::uintptr_t{16});
-    if (c.failAllocation) xalhost::FailComponentAllocationAt(1);
+    if (c.failAllocation) lumotest::FailComponentAllocationAt(1);
     EXPECT_EQ(deco->CreateGroup(&group, c.count, c.flag), E_FAIL);
-    xalhost::FailComponentAllocationAt(0);
+    lumotest::FailComponentAllocationAt(0);
     EXPECT_EQ(group, nullptr);  // the out pointer is cleared
     EXPECT_EQ(deco->CreatedGroupCount(), 0);
     EXPECT_FALSE(deco->LastOverflowGroup());
@@ -279,7 +280,7 @@ TEST(QueryDeco, ParentIsLentWithoutAReference) {
 
 TEST(QueryDeco, GivesItsFetcherWithOneReference) {
   auto deco = NewDeco();
-  auto fetcher = XALVar<lumref::ResultFetcher>::Adopt(lumref::ResultFetcher::Create());
+  auto fetcher = XALVar<lumotest::RecordingFetcher>::Adopt(lumotest::RecordingFetcher::Create());
   ASSERT_TRUE(deco && fetcher);
 
   XALILUMBubbleResultFetcher* out = fetcher.get();
@@ -302,7 +303,7 @@ TEST(QueryDeco, ResultsAndShownObjectsAreCopies) {
   bubble.AddNull();
   bubble.AddOpaque();
   bubble.Commit();
-  lumref::QueryDeco& deco = bubble.Deco();
+  lumotest::RecordingDeco& deco = bubble.Deco();
   deco.PrepareResults();
   EXPECT_EQ(deco.PrepareCount(), 1);
   EXPECT_EQ(lumotest::Names(deco.GetResults()),

@@ -18,7 +18,7 @@ XALListValXALBaseUnknown_var Slice(const XALListValXALBaseUnknown_var& list, int
 
 /// A group made by the decoration, titled, holding `objects` and showing
 /// the first `shown` of them, appended to `groups`.
-void AddGroup(lumref::QueryDeco& deco, XALListValXALBaseUnknown_var& groups, const char* title,
+void AddGroup(lumotest::RecordingDeco& deco, XALListValXALBaseUnknown_var& groups, const char* title,
               const XALListValXALBaseUnknown_var& objects, int shown) {
   const byte flag = 1;
   XALVar<XALILUMBubbleGroup> group;
@@ -38,7 +38,7 @@ TEST(RenderBubble, GroupedBubble) {
   bubble.AddOpaque();
   bubble.AddResult({{"V_version", "C"}});  // no name
   bubble.Commit();
-  lumref::QueryDeco& deco = bubble.Deco();
+  lumotest::RecordingDeco& deco = bubble.Deco();
   deco.SetTitle(XALUnicodeString("Pièces"));
   const XALListValXALBaseUnknown_var& r = deco.GetResults();
 
@@ -60,14 +60,14 @@ TEST(RenderBubble, GroupedBubble) {
             "  (no attributes)\n"
             "  (unnamed)\n");
   // Drawing reads no attribute through the interface.
-  EXPECT_EQ(lumref::ResultObject::ReadCount(), 0);
+  EXPECT_EQ(lumotest::ResultReads(), 0);
 }
 
 TEST(RenderBubble, UngroupedBubbleWithItsOverflowGroup) {
   lumotest::BubbleScope bubble;
   bubble.AddNumbered(40);
   bubble.Commit();
-  lumref::QueryDeco& deco = bubble.Deco();
+  lumotest::RecordingDeco& deco = bubble.Deco();
   const XALListValXALBaseUnknown_var& r = deco.GetResults();
   const byte overflowFlag = 0;
   XALVar<XALILUMBubbleGroup> overflow;
@@ -90,7 +90,7 @@ TEST(RenderBubble, UngroupedBubbleWithItsOverflowGroup) {
 
 TEST(RenderBubble, CountsTheFetchersResultsAndKeepsEachNameOnOneLine) {
   lumotest::BubbleScope bubble;
-  lumref::ResultFetcher& fetcher = bubble.UseFetcher();
+  lumotest::RecordingFetcher& fetcher = bubble.UseFetcher();
   bubble.AddResult({{"PLM_ExternalID", "two\nlines"}});
   bubble.AddNumbered(4);
   bubble.Commit();

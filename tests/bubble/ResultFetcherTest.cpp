@@ -11,7 +11,7 @@ namespace {
 
 TEST(ResultFetcher, RecordsEachCallAndGivesItsValues) {
   lumotest::BubbleScope bubble;
-  lumref::ResultFetcher& fetcher = bubble.UseFetcher();
+  lumotest::RecordingFetcher& fetcher = bubble.UseFetcher();
   bubble.AddNumbered(3);
   bubble.Commit();
   fetcher.SetFetchValues(7, -2);

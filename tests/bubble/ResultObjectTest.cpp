@@ -10,7 +10,7 @@ namespace {
 using lumotest::Utf8;
 
 TEST(ResultObject, GivesPresentAttributesAndLeavesTheTextOfMissingOnes) {
-  auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+  auto object = XALVar<lumref::ResultObject>::Adopt(lumotest::CountedResultObject::Create());
   ASSERT_TRUE(object);
   object->SetAttribute("PLM_ExternalID", XALUnicodeString("Bolt-M8"));
   object->SetAttribute("C_modified", XALUnicodeString("1700000000"));
@@ -31,7 +31,7 @@ TEST(ResultObject, GivesPresentAttributesAndLeavesTheTextOfMissingOnes) {
       {"V_version", S_OK, "B"},            {"V_user", E_FAIL, "preset"},
       {"plm_externalid", E_FAIL, "preset"}, {"", E_FAIL, "preset"},
   };
-  lumref::ResultObject::ResetReadCount();
+  lumotest::ResetResultReads();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     XALUnicodeString text("preset");
@@ -39,10 +39,10 @@ TEST(ResultObject, GivesPresentAttributesAndLeavesTheTextOfMissingOnes) {
     EXPECT_EQ(Utf8(text), c.text);
   }
   // Every read counts, found or not; the direct accessors do not.
-  EXPECT_EQ(lumref::ResultObject::ReadCount(), 6);
+  EXPECT_EQ(lumotest::ResultReads(), 6);
   EXPECT_EQ(object->DisplayName(), "Bolt-M8");
   EXPECT_EQ(Utf8(object->Attribute("V_user")), "");
-  EXPECT_EQ(lumref::ResultObject::ReadCount(), 6);
+  EXPECT_EQ(lumotest::ResultReads(), 6);
 }
 
 TEST(ResultObject, OpaqueObjectGivesNoAttributes) {

@@ -10,6 +10,7 @@
 #include "reference/host/XALHostControl.h"
 #include "registration/TieAdapters.h"
 #include "tests/registration/LinkedProduct.h"
+#include "tests/support/recorders/ComponentFailures.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class BubbleCompassTest : public testing::Test {
   static void SetUpTestSuite() { lumotest::RegisterLinkedProduct(); }
   void SetUp() override { XALFrmLayout::SetCurrentLayout(nullptr); }
   void TearDown() override {
-    xalhost::FailComponentAllocationAt(0);
+    lumotest::FailComponentAllocationAt(0);
     XALFrmLayout::SetCurrentLayout(nullptr);
     xalhost::RunDelayedDestructions();
   }
@@ -140,9 +141,9 @@ TEST_F(BubbleCompassTest, InitCompassTwiceMakesNothingTheSecondTime) {
 
     XALVizViewer otherViewer{XALString("other viewer")};
     auto otherSet = Make<XALCSO>();
-    const long allocations = xalhost::ComponentAllocationCount();
+    const long allocations = lumotest::ComponentAllocationCount();
     EXPECT_EQ(compass->InitCompass(&otherViewer, otherSet.get()), S_OK);
-    EXPECT_EQ(xalhost::ComponentAllocationCount(), allocations);
+    EXPECT_EQ(lumotest::ComponentAllocationCount(), allocations);
     EXPECT_EQ(compass->GetView(), view);
     EXPECT_EQ(compass->OwnsView(), owns);
     EXPECT_EQ(view->GetModel(), model);
@@ -213,9 +214,9 @@ TEST_F(BubbleCompassTest, InitCompassSurvivesEachFailedAllocation) {
       auto compass = MakeCompass();
       const long live = xalhost::LiveComponentCount();
 
-      xalhost::FailComponentAllocationAt(k);
+      lumotest::FailComponentAllocationAt(k);
       const HRESULT result = compass->InitCompass(&_viewer, _set.get());
-      xalhost::FailComponentAllocationAt(0);
+      lumotest::FailComponentAllocationAt(0);
       if (XALSucceeded(result)) {
         compass.Reset();
         xalhost::RunDelayedDestructions();

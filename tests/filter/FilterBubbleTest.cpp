@@ -134,7 +134,7 @@ TEST(FilterBubble, FetcherOperationsReachAnUnblockedFetcher) {
     for (bool blocked : {false, true}) {
       SCOPED_TRACE(testing::Message() << "operation " << c.what << (blocked ? ", blocked" : ""));
       BubbleScope bubble;
-      lumref::ResultFetcher& fetcher = bubble.UseFetcher();
+      lumotest::RecordingFetcher& fetcher = bubble.UseFetcher();
       fetcher.SetFetchValues(11, 22);
       fetcher.SetBlocked(blocked);
       const ULONG fetcherRefs = fetcher.GetRefCount();
@@ -174,7 +174,7 @@ TEST(FilterBubble, OperationsEightAndNineNeverReachTheFetcher) {
   for (bool withDecoration : {true, false}) {
     SCOPED_TRACE(withDecoration ? "with a decoration" : "without a decoration");
     BubbleScope bubble;
-    lumref::ResultFetcher& fetcher = bubble.UseFetcher();
+    lumotest::RecordingFetcher& fetcher = bubble.UseFetcher();
     fetcher.SetFetchValues(11, 22);
     if (!withDecoration) bubble.ClearCurrent();
     auto filter = MakeFilterBubble();

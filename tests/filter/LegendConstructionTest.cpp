@@ -12,6 +12,7 @@
 #include "tests/legend/LegendTestSupport.h"
 #include "tests/support/BubbleFixture.h"
 #include "tests/support/CatalogFixture.h"
+#include "tests/support/recorders/ComponentFailures.h"
 
 namespace {
 
@@ -324,20 +325,20 @@ TEST_F(LegendConstruction, SurvivesEachFailedAllocation) {
   for (long failing = 1;; ++failing) {
     SCOPED_TRACE(testing::Message() << "allocation " << failing << " fails");
     const long liveBefore = xalhost::LiveComponentCount();
-    const long allocationsBefore = xalhost::ComponentAllocationCount();
+    const long allocationsBefore = lumotest::ComponentAllocationCount();
     Lines lines;
     {
       XALListValXALBaseUnknown_var handles, legend;
       XALListValXALString names;
-      xalhost::FailComponentAllocationAt(failing);
+      lumotest::FailComponentAllocationAt(failing);
       EXPECT_EQ(
           filter->GetLegend(XALPLMCompassMode(1, 0), XALBaseUnknown_var(), handles, names, legend),
           S_OK);
-      xalhost::FailComponentAllocationAt(0);
+      lumotest::FailComponentAllocationAt(0);
       lines = lumotest::ReadLegend(legend);
     }
     EXPECT_EQ(xalhost::LiveComponentCount(), liveBefore);
-    if (xalhost::ComponentAllocationCount() - allocationsBefore < failing) {
+    if (lumotest::ComponentAllocationCount() - allocationsBefore < failing) {
       EXPECT_EQ(lines, full);
       // The extension and each of the five entries were made in turn.
       EXPECT_EQ(failing, 7);

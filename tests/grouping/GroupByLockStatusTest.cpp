@@ -100,7 +100,7 @@ TEST_F(GroupByLockStatusTest, NothingToGroupLeavesTheBubbleAsItWas) {
     bubble.Deco().SetRefuseGroups(false);
     EXPECT_EQ(bubble.GroupTitles(), before);
     EXPECT_EQ(bubble.Deco().ModifiedCount(), 1);
-    EXPECT_EQ(lumref::RefreshCount(), 1);
+    EXPECT_EQ(lumotest::RefreshCount(), 1);
   }
 }
 

@@ -165,7 +165,7 @@ TEST_F(GroupByNameRangeTest, NoUsableRangeOrNothingToGroupLeavesTheBubbleAsItWas
     EXPECT_EQ(lumotest::Utf8(bubble.Deco().Title()), "Search");
     EXPECT_EQ(bubble.Deco().IsGroupedByNameRange(), 0);
     EXPECT_EQ(bubble.Deco().ModifiedCount(), 1);
-    EXPECT_EQ(lumref::RefreshCount(), 1);
+    EXPECT_EQ(lumotest::RefreshCount(), 1);
   }
 }
 

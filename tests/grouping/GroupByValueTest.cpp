@@ -129,8 +129,8 @@ TEST_F(GroupByValueTest, DistinctValuesGetAGroupEachUpToTheMerge) {
     }
     EXPECT_EQ(scope.Deco().ModifiedCount(), 1);
     EXPECT_EQ(scope.Deco().UpdateCount(), 1);
-    EXPECT_EQ(lumref::RefreshCount(), 1);
-    EXPECT_EQ(lumref::BringToFrontCount(), 1);
+    EXPECT_EQ(lumotest::RefreshCount(), 1);
+    EXPECT_EQ(lumotest::BringToFrontCount(), 1);
   }
 }
 
@@ -145,7 +145,7 @@ Strings CaseChunk(const Strings& middle) {
 
 TEST_F(GroupByValueTest, AChunkWithEqualEndsIsFiledWholeUnderThem) {
   Commit(CaseChunk({"abc", "ABC", "abc"}));
-  lumref::ResultObject::ResetReadCount();
+  lumotest::ResetResultReads();
   ASSERT_EQ(Group(), S_OK);
   const Strings titles = Titles();
   ASSERT_GE(titles.size(), 4u);
@@ -184,9 +184,9 @@ TEST_F(GroupByValueTest, ReadsEachValueOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Commit(c.values);
-    lumref::ResultObject::ResetReadCount();
+    lumotest::ResetResultReads();
     ASSERT_EQ(Group(c.table), S_OK);
-    EXPECT_EQ(lumref::ResultObject::ReadCount(), c.reads);
+    EXPECT_EQ(lumotest::ResultReads(), c.reads);
   }
 }
 
@@ -198,11 +198,11 @@ TEST_F(GroupByValueTest, CollectValueGroupsReadsOnlyTheEndsOfLongRuns) {
   lumgroup::RecordTable table;
   int groupCount = 50;  // 12 chunks of 50
   byte merge = 1;
-  lumref::ResultObject::ResetReadCount();
+  lumotest::ResetResultReads();
   EXPECT_EQ(CollectValueGroups(results, groupCount, kAttr, "South_VersionMs", "South_Version",
                                &bubble.Deco(), groups, table, merge),
             S_OK);
-  EXPECT_EQ(lumref::ResultObject::ReadCount(), 24);
+  EXPECT_EQ(lumotest::ResultReads(), 24);
   EXPECT_EQ(table.Size(), 0);
   ASSERT_EQ(groups.Size(), 1);
   EXPECT_EQ(static_cast<lumref::BubbleGroup*>(groups[1].get())->Objects().Size(), 600);
@@ -374,8 +374,8 @@ TEST_F(GroupByValueTest, NothingToGroupLeavesTheBubbleAsItWas) {
     EXPECT_EQ(Titles(), before);
     EXPECT_EQ(bubble.Deco().ModifiedCount(), 1);
     EXPECT_EQ(bubble.Deco().UpdateCount(), 1);
-    EXPECT_EQ(lumref::RefreshCount(), 1);
-    EXPECT_EQ(lumref::BringToFrontCount(), 1);
+    EXPECT_EQ(lumotest::RefreshCount(), 1);
+    EXPECT_EQ(lumotest::BringToFrontCount(), 1);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "reference/host/XALHostControl.h"
 #include "tests/grouping/GroupingFixture.h"
 #include "tests/support/MockBubble.h"
+#include "tests/support/recorders/ComponentFailures.h"
 
 namespace {
 
@@ -170,9 +171,9 @@ TEST_F(GroupingCallOrderTest, AFailedGroupingTouchesNothing) {
         EXPECT_CALL(*deco, SetGroupedByNameRange(_)).Times(0);
         EXPECT_CALL(*deco, SetShownObjects(_)).Times(0);
         auto entry = lumotest::MakeEntry(g.attr, g.kind);
-        xalhost::FailComponentAllocationAt(f.failingGroup);
+        lumotest::FailComponentAllocationAt(f.failingGroup);
         EXPECT_EQ(g.run(*entry), E_FAIL);
-        xalhost::FailComponentAllocationAt(0);
+        lumotest::FailComponentAllocationAt(0);
       }
       testing::Mock::VerifyAndClearExpectations(deco.get());
       EXPECT_EQ(deco->GetRefCount(), references);

@@ -24,7 +24,7 @@ using lumotest::MakeEntry;
 XALBaseUnknown_var MakeResult(const std::string& description, const char* attr = "A") {
   if (description == "#null") return nullptr;
   if (description == "#opaque") return XALBaseUnknown_var::Adopt(lumref::OpaqueObject::Create());
-  auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+  auto object = XALVar<lumref::ResultObject>::Adopt(lumotest::CountedResultObject::Create());
   if (!object) return nullptr;
   if (description != "#none") object->SetAttribute(attr, XALUnicodeString(description.c_str()));
   return XALBaseUnknown_var(object);
@@ -88,9 +88,9 @@ TEST(CompareResultsByAttribute, WithoutContextEverythingIsEqual) {
   XALBaseUnknown_var b = MakeResult("b");
   EXPECT_EQ(CompareResultsByAttribute(&a, &b), 0);
   EXPECT_EQ(CompareResultsByAttribute(nullptr, &b), 0);
-  lumref::ResultObject::ResetReadCount();
+  lumotest::ResetResultReads();
   EXPECT_EQ(CompareResultsByAttribute(&b, &a), 0);
-  EXPECT_EQ(lumref::ResultObject::ReadCount(), 0);
+  EXPECT_EQ(lumotest::ResultReads(), 0);
 }
 
 TEST(CompareResultsByAttribute, ReadsBothValuesOnEveryCall) {
@@ -98,10 +98,10 @@ TEST(CompareResultsByAttribute, ReadsBothValuesOnEveryCall) {
   XALBaseUnknown_var a = MakeResult("x");
   XALBaseUnknown_var b = MakeResult("y");
   lumgroup::SortContextScope context(*entry);
-  lumref::ResultObject::ResetReadCount();
+  lumotest::ResetResultReads();
   CompareResultsByAttribute(&a, &b);
   CompareResultsByAttribute(&a, &b);
-  EXPECT_EQ(lumref::ResultObject::ReadCount(), 4);
+  EXPECT_EQ(lumotest::ResultReads(), 4);
 }
 
 TEST(SortContextScope, SetsTheEntryAndPutsThePreviousBack) {
@@ -163,7 +163,7 @@ XALListValXALBaseUnknown_var RandomResults(std::mt19937& random, int size, short
           std::uniform_int_distribution<int>(-2, 2)(random);
       results.Append(MakeResult(std::to_string(seconds)));
     } else {
-      auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+      auto object = XALVar<lumref::ResultObject>::Adopt(lumotest::CountedResultObject::Create());
       object->SetAttribute("A", XALUnicodeString(RandomText(random)));
       results.Append(XALBaseUnknown_var(object));
     }
@@ -185,10 +185,10 @@ TEST(SortResults, GivesTheStableOrderOfTheComparatorReadingEachValueOnce) {
 
       lumgroup::SortContextScope context(*entry);
       expected.QuickSort(CompareResultsByAttribute);
-      lumref::ResultObject::ResetReadCount();
+      lumotest::ResetResultReads();
       lumgroup::ResultKeys keys;
       lumgroup::SortResults(results, XALString("A"), kind, &keys);
-      EXPECT_EQ(lumref::ResultObject::ReadCount(), attributed);
+      EXPECT_EQ(lumotest::ResultReads(), attributed);
 
       ASSERT_EQ(results.Size(), expected.Size());
       ASSERT_EQ(keys.Size(), results.Size());
@@ -330,10 +330,10 @@ TEST(SortResults, GivesTheStableOrderOnOrderedInput) {
     XALListValXALBaseUnknown_var expected = results;
     lumgroup::SortContextScope context(*entry);
     expected.QuickSort(CompareResultsByAttribute);
-    lumref::ResultObject::ResetReadCount();
+    lumotest::ResetResultReads();
     lumgroup::ResultKeys keys;
     lumgroup::SortResults(results, XALString("A"), c.kind, &keys, c.kind == XALLUMValueText);
-    EXPECT_EQ(lumref::ResultObject::ReadCount(), attributed);
+    EXPECT_EQ(lumotest::ResultReads(), attributed);
     ASSERT_EQ(results.Size(), expected.Size());
     for (int i = 1; i <= results.Size(); ++i) {
       SCOPED_TRACE(testing::Message() << "position " << i);
@@ -371,10 +371,10 @@ TEST(SortResults, WithACollationGivesTheStableOrderOfTheComparator) {
 
       lumgroup::SortContextScope context(*entry, &collation);
       expected.QuickSort(CompareResultsByAttribute);
-      lumref::ResultObject::ResetReadCount();
+      lumotest::ResetResultReads();
       lumgroup::ResultKeys keys;
       lumgroup::SortResults(results, XALString("A"), XALLUMValueText, &keys, false, &collation);
-      EXPECT_EQ(lumref::ResultObject::ReadCount(), attributed);
+      EXPECT_EQ(lumotest::ResultReads(), attributed);
       EXPECT_EQ(keys.TextCollation(), &collation);
 
       ASSERT_EQ(results.Size(), expected.Size());
@@ -428,7 +428,7 @@ TEST(SortKeys, KeepsItsOrderWhenTheValuesStopBeingNumbered) {
     std::vector<std::u16string> values;
     for (int i = 0; i < c.size; ++i) {
       values.push_back(text(c.value(i)));
-      auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+      auto object = XALVar<lumref::ResultObject>::Adopt(lumotest::CountedResultObject::Create());
       object->SetAttribute("A", XALUnicodeString(values.back()));
       results.Append(XALBaseUnknown_var(object));
     }
@@ -500,7 +500,7 @@ TEST(SortResults, TellsRunsOfKeysThatDifferOnlyInTrailingZeroUnits) {
   auto entry = MakeEntry("A", XALLUMValueText);
   XALListValXALBaseUnknown_var results;
   for (const std::u16string& v : values) {
-    auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+    auto object = XALVar<lumref::ResultObject>::Adopt(lumotest::CountedResultObject::Create());
     object->SetAttribute("A", XALUnicodeString(v));
     results.Append(XALBaseUnknown_var(object));
   }
@@ -551,11 +551,11 @@ TEST(SortResults, LeavesTheListAsItIsWithoutAKnownKind) {
     SCOPED_TRACE(testing::Message() << "value kind " << kind);
     XALListValXALBaseUnknown_var results = RandomResults(random, 50, XALLUMValueText);
     const XALListValXALBaseUnknown_var before = results;
-    lumref::ResultObject::ResetReadCount();
+    lumotest::ResetResultReads();
     lumgroup::ResultKeys keys;
     lumgroup::SortResults(results, XALString("A"), kind, &keys);
     EXPECT_EQ(keys.Kind(), 0);
-    EXPECT_EQ(lumref::ResultObject::ReadCount(), 0);
+    EXPECT_EQ(lumotest::ResultReads(), 0);
     for (int i = 1; i <= results.Size(); ++i) EXPECT_TRUE(results[i] == before[i]);
   }
 }

@@ -13,6 +13,7 @@
 #include "host/XALObjectModel.h"
 #include "host/XALVar.h"
 #include "reference/host/XALHostControl.h"
+#include "tests/support/recorders/ComponentFailures.h"
 
 namespace {
 
@@ -70,11 +71,11 @@ class SelfHolding : public XALBaseUnknown {
 
 TEST(ComponentTest, CountsReferencesAndDiesAtTheLastRelease) {
   long live = xalhost::LiveComponentCount();
-  long allocations = xalhost::ComponentAllocationCount();
+  long allocations = lumotest::ComponentAllocationCount();
   Counted* component = new Counted;
   ASSERT_NE(component, nullptr);
   EXPECT_EQ(xalhost::LiveComponentCount(), live + 1);
-  EXPECT_EQ(xalhost::ComponentAllocationCount(), allocations + 1);
+  EXPECT_EQ(lumotest::ComponentAllocationCount(), allocations + 1);
   EXPECT_EQ(component->GetRefCount(), 1u);
   EXPECT_EQ(component->AddRef(), 2u);
   EXPECT_EQ(component->Release(), 1u);
@@ -95,8 +96,8 @@ TEST(ComponentTest, AllocationFailureHookFailsTheNthAllocationOnce) {
   for (long n : {1L, 2L, 4L}) {
     SCOPED_TRACE(n);
     long live = xalhost::LiveComponentCount();
-    long allocations = xalhost::ComponentAllocationCount();
-    xalhost::FailComponentAllocationAt(n);
+    long allocations = lumotest::ComponentAllocationCount();
+    lumotest::FailComponentAllocationAt(n);
     std::vector<XALBaseUnknown_var> made;
     std::vector<bool> succeeded;
     for (long i = 1; i <= n + 2; ++i) {
@@ -106,18 +107,18 @@ TEST(ComponentTest, AllocationFailureHookFailsTheNthAllocationOnce) {
     }
     for (long i = 1; i <= n + 2; ++i) EXPECT_EQ(succeeded[i - 1], i != n) << "allocation " << i;
     // Failed attempts are counted too; only the made ones are live.
-    EXPECT_EQ(xalhost::ComponentAllocationCount(), allocations + n + 2);
+    EXPECT_EQ(lumotest::ComponentAllocationCount(), allocations + n + 2);
     EXPECT_EQ(xalhost::LiveComponentCount(), live + n + 1);
   }
 }
 
 TEST(ComponentTest, AllocationFailureHookTurnsOff) {
-  xalhost::FailComponentAllocationAt(1);
-  xalhost::FailComponentAllocationAt(0);
+  lumotest::FailComponentAllocationAt(1);
+  lumotest::FailComponentAllocationAt(0);
   XALBaseUnknown_var made = Make<Plain>();
   EXPECT_TRUE(made);
-  xalhost::FailComponentAllocationAt(1);
-  xalhost::FailComponentAllocationAt(-3);  // also off
+  lumotest::FailComponentAllocationAt(1);
+  lumotest::FailComponentAllocationAt(-3);  // also off
   EXPECT_TRUE(Make<Plain>());
 }
 
@@ -185,10 +186,10 @@ TEST(HandleTest, MakeStartsTheCountAtOneOrGivesNullWhenTheAllocationFails) {
     EXPECT_EQ(xalhost::LiveComponentCount(), live + 1);
   }
   EXPECT_EQ(xalhost::LiveComponentCount(), live);
-  xalhost::FailComponentAllocationAt(1);
+  lumotest::FailComponentAllocationAt(1);
   EXPECT_FALSE(Make<Counted>());
   EXPECT_EQ(xalhost::LiveComponentCount(), live);
-  xalhost::FailComponentAllocationAt(0);
+  lumotest::FailComponentAllocationAt(0);
 }
 
 TEST(QueryInterfaceTest, ByDerivation) {
@@ -508,10 +509,10 @@ TEST_F(DictionaryTest, InstantiateComponent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     long live = xalhost::LiveComponentCount();
-    xalhost::FailComponentAllocationAt(c.failAllocation);
+    lumotest::FailComponentAllocationAt(c.failAllocation);
     void* out = reinterpret_cast<void*>(1);
     HRESULT result = XALInstantiateComponent(c.className, *c.iid, &out);
-    xalhost::FailComponentAllocationAt(0);
+    lumotest::FailComponentAllocationAt(0);
     EXPECT_EQ(XALSucceeded(result), c.made);
     if (c.made) {
       ASSERT_NE(out, nullptr);

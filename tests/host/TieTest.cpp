@@ -8,6 +8,7 @@
 #include "host/XALObjectModel.h"
 #include "host/XALVar.h"
 #include "reference/host/XALHostControl.h"
+#include "tests/support/recorders/ComponentFailures.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ TEST_F(TieTest, AdaptersKeepTheImplementationAlive) {
 
 TEST_F(TieTest, FailedAdapterAllocationGivesNothing) {
   long live = xalhost::LiveComponentCount();
-  xalhost::FailComponentAllocationAt(1);
+  lumotest::FailComponentAllocationAt(1);
   void* out = reinterpret_cast<void*>(1);
   EXPECT_TRUE(XALFailed(_engine->QueryInterface(kIIDGauge, &out)));
   EXPECT_EQ(out, nullptr);

@@ -166,7 +166,7 @@ TEST(ResetGrouping, ShowsTheFirstResultsAndAnOverflowGroupOfTheNextOnes) {
       EXPECT_EQ(bubble.Deco().Groups().Size(), 1);
       EXPECT_EQ(bubble.Deco().ModifiedCount(), 0);
       EXPECT_EQ(bubble.Deco().UpdateCount(), 0);
-      EXPECT_EQ(lumref::RefreshCount(), 0);
+      EXPECT_EQ(lumotest::RefreshCount(), 0);
       EXPECT_EQ(bubble.Deco().CreatedGroupCount(), 0);
       continue;
     }
@@ -175,8 +175,8 @@ TEST(ResetGrouping, ShowsTheFirstResultsAndAnOverflowGroupOfTheNextOnes) {
     EXPECT_EQ(bubble.ShownMembers(), c.shown);
     EXPECT_EQ(bubble.Deco().ModifiedCount(), 1);
     EXPECT_EQ(bubble.Deco().UpdateCount(), 1);
-    EXPECT_EQ(lumref::RefreshCount(), 1);
-    EXPECT_EQ(lumref::BringToFrontCount(), 1);
+    EXPECT_EQ(lumotest::RefreshCount(), 1);
+    EXPECT_EQ(lumotest::BringToFrontCount(), 1);
     const XALVar<lumref::BubbleGroup> overflow = bubble.Deco().LastOverflowGroup();
     ASSERT_EQ(static_cast<bool>(overflow), c.overflow);
     if (!overflow) continue;
@@ -199,7 +199,7 @@ TEST(ResetGrouping, GoesOnWithoutTheOverflowGroupWhenTheDecorationRefusesIt) {
   EXPECT_EQ(ResetGrouping(*entry), S_OK);
   EXPECT_EQ(bubble.ShownMembers(), Numbered(1, 15));
   EXPECT_FALSE(bubble.Deco().LastOverflowGroup());
-  EXPECT_EQ(lumref::RefreshCount(), 1);
+  EXPECT_EQ(lumotest::RefreshCount(), 1);
 }
 
 TEST(ResetGrouping, FailsWithoutABubbleView) {

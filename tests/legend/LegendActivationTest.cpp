@@ -14,6 +14,7 @@
 #include "tests/legend/LegendTestSupport.h"
 #include "tests/support/BubbleFixture.h"
 #include "tests/support/CatalogFixture.h"
+#include "tests/support/recorders/ComponentFailures.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ TEST_F(LegendActivation, CodesWithoutAGroupingDoNothing) {
     EXPECT_EQ(lumotest::Utf8(entry->GetAttributeName()), "");
     EXPECT_EQ(bubble.Deco().UpdateCount(), 0);
     EXPECT_EQ(bubble.Deco().CreatedGroupCount(), 0);
-    EXPECT_EQ(lumref::RefreshCount(), 0);
+    EXPECT_EQ(lumotest::RefreshCount(), 0);
     EXPECT_EQ(bubble.Deco().LegendStateChangeCount(), 0);
   }
 }
@@ -487,11 +488,11 @@ TEST_F(LegendActivation, SurvivesEachFailedAllocation) {
         auto entry = MakeLegendEntry(filter.get(), c.code, c.active, c.key);
         ASSERT_TRUE(entry);
 
-        const long allocationsBefore = xalhost::ComponentAllocationCount();
-        xalhost::FailComponentAllocationAt(failing);
+        const long allocationsBefore = lumotest::ComponentAllocationCount();
+        lumotest::FailComponentAllocationAt(failing);
         entry->Activate();
-        hookFired = xalhost::ComponentAllocationCount() - allocationsBefore >= failing;
-        xalhost::FailComponentAllocationAt(0);
+        hookFired = lumotest::ComponentAllocationCount() - allocationsBefore >= failing;
+        lumotest::FailComponentAllocationAt(0);
 
         if (entry->IsActive() != c.active) {
           EXPECT_EQ(bubble.Deco().CurrentAttributeCode(), c.active ? -1 : c.code);

@@ -20,6 +20,7 @@
 #include "registration/TieAdapters.h"
 #include "tests/registration/LinkedProduct.h"
 #include "tests/support/BubbleFixture.h"
+#include "tests/support/recorders/ComponentFailures.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ class RegistrationTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { lumotest::RegisterLinkedProduct(); }
   void TearDown() override {
-    xalhost::FailComponentAllocationAt(0);
+    lumotest::FailComponentAllocationAt(0);
     XALFrmLayout::SetCurrentLayout(nullptr);
     xalhost::RunDelayedDestructions();
   }
@@ -232,7 +233,7 @@ TEST_F(RegistrationTest, FilterAdapterForwardsTheFourListLegend) {
 
 TEST_F(RegistrationTest, FetcherAdapterForwardsEachOperationToItsNamesake) {
   lumotest::BubbleScope bubble;
-  lumref::ResultFetcher& fetcher = bubble.UseFetcher();
+  lumotest::RecordingFetcher& fetcher = bubble.UseFetcher();
   fetcher.SetFetchValues(7, 9);
   auto filter = MakeFilterBubble();
   auto adapter = XALVar<XALIPLMCompassFetcher>::Query(filter.get());
@@ -445,9 +446,9 @@ TEST_F(RegistrationTest, CreationFunctionsSurviveEachFailedAllocation) {
     long k = 1;
     for (; k < 16; ++k) {
       SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
-      xalhost::FailComponentAllocationAt(k);
+      lumotest::FailComponentAllocationAt(k);
       IUnknown* made = c.create();
-      xalhost::FailComponentAllocationAt(0);
+      lumotest::FailComponentAllocationAt(0);
       if (made) {
         made->Release();
         break;

@@ -94,7 +94,7 @@ class Scene {
   }
   ~Scene() { xalhost::RunDelayedDestructions(); }
 
-  lumref::QueryDeco& Deco() { return _bubble.Deco(); }
+  lumotest::RecordingDeco& Deco() { return _bubble.Deco(); }
   lumotest::BubbleScope& Bubble() { return _bubble; }
   XALLUMBubbleCompassFilterBubble* Filter() { return _filter.get(); }
 

@@ -12,6 +12,7 @@
 
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
 #include "reference/bubble/LUMBubbleReference.h"
+#include "tests/support/recorders/BubbleRecorders.h"
 #include "tests/support/BubbleFixture.h"
 
 namespace lumreliability {
@@ -26,7 +27,7 @@ struct BubbleState {
   std::string key;
   int groupedByName = 0;
 
-  static BubbleState Of(lumref::QueryDeco& deco) {
+  static BubbleState Of(lumotest::RecordingDeco& deco) {
     BubbleState state;
     state.rendering = lumref::RenderBubble(&deco);
     for (int i = 1; i <= deco.Groups().Size(); ++i) {
@@ -56,7 +57,7 @@ struct BubbleState {
 
 /// Every non-null result of `results` is in exactly one group of `deco`, and
 /// every group member is one of the results.
-inline testing::AssertionResult EveryResultInOneGroup(lumref::QueryDeco& deco,
+inline testing::AssertionResult EveryResultInOneGroup(lumotest::RecordingDeco& deco,
                                                       const XALListValXALBaseUnknown_var& results) {
   std::vector<XALBaseUnknown*> expected;
   for (int i = 1; i <= results.Size(); ++i)

@@ -152,7 +152,7 @@ TEST(HostUnderFailingMemory, FillingAndHandingOverGroupsMadeHereAllocatesNothing
     SCOPED_TRACE(std::to_string(groups) + " group(s)");
     MadeGroups scene(300, groups);
     ASSERT_EQ(static_cast<int>(scene.members.size()), groups);
-    lumref::QueryDeco& deco = scene.bubble.Deco();
+    lumotest::RecordingDeco& deco = scene.bubble.Deco();
     const long before = lumalloc::AllocationCount();
     for (int g = 1; g <= groups; ++g) {
       auto* group = dynamic_cast<lumref::BubbleGroup*>(scene.handles[g].get());
@@ -180,7 +180,7 @@ TEST(HostUnderFailingMemory, ACreateGroupThatRunsOutGivesNoGroupAndLeaksNothing)
   lumotest::BubbleScope bubble;
   bubble.AddNumbered(40);
   bubble.Commit();
-  lumref::QueryDeco& deco = bubble.Deco();
+  lumotest::RecordingDeco& deco = bubble.Deco();
   for (const byte flag : {byte{0}, byte{1}}) {
     SCOPED_TRACE(static_cast<int>(flag));
     {
@@ -216,7 +216,7 @@ TEST(HostUnderFailingMemory, ACreateGroupThatRunsOutGivesNoGroupAndLeaksNothing)
 
 TEST(HostUnderFailingMemory, ARefreshThatRunsOutKeepsTheLastDrawingAndThrowsNothing) {
   MadeGroups scene(40, 3);
-  lumref::QueryDeco& deco = scene.bubble.Deco();
+  lumotest::RecordingDeco& deco = scene.bubble.Deco();
   deco.ClearGroups();
   deco.SetGroups(scene.handles);
   ASSERT_EQ(XALLUMBubbleView::RefreshQueryDecoBubble(&deco), S_OK);

@@ -158,7 +158,7 @@ class RandomWalk : public testing::TestWithParam<unsigned> {
     XALListValXALString names;
     _legend.RemoveAll(1);
     _filter->GetLegend(XALPLMCompassMode(_mode, 0), XALBaseUnknown_var(), handles, names, _legend);
-    lumref::QueryDeco& deco = _bubble.Deco();
+    lumotest::RecordingDeco& deco = _bubble.Deco();
     for (int i = 1; i <= _legend.Size(); ++i) {
       XALLUMBubbleCompassLegendBubble* entry = lumotest::EntryOf(_legend[i]);
       ASSERT_NE(entry, nullptr) << _where;
@@ -189,11 +189,11 @@ class RandomWalk : public testing::TestWithParam<unsigned> {
     XALLUMBubbleCompassLegendBubble* entry = lumotest::EntryOf(_legend[pick]);
     auto attribute = XALVar<XALIPLMCompassAttribute>::Query(_legend[pick].get());
     ASSERT_TRUE(attribute) << _where;
-    lumref::QueryDeco& deco = _bubble.Deco();
+    lumotest::RecordingDeco& deco = _bubble.Deco();
     const int code = entry->GetAttributeCode();
     const std::string key = entry->GetKey().Std();
     const unsigned char wasActive = entry->IsActive();
-    const int refreshes = lumref::RefreshCount();
+    const int refreshes = lumotest::RefreshCount();
     const lumreliability::BubbleState before = lumreliability::BubbleState::Of(deco);
     const XALListValXALBaseUnknown_var groupsBefore = deco.Groups();
     _where += " activating '" + key + "' of code " + std::to_string(code) +
@@ -206,7 +206,7 @@ class RandomWalk : public testing::TestWithParam<unsigned> {
       // Nothing happened, and that only where nothing could: an inert line,
       // a reset of a bubble with too few results, a code or kind without a
       // grouping, or nothing to group.
-      EXPECT_EQ(lumref::RefreshCount(), refreshes) << _where;
+      EXPECT_EQ(lumotest::RefreshCount(), refreshes) << _where;
       EXPECT_EQ(lumreliability::BubbleState::Of(deco), before) << _where;
       EXPECT_EQ(deco.Groups().Size(), groupsBefore.Size()) << _where;
       for (int i = 1; i <= groupsBefore.Size() && i <= deco.Groups().Size(); ++i)
@@ -220,7 +220,7 @@ class RandomWalk : public testing::TestWithParam<unsigned> {
       ++_unchanged;
       return;
     }
-    EXPECT_EQ(lumref::RefreshCount(), refreshes + 1) << _where;
+    EXPECT_EQ(lumotest::RefreshCount(), refreshes + 1) << _where;
     if (entry->IsActive()) {
       EXPECT_EQ(deco.CurrentAttributeCode(), code) << _where;
       EXPECT_EQ(deco.ActiveCustomKey().Std(), key) << _where;
@@ -259,14 +259,14 @@ class RandomWalk : public testing::TestWithParam<unsigned> {
 TEST_P(RandomWalk, LegendStateAndGroupsStayInStep) {
   for (int step = 1; step <= kSteps && !HasFailure(); ++step) {
     _where = "step " + std::to_string(step);
-    lumref::QueryDeco& deco = _bubble.Deco();
+    lumotest::RecordingDeco& deco = _bubble.Deco();
     const int dice = Random(1, 100);
     if (dice <= 55) {
       Activate();
     } else {
       // Anything else leaves the groups and the legend state alone.
       const lumreliability::BubbleState before = lumreliability::BubbleState::Of(deco);
-      const int refreshes = lumref::RefreshCount();
+      const int refreshes = lumotest::RefreshCount();
       if (dice <= 65) {
         _where += " new results";
         NewResults();
@@ -288,7 +288,7 @@ TEST_P(RandomWalk, LegendStateAndGroupsStayInStep) {
       EXPECT_EQ(after.members, before.members) << _where;
       EXPECT_EQ(after.code, before.code) << _where;
       EXPECT_EQ(after.key, before.key) << _where;
-      EXPECT_EQ(lumref::RefreshCount(), refreshes) << _where;
+      EXPECT_EQ(lumotest::RefreshCount(), refreshes) << _where;
     }
     NextLegend();
   }

@@ -34,7 +34,7 @@ std::vector<std::string> Names(const XALListValXALBaseUnknown_var& objects, cons
 }
 
 BubbleScope::BubbleScope() : _view(std::make_unique<XALLUMBubbleView>()) {
-  _root = XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
+  _root = XALVar<RecordingDeco>::Adopt(RecordingDeco::Create());
   if (!_root) {
     ADD_FAILURE() << "the bubble's decoration could not be allocated";
     std::abort();  // nothing of the test can run without it
@@ -42,8 +42,8 @@ BubbleScope::BubbleScope() : _view(std::make_unique<XALLUMBubbleView>()) {
   _current = _root;
   _view->SetCurrentQueryDeco(_current.get());
   _showing.emplace(_view.get());
-  lumref::ResetViewCounters();
-  lumref::ResultObject::ResetReadCount();
+  lumotest::ResetViewCounters();
+  lumotest::ResetResultReads();
 }
 
 BubbleScope::~BubbleScope() {
@@ -60,7 +60,7 @@ BubbleScope::~BubbleScope() {
 
 XALBaseUnknown_var BubbleScope::AddResult(
     std::initializer_list<std::pair<const char*, const char*>> attrs) {
-  auto result = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+  auto result = XALVar<lumref::ResultObject>::Adopt(CountedResultObject::Create());
   if (!result) {
     ADD_FAILURE() << "a result object could not be allocated";
     return nullptr;
@@ -105,9 +105,9 @@ void BubbleScope::Commit() {
   _pending.RemoveAll();
 }
 
-lumref::ResultFetcher& BubbleScope::UseFetcher() {
+RecordingFetcher& BubbleScope::UseFetcher() {
   if (!_fetcher) {
-    _fetcher = XALVar<lumref::ResultFetcher>::Adopt(lumref::ResultFetcher::Create());
+    _fetcher = XALVar<RecordingFetcher>::Adopt(RecordingFetcher::Create());
     if (!_fetcher) {
       ADD_FAILURE() << "the result fetcher could not be allocated";
       std::abort();
@@ -117,8 +117,8 @@ lumref::ResultFetcher& BubbleScope::UseFetcher() {
   return *_fetcher;
 }
 
-lumref::QueryDeco& BubbleScope::PushChild() {
-  auto child = XALVar<lumref::QueryDeco>::Adopt(lumref::QueryDeco::Create());
+RecordingDeco& BubbleScope::PushChild() {
+  auto child = XALVar<RecordingDeco>::Adopt(RecordingDeco::Create());
   if (!child) {
     ADD_FAILURE() << "a child decoration could not be allocated";
     std::abort();

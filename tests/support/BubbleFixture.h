@@ -25,6 +25,7 @@
 #include "host/XALVar.h"
 #include "reference/bubble/LUMBubbleReference.h"
 #include "tests/support/common/Text.h"
+#include "tests/support/recorders/BubbleRecorders.h"
 
 namespace lumotest {
 
@@ -38,7 +39,7 @@ std::vector<std::string> Names(const XALListValXALBaseUnknown_var& objects,
 
 class BubbleScope {
  public:
-  /// A view whose current decoration is a new lumref::QueryDeco.
+  /// A view whose current decoration is a new RecordingDeco.
   BubbleScope();
   ~BubbleScope();
   BubbleScope(const BubbleScope&) = delete;
@@ -61,22 +62,22 @@ class BubbleScope {
   const XALListValXALBaseUnknown_var& Pending() const { return _pending; }
 
   /// Makes the current decoration fetch its results through a new
-  /// lumref::ResultFetcher (Commit then fills the fetcher).
-  lumref::ResultFetcher& UseFetcher();
+  /// RecordingFetcher (Commit then fills the fetcher).
+  RecordingFetcher& UseFetcher();
   /// Null before UseFetcher.
-  lumref::ResultFetcher* Fetcher() const { return _fetcher.get(); }
+  RecordingFetcher* Fetcher() const { return _fetcher.get(); }
 
   /// A new decoration whose parent is the current one; it becomes the
   /// current decoration of the view and of this scope.
-  lumref::QueryDeco& PushChild();
+  RecordingDeco& PushChild();
   /// The view shows no decoration (the scope still holds the decorations).
   void ClearCurrent();
 
   /// The current decoration.
-  lumref::QueryDeco& Deco() const { return *_current; }
-  XALVar<lumref::QueryDeco> DecoHandle() const { return _current; }
+  RecordingDeco& Deco() const { return *_current; }
+  XALVar<RecordingDeco> DecoHandle() const { return _current; }
   /// The first decoration the scope made (the parent of every PushChild).
-  lumref::QueryDeco& Root() const { return *_root; }
+  RecordingDeco& Root() const { return *_root; }
   XALLUMBubbleView& View() const { return *_view; }
 
   // What the current decoration shows.
@@ -95,10 +96,10 @@ class BubbleScope {
  private:
   std::unique_ptr<XALLUMBubbleView> _view;
   std::optional<lumref::BubbleViewScope> _showing;  // _view as the global view
-  XALVar<lumref::QueryDeco> _root;
-  XALVar<lumref::QueryDeco> _current;
-  std::vector<XALVar<lumref::QueryDeco>> _children;
-  XALVar<lumref::ResultFetcher> _fetcher;
+  XALVar<RecordingDeco> _root;
+  XALVar<RecordingDeco> _current;
+  std::vector<XALVar<RecordingDeco>> _children;
+  XALVar<RecordingFetcher> _fetcher;
   XALListValXALBaseUnknown_var _pending;
 };
 

@@ -28,6 +28,7 @@
 #include "host/LUMOrvexBubble.h"
 #include "host/XALVar.h"
 #include "reference/bubble/LUMBubbleReference.h"
+#include "tests/support/recorders/BubbleRecorders.h"
 
 namespace lumotest {
 
@@ -149,8 +150,8 @@ class MockViewObserver : public lumref::ViewObserver {
 /// removes it at destruction.
 class ObserveView {
  public:
-  explicit ObserveView(lumref::ViewObserver& observer) { lumref::SetViewObserver(&observer); }
-  ~ObserveView() { lumref::SetViewObserver(nullptr); }
+  explicit ObserveView(lumref::ViewObserver& observer) { lumotest::SetViewObserver(&observer); }
+  ~ObserveView() { lumotest::SetViewObserver(nullptr); }
   ObserveView(const ObserveView&) = delete;
   ObserveView& operator=(const ObserveView&) = delete;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "reference/host/XALHostControl.h"
+#include "tests/support/recorders/ComponentFailures.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ int g_leakingTests = 0;
 
 class NoLiveComponents : public testing::EmptyTestEventListener {
   void OnTestEnd(const testing::TestInfo& info) override {
-    xalhost::FailComponentAllocationAt(0);
+    lumotest::FailComponentAllocationAt(0);
     long live = xalhost::LiveComponentCount();
     if (live != 0) {
       ++g_leakingTests;

@@ -13,6 +13,23 @@ namespace {
 
 constexpr const char* kCompassClass = "XALLUMBubbleCompass";
 
+/// Told by the bubble view of its refreshes while it lives: whether the
+/// bubble was redrawn.
+class RedrawWatch : public lumref::ViewObserver {
+ public:
+  RedrawWatch() { lumref::SetViewObserver(this); }
+  ~RedrawWatch() override { lumref::SetViewObserver(nullptr); }
+  RedrawWatch(const RedrawWatch&) = delete;
+  RedrawWatch& operator=(const RedrawWatch&) = delete;
+
+  void OnRefresh(XALILUMBubbleQueryDeco* /*deco*/) override { _redrawn = true; }
+  void OnBringToFront(XALILUMBubbleQueryDeco* /*deco*/) override {}
+  bool Redrawn() const { return _redrawn; }
+
+ private:
+  bool _redrawn = false;
+};
+
 using lumosupport::Utf8;
 
 /// The legend extension classes this program registered: registering one
@@ -190,10 +207,12 @@ Activation Session::Activate(int position) {
   entry->GetLabel(label);
   activation.label = Utf8(label);
   activation.wasActive = entry->IsActive() != 0;
-  const int refreshes = lumref::RefreshCount();
-  entry->Activate();
+  {
+    const RedrawWatch watch;
+    entry->Activate();
+    activation.redrawn = watch.Redrawn();
+  }
   activation.isActive = entry->IsActive() != 0;
-  activation.redrawn = lumref::RefreshCount() != refreshes;
   return activation;
 }
 
