@@ -20,12 +20,16 @@ install(TARGETS LUMOrvexCompassHostSDK XALHost LUMOrvexBubble
 install(TARGETS LUMOrvexCompass
   LIBRARY DESTINATION ${LUMO_INSTALL_PLUGINDIR} NAMELINK_SKIP)
 
-install(FILES ${PROJECT_BINARY_DIR}/generated/Version.h DESTINATION ${LUMO_INSTALL_INCLUDEDIR})
-install(DIRECTORY host/ DESTINATION ${LUMO_INSTALL_INCLUDEDIR}/host FILES_MATCHING PATTERN "*.h")
-install(FILES compass/XALILUMBubbleCompass.h DESTINATION ${LUMO_INSTALL_INCLUDEDIR}/compass)
-install(FILES reference/host/XALHostControl.h DESTINATION ${LUMO_INSTALL_INCLUDEDIR}/reference/host)
-install(FILES reference/bubble/LUMBubbleReference.h
-  DESTINATION ${LUMO_INSTALL_INCLUDEDIR}/reference/bubble)
+# A header of the source tree keeps its folder; a generated one (Version.h)
+# sits at the root, beside host/.
+foreach(header IN LISTS LUMO_INSTALLED_HEADERS)
+  if(IS_ABSOLUTE ${header})
+    set(folder "")
+  else()
+    get_filename_component(folder ${header} DIRECTORY)
+  endif()
+  install(FILES ${header} DESTINATION ${LUMO_INSTALL_INCLUDEDIR}/${folder})
+endforeach()
 
 install(FILES LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -41,12 +41,18 @@ fi
 
 faults=(
   "host-virtual-order|host/XALPLMCompass.h|  virtual void FetcherOperation1() = 0;
+  /// Sends FetchCommand1(1, 0).
   virtual void FetcherOperation2() = 0;|  virtual void FetcherOperation2() = 0;
+  /// Sends FetchCommand1(1, 0).
   virtual void FetcherOperation1() = 0;|FetcherOperation1"
-  "host-struct-field|host/XALPLMCompass.h|  float x = 0, y = 0, z = 0;|  float x = 0, y = 0, z = 0;
+  "host-struct-field|host/XALPLMCompass.h|  float z = 0;  ///< Third coordinate.|  float z = 0;  ///< Third coordinate.
   float w = 0;|XALMathPointf"
   "compass-virtual-order|compass/XALILUMBubbleCompass.h|  virtual HRESULT SetMode(const int& mode) = 0;
+  /// Asks the view to be redrawn.
+  /// @return S_OK; E_FAIL before InitCompass gave a view.
   virtual HRESULT Refresh() = 0;|  virtual HRESULT Refresh() = 0;
+  /// Asks the view to be redrawn.
+  /// @return S_OK; E_FAIL before InitCompass gave a view.
   virtual HRESULT SetMode(const int& mode) = 0;|XALILUMBubbleCompass"
 )
 for fault in "${faults[@]}"; do
@@ -71,7 +77,7 @@ echo "== a baseline changed on purpose"
 git -C "$tree" init -q
 git -C "$tree" -c user.name=check -c user.email=check@localhost add -A
 git -C "$tree" -c user.name=check -c user.email=check@localhost commit -qm "the tree"
-plant host/XALPLMCompass.h "  float x = 0, y = 0, z = 0;" "  float x = 0, y = 0, z = 0;
+plant host/XALPLMCompass.h "  float z = 0;  ///< Third coordinate." "  float z = 0;  ///< Third coordinate.
   float w = 0;"
 (cd "$tree" && scripts/abi-check --update --build-dir "$build") >"$work/update" 2>&1 ||
   { cat "$work/update"; fail "scripts/abi-check --update failed"; }
