@@ -43,10 +43,13 @@ if ! LUMO_JOBS=${LUMO_JOBS:-4} "$source_dir/scripts/package" "$work/debs" >"$wor
   finish ""
 fi
 cat "$work/paths"
-packages="libxalhost0.1 liblumorvexbubble0.1 lumorvexcompass-plugin lumorvexcompass-dev lumorvexcompass-demo"
+packages="libxalhost0.1 liblumorvexbubble0.1 lumorvexcompass-plugin lumorvexcompass-dev lumorvexcompass-demo
+  lumorvexcompass-doc"
 binaries="libxalhost0.1 liblumorvexbubble0.1 lumorvexcompass-plugin lumorvexcompass-demo"
+# The API reference is the same on every architecture.
+arch() { if [ "$1" = lumorvexcompass-doc ]; then echo all; else dpkg --print-architecture; fi; }
 for p in $packages; do
-  grep -qxF "$work/debs/${p}_${version}_$(dpkg --print-architecture).deb" "$work/paths" ||
+  grep -qxF "$work/debs/${p}_${version}_$(arch "$p").deb" "$work/paths" ||
     fail "scripts/package did not print the path of $p"
 done
 for p in $binaries; do
@@ -56,7 +59,7 @@ while read -r path; do
   [ -f "$path" ] || fail "$path is printed but not made"
 done <"$work/paths"
 mapfile -t debs <"$work/paths"
-deb() { echo "$work/debs/${1}_${version}_$(dpkg --print-architecture).deb"; }
+deb() { echo "$work/debs/${1}_${version}_$(arch "$1").deb"; }
 
 echo "== lintian"
 # The one tag the packages override: they are not uploaded to Debian, so no
@@ -115,6 +118,9 @@ expect_entries lumorvexcompass-demo "./usr/bin/compass-demo" \
   "./usr/share/LUMOrvexCompass/data/sample.json" \
   "./usr/share/LUMOrvexCompass/web/index.html" \
   "./usr/share/LUMOrvexCompass/web/compass.js"
+expect_entries lumorvexcompass-doc "./usr/share/doc/LUMOrvexCompass/html/index.html" \
+  "./usr/share/doc/LUMOrvexCompass/html/Version_8h.html" \
+  "./usr/share/doc-base/lumorvexcompass-doc.lumorvexcompass-api-reference"
 # Each file is in one package only, and the link names only in -dev.
 for p in $packages; do contents "$p" | grep -v '/$' | sed 's/ -> .*//'; done | sort | uniq -d >"$work/twice"
 [ ! -s "$work/twice" ] || fail "files in more than one package: $(cat "$work/twice")"
