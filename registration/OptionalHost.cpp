@@ -15,10 +15,8 @@ __attribute__((weak)) void LumoHostReserveHandles(XALListValXALBaseUnknown_var* 
 
 namespace lumo {
 
-bool HostHasDiagnostics() noexcept { return &XALReportDiagnostic != nullptr; }
-
 void ReportDiagnostic(const XALString& line) {
-  if (HostHasDiagnostics()) XALReportDiagnostic(line);
+  if (&XALReportDiagnostic != nullptr) XALReportDiagnostic(line);
 }
 
 void ReserveRoom(XALListValXALBaseUnknown_var& list, int capacity) {

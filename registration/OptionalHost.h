@@ -14,10 +14,6 @@ namespace lumo {
 /// reports its diagnostics only through here.
 void ReportDiagnostic(const XALString& line);
 
-/// True when the host has diagnostics (a text made only for them can be left
-/// unmade when it has not).
-bool HostHasDiagnostics() noexcept;
-
 /// Makes room for `capacity` handles in `list` when the host's lists can
 /// reserve; else does nothing, and the list grows as it is appended to. Only
 /// for speed: what must not fail once the bubble has changed never relies on

@@ -1,7 +1,8 @@
 // One host session on the built plug-in, written out as a transcript: the
 // plug-in is loaded through the host it was started with, a bubble is filled
-// with results, and every entry of the four quadrants' legends is activated
-// (regrouping the bubble) and activated again (ungrouping it), first with the
+// with results, and every entry of the four quadrants' legends, a custom
+// attribute of each kind among them, is activated (regrouping the bubble)
+// and activated again (ungrouping it), first with the
 // bundled catalogs, then with a catalog that asks for more name ranges than
 // the plug-in reads and names a collation locale nobody knows.
 //
@@ -39,6 +40,18 @@ namespace {
 using lumosupport::Utf8;
 
 constexpr std::int64_t kNow = 1717243200;  // 2024-06-01 12:00:00 UTC
+/// The legend extension of the session's bubble: one custom attribute of
+/// each kind that has a grouping, in the quadrant without built-in entries.
+constexpr const char* kExtension = "LUMContractSessionExtension";
+
+void RegisterExtension() {
+  lumref::RegisterLegendExtension(
+      kExtension, {{"PLM_ExternalID", XALUnicodeString("Custom name ranges"), 1, 3},
+                   {"V_version", XALUnicodeString("Custom chunks"), 5, 3},
+                   {"C_created", XALUnicodeString("Custom dates"), 17, 3},
+                   {"V_discipline", XALUnicodeString("Custom values"), 28, 3},
+                   {"LOCKUSER", XALUnicodeString("Custom lock"), 76, 3}});
+}
 
 bool Fail(const std::string& why) {
   std::fprintf(stderr, "host-session: %s\n", why.c_str());
@@ -189,13 +202,15 @@ bool SessionOnNewBubble(const XALListValXALBaseUnknown_var& results, std::ostrea
   deco->SetResults(results);
   deco->SetShownObjects(results);
   deco->SetShownObjectLimit(5);
+  deco->SetExtensionClassName(XALString(kExtension));
   return Session(*deco, out);
 }
 
 /// The bundled English groupings' catalog, asking for 1001 name ranges and
 /// ordering names by a collation locale that does not exist.
 std::string AskingTooMuch() {
-  std::ifstream file(std::string(LUMO_SOURCE_DIR) + "/catalogs/en/XALLUMBubbleCompassLegendBubble.msg");
+  std::ifstream file(std::string(LUMO_SOURCE_DIR) +
+                     "/catalogs/en/XALLUMBubbleCompassLegendBubble.msg");
   std::string text;
   for (std::string line; std::getline(file, line);) {
     if (line.rfind("GroupByName.Size", 0) == 0 || line.rfind("GroupByName.Collation", 0) == 0)
@@ -220,6 +235,7 @@ int main(int argc, char** argv) {
   xalhost::SetClock(kNow);
   xalhost::SetCatalogFolder(std::string(LUMO_SOURCE_DIR) + "/catalogs");
   xalhost::SetLanguage("en");
+  RegisterExtension();
 
   std::string error;
   xalhost::Plugin* plugin = xalhost::LoadPlugin(argv[1], error);
@@ -235,8 +251,8 @@ int main(int argc, char** argv) {
     if (results.Size() == 0) ok = Fail("out of memory");
     out << "-- the bundled catalogs\n";
     ok = ok && SessionOnNewBubble(results, out);
-    const std::size_t bundledDiagnostics = diagnostics.size();
-    if (bundledDiagnostics != 0) ok = Fail("the bundled catalogs gave a diagnostic: " + diagnostics[0]);
+    if (!diagnostics.empty())
+      ok = Fail("the bundled catalogs gave a diagnostic: " + diagnostics[0]);
 
     lumosupport::TempCatalogFolder catalogs;
     if (!catalogs.Write("en", "XALLUMBubbleCompassLegendBubble", AskingTooMuch()) ||

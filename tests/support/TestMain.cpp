@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "reference/host/XALHostControl.h"
+#include "tests/support/recorders/BubbleRecorders.h"
 #include "tests/support/recorders/ComponentFailures.h"
 
 namespace {
@@ -28,6 +29,8 @@ class NoLiveComponents : public testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   testing::InitGoogleMock(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new NoLiveComponents);
+  // The bubble view's refreshes are counted from the start.
+  lumotest::ResetViewCounters();
   int result = RUN_ALL_TESTS();
   if (g_leakingTests != 0) {
     std::fprintf(stderr, "%d test(s) left live components\n", g_leakingTests);

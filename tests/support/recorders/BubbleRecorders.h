@@ -108,7 +108,9 @@ std::int64_t ResultReads();
 void ResetResultReads();
 
 /// Refreshes and bring-to-fronts of the bubble view since the last
-/// ResetViewCounters (counting starts at the first call of any of these).
+/// ResetViewCounters, as the view's observer is told of them (a refresh whose
+/// drawing runs out of memory is not told). Counting starts at the first call
+/// of any of these functions; the tests' main makes it at its start.
 int RefreshCount();
 int BringToFrontCount();
 void ResetViewCounters();
