@@ -178,6 +178,16 @@ for file in usr/bin/compass-demo "$libdir/libXALHost.so.$upstream" "$libdir/libL
     fail "$file: no debug symbols for build id '$id'"
 done
 # The demo and the plug-in take the unpacked libraries, not any the machine has.
+# The packaged plug-in shows exactly the nine exports of its version script.
+plugin_file=$root/$libdir/LUMOrvexCompass/plugins/libLUMOrvexCompass.so.$upstream
+nm -D --defined-only --format=posix "$plugin_file" | awk '{print $1}' | c++filt | sort >"$work/exports"
+sed -n '/global:/,/local:/p' "$source_dir/registration/LUMOrvexCompass.map" |
+  grep -E '^\s*("[^"]+"|[A-Za-z_][A-Za-z0-9_]*);' | sed -E 's/^\s*"?([^";]+)"?;.*/\1/' | sort >"$work/nine"
+[ "$(wc -l <"$work/nine")" -eq 9 ] || fail "registration/LUMOrvexCompass.map does not name nine exports"
+if ! diff "$work/nine" "$work/exports" >"$work/exports.diff"; then
+  fail "the packaged plug-in's exports are not the nine of its version script:"
+  cat "$work/exports.diff"
+fi
 loaded=$(ldd "$root/usr/bin/compass-demo" | sed -n 's/.*libXALHost\.so\.0\.1 => \([^ ]*\) .*/\1/p')
 [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$(realpath "$root/$libdir/libXALHost.so.0.1")" ] ||
   fail "the unpacked demo does not take the unpacked libXALHost: '$loaded'"
