@@ -3,10 +3,14 @@
 #   include/LUMOrvexCompass/host/           the host SDK declarations
 #   include/LUMOrvexCompass/compass/        the bubble compass's interface
 #   include/LUMOrvexCompass/reference/      the reference host's and bubble's controls
+#   include/LUMOrvexCompass/Version.h       the version's numbers and text
 #   lib/libXALHost.so*, lib/libLUMOrvexBubble.so*
-#   lib/LUMOrvexCompass/plugins/libLUMOrvexCompass.so.0*
+#   lib/LUMOrvexCompass/plugins/libLUMOrvexCompass.so.0.1*
 #   lib/cmake/LUMOrvexCompass/, lib/pkgconfig/LUMOrvexCompass.pc
 #   share/LUMOrvexCompass/catalogs/, share/LUMOrvexCompass/data/
+#   share/doc/LUMOrvexCompass/              LICENSE, CHANGELOG.md
+# (lib is the platform's library folder, lib/x86_64-linux-gnu on Debian
+# under /usr.)
 include(CMakePackageConfigHelpers)
 
 install(TARGETS LUMOrvexCompassHostSDK XALHost LUMOrvexBubble
@@ -16,11 +20,18 @@ install(TARGETS LUMOrvexCompassHostSDK XALHost LUMOrvexBubble
 install(TARGETS LUMOrvexCompass
   LIBRARY DESTINATION ${LUMO_INSTALL_PLUGINDIR} NAMELINK_SKIP)
 
-install(DIRECTORY host/ DESTINATION ${LUMO_INSTALL_INCLUDEDIR}/host FILES_MATCHING PATTERN "*.h")
-install(FILES compass/XALILUMBubbleCompass.h DESTINATION ${LUMO_INSTALL_INCLUDEDIR}/compass)
-install(FILES reference/host/XALHostControl.h DESTINATION ${LUMO_INSTALL_INCLUDEDIR}/reference/host)
-install(FILES reference/bubble/LUMBubbleReference.h
-  DESTINATION ${LUMO_INSTALL_INCLUDEDIR}/reference/bubble)
+# A header of the source tree keeps its folder; a generated one (Version.h)
+# sits at the root, beside host/.
+foreach(header IN LISTS LUMO_INSTALLED_HEADERS)
+  if(IS_ABSOLUTE ${header})
+    set(folder "")
+  else()
+    get_filename_component(folder ${header} DIRECTORY)
+  endif()
+  install(FILES ${header} DESTINATION ${LUMO_INSTALL_INCLUDEDIR}/${folder})
+endforeach()
+
+install(FILES LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(DIRECTORY catalogs/ DESTINATION ${LUMO_INSTALL_DATADIR}/catalogs)
 install(FILES data/sample.json data/README.md DESTINATION ${LUMO_INSTALL_DATADIR}/data)

@@ -1,5 +1,6 @@
-// The host's compass framework: compass view, mode, model, the compass
-// interfaces a library implements, frame layout and the current selection.
+/// @file
+/// The host's compass framework: compass view, mode, model, the compass
+/// interfaces a library implements, frame layout and the current selection.
 #pragma once
 
 #include "XALLists.h"
@@ -11,8 +12,11 @@ class XALMetaClass;
 /// The 3D viewer a compass is shown in.
 class XAL_HOST_API XALVizViewer {
  public:
+  /// @param name the viewer's name.
   explicit XALVizViewer(const XALString& name);
+  /// A viewer is the host's; it outlives the compasses shown in it.
   ~XALVizViewer();
+  /// @return the viewer's name.
   const XALString& GetName() const;
 
  private:
@@ -22,27 +26,41 @@ class XAL_HOST_API XALVizViewer {
 /// A path to a representation in the viewer (what a compass is anchored on).
 class XAL_HOST_API XALRepPath {
  public:
+  /// The empty path.
   XALRepPath();
+  /// @param path the representation's path.
   explicit XALRepPath(const XALString& path);
+  /// @return the path.
   const XALString& GetPath() const;
 
  private:
   XALString _path;
 };
 
+/// A point in the viewer's space.
 struct XALMathPointf {
-  float x = 0, y = 0, z = 0;
+  float x = 0;  ///< First coordinate.
+  float y = 0;  ///< Second coordinate.
+  float z = 0;  ///< Third coordinate.
 };
 
 /// A compass mode: 1 North, 2 South, 3 a quadrant without built-in
 /// attributes, 4 West, 0 none.
 class XAL_HOST_API XALPLMCompassMode {
  public:
+  /// @param mode 1 North, 2 South, 3, 4 West, 0 none.
+  /// @param flag a flag of the host's (the plug-in passes 0).
   XALPLMCompassMode(int mode, byte flag);
-  XALPLMCompassMode(const XALPLMCompassMode&);
-  XALPLMCompassMode& operator=(const XALPLMCompassMode&);
+  /// @param other the mode copied.
+  XALPLMCompassMode(const XALPLMCompassMode& other);
+  /// @param other the mode copied.
+  /// @return this mode.
+  XALPLMCompassMode& operator=(const XALPLMCompassMode& other);
+  /// Frees the mode.
   ~XALPLMCompassMode();
+  /// @return the mode number.
   int GetMode() const;
+  /// @return the flag given at construction.
   byte GetFlag() const;
 
  private:
@@ -53,8 +71,11 @@ class XAL_HOST_API XALPLMCompassMode {
 /// A notification sent by a publisher to its subscribers.
 class XAL_HOST_API XALNotification {
  public:
+  /// @param className the notification's class name, a text that stays valid.
   explicit XALNotification(const char* className);
+  /// Frees the notification.
   virtual ~XALNotification();
+  /// @return the notification's class name.
   const char* GetClassName() const;
 
  private:
@@ -64,7 +85,9 @@ class XAL_HOST_API XALNotification {
 /// The notification of a change of the current set of objects.
 class XAL_HOST_API XALCSOChangeNotification : public XALNotification {
  public:
+  /// A notification of the class ClassName().
   XALCSOChangeNotification();
+  /// @return the class name subscribers give to AddCallback.
   static const char* ClassName();
 };
 
@@ -76,16 +99,26 @@ class XAL_HOST_API XALEventSubscriber : public XALBaseUnknown {
   using CallbackMethod = void (XALEventSubscriber::*)(XALNotification* notification,
                                                       void* clientDatum);
 
+  /// A subscriber with no subscription.
   XALEventSubscriber();
 
-  /// Subscribes `method` of this object to notifications of class
-  /// `notificationClassName` from `publisher`; gives the subscription's id (> 0).
-  /// The subscription holds no reference on either.
+  /// Subscribes `method` of this object to notifications from `publisher`.
+  /// The subscription holds no reference on either; the host drops the
+  /// subscriptions of a subscriber that dies.
+  /// @param publisher the object that publishes.
+  /// @param notificationClassName the class of notification wanted.
+  /// @param method called with each notification and `clientDatum`, on the
+  ///        publishing thread.
+  /// @param clientDatum passed on to `method`.
+  /// @return the subscription's id (> 0); 0 when an argument is null.
   int AddCallback(XALBaseUnknown* publisher, const char* notificationClassName,
                   CallbackMethod method, void* clientDatum);
-  /// Removes the subscription `id` of this object from `publisher`.
+  /// Removes a subscription of this object; an unknown one is ignored.
+  /// @param publisher the publisher given to AddCallback.
+  /// @param id the id AddCallback gave.
   void RemoveCallback(XALBaseUnknown* publisher, int id);
 
+  /// @return the meta-object of XALEventSubscriber.
   static const XALMetaClass* MetaObject();
   const XALMetaClass* GetMetaObject() const override;
 
@@ -97,18 +130,24 @@ class XAL_HOST_API XALEventSubscriber : public XALBaseUnknown {
 /// reference.
 class XAL_HOST_API XALCSO : public XALBaseUnknown {
  public:
+  /// An empty set.
   XALCSO();
 
+  /// @return the number of elements, null slots included.
   int GetSize() const;
-  /// Element `i` (1-based); may be null; no reference given.
+  /// @param i 1 to GetSize().
+  /// @return element `i`; may be null; no reference given.
   XALBaseUnknown* GetElement(int i) const;
 
-  /// The host changes the set with these; each change publishes a
-  /// XALCSOChangeNotification. The set holds one reference on each element;
-  /// a null element is kept as a null slot.
+  /// Appends an element and publishes a XALCSOChangeNotification. The set
+  /// holds one reference on each element.
+  /// @param element the object, or null (kept as a null slot).
   void AddElement(XALBaseUnknown* element);
+  /// Removes every element (releasing them) and publishes a
+  /// XALCSOChangeNotification.
   void Empty();
 
+  /// @return the meta-object of XALCSO.
   static const XALMetaClass* MetaObject();
   const XALMetaClass* GetMetaObject() const override;
 
@@ -119,25 +158,29 @@ class XAL_HOST_API XALCSO : public XALBaseUnknown {
   ~XALCSO() override;
 };
 
-/// The selection size from which a selection move is refused.
+/// @return the selection size from which a selection move is refused.
 XAL_HOST_API int XALGetMaxSelectionMove();
 
 /// The compass's model: it is built on the compass filter and tells the host
 /// compass when the selection changes.
 class XAL_HOST_API XALPLMCompassModel : public XALEventSubscriber {
  public:
-  /// Keeps its own reference on `filter`.
+  /// @param filter the compass filter; the model keeps its own reference.
   explicit XALPLMCompassModel(const XALBaseUnknown_var& filter);
 
   /// Appends the selected objects to `objects`, one reference each, which the
-  /// caller then owns.
+  /// caller then owns (also on failure).
+  /// @param objects the collection appended to; not emptied first.
+  /// @return S_OK; E_FAIL when there is no selection to give (the host's own
+  ///         model has none; a derived model says when).
   virtual HRESULT GetSelectedObjects(XALRawCollPV& objects);
 
-  /// The filter the model was built on.
+  /// @return the filter the model was built on.
   const XALBaseUnknown_var& GetFilter() const;
-  /// How many times OnSelectionChanged ran.
+  /// @return how many times OnSelectionChanged ran.
   int GetSelectionChangeCount() const;
 
+  /// @return the meta-object of XALPLMCompassModel.
   static const XALMetaClass* MetaObject();
   const XALMetaClass* GetMetaObject() const override;
 
@@ -156,35 +199,66 @@ class XAL_HOST_API XALPLMCompassModel : public XALEventSubscriber {
 /// The compass view shown on a window.
 class XAL_HOST_API XALPLMCompass : public XALBaseUnknown {
  public:
-  enum Position : int { PositionNone = 0, PositionDefault = 1, PositionTop = 2, PositionBottom = 3 };
+  /// Where the view stands on its window.
+  enum Position : int {
+    PositionNone = 0,     ///< Not placed yet.
+    PositionDefault = 1,  ///< The host's usual place (what InitCompass sets).
+    PositionTop = 2,      ///< At the top.
+    PositionBottom = 3,   ///< At the bottom.
+  };
 
+  /// A hidden view without a model.
+  /// @param viewer the viewer it is shown in (borrowed).
+  /// @param name the view's name.
+  /// @param style a style of the host's (the plug-in passes 0).
   XALPLMCompass(XALVizViewer* viewer, const XALString& name, int style);
 
-  /// The compass of `window`, or null. No reference given.
+  /// @param window a window, or null.
+  /// @return the compass of `window`, or null; no reference given.
   static XALPLMCompass* GetCompass(class XALFrmWindow* window);
 
   /// The view keeps `model` (one reference), replacing any earlier model.
+  /// @param model the model, or null to drop it.
   void SetModelAnchored(XALPLMCompassModel* model);
+  /// @param mode the quadrant shown.
   void SetMode(const XALPLMCompassMode& mode);
+  /// Anchors the view on a representation.
+  /// @param path the representation's path.
+  /// @param point where on it.
+  /// @return S_OK; E_FAIL for an empty path.
   HRESULT SetAnchor(const XALRepPath& path, const XALMathPointf& point);
+  /// @param position where the view stands.
   void SetPosition(Position position);
+  /// @param visible 1 shows the view, 0 hides it.
   void SetVisibility(int visible);
+  /// Asks for the view to be redrawn.
+  /// @return S_OK.
   HRESULT Invalidate();
   /// Hands the view to the host, which releases it later (see the reference
   /// host's delayed destructions).
   void RequestDelayedDestruction();
 
   // What the view holds, for the host and its tests.
+  /// @return the model the view keeps, or null; no reference given.
   XALPLMCompassModel* GetModel() const;
+  /// @return the mode number last set (0 before any).
   int GetCurrentMode() const;
+  /// @return the position last set.
   Position GetPosition() const;
+  /// @return the visibility last set (0 at first).
   int GetVisibility() const;
+  /// @return how many times Invalidate ran.
   int GetInvalidateCount() const;
+  /// @return the view's name.
   const XALString& GetName() const;
+  /// @return the viewer the view was made for.
   XALVizViewer* GetViewer() const;
+  /// @return the path of the last successful SetAnchor.
   const XALRepPath& GetAnchorPath() const;
+  /// @return true once RequestDelayedDestruction ran.
   bool IsDestructionRequested() const;
 
+  /// @return the meta-object of XALPLMCompass.
   static const XALMetaClass* MetaObject();
   const XALMetaClass* GetMetaObject() const override;
 
@@ -229,11 +303,14 @@ class XAL_HOST_API XALPLMCompassWeakRef {
 /// A window of the host's frame; it may carry a compass.
 class XAL_HOST_API XALFrmWindow {
  public:
+  /// A window without a compass.
   XALFrmWindow();
+  /// Releases the window's compass, if any.
   ~XALFrmWindow();
-  /// The window's compass; no reference given.
+  /// @return the window's compass, or null; no reference given.
   XALPLMCompass* GetCompass() const;
-  /// The window keeps one reference on `compass` (null removes it).
+  /// The window keeps one reference on `compass`.
+  /// @param compass the compass view, or null to remove it.
   void SetCompass(XALPLMCompass* compass);
 
  private:
@@ -243,14 +320,18 @@ class XAL_HOST_API XALFrmWindow {
 /// The frame layout: which window is current.
 class XAL_HOST_API XALFrmLayout {
  public:
+  /// A layout without a current window.
   XALFrmLayout();
+  /// The layout must not be current any more when it ends.
   ~XALFrmLayout();
-  /// The current layout, or null.
+  /// @return the current layout, or null.
   static XALFrmLayout* GetCurrentLayout();
-  /// The current window, or null.
+  /// @return the current window, or null.
   XALFrmWindow* GetCurrentWindow() const;
 
+  /// @param layout the layout that becomes current (borrowed), or null.
   static void SetCurrentLayout(XALFrmLayout* layout);
+  /// @param window the window that becomes current (borrowed), or null.
   void SetCurrentWindow(XALFrmWindow* window);
 
  private:
@@ -262,10 +343,20 @@ class XAL_HOST_API XALFrmLayout {
 /// The legend of a compass mode, old form: a handle list and a name list.
 class XAL_HOST_API XALIPLMCompassFilter : public XALBaseUnknown {
  public:
+  /// Made only as part of an implementation.
   XALIPLMCompassFilter();
+  /// @return the interface's identifier.
   static const IID& InterfaceId();
+  /// @return the interface's meta-object.
   static const XALMetaClass* MetaObject();
 
+  /// The legend of a compass mode, old form.
+  /// @param mode the quadrant.
+  /// @param scope a handle the host passes; not read by the plug-in.
+  /// @param handles emptied.
+  /// @param names emptied.
+  /// @return S_OK for modes 1 to 4; E_FAIL for any other mode or when memory
+  ///         runs out.
   virtual HRESULT GetLegend(const XALPLMCompassMode& mode, const XALBaseUnknown_var& scope,
                             XALListValXALBaseUnknown_var& handles,
                             XALListValXALString& names) = 0;
@@ -277,11 +368,24 @@ class XAL_HOST_API XALIPLMCompassFilter : public XALBaseUnknown {
 /// The legend of a compass mode with its legend entries.
 class XAL_HOST_API XALIPLMCompassFilter2 : public XALBaseUnknown {
  public:
+  /// Made only as part of an implementation.
   XALIPLMCompassFilter2();
+  /// @return the interface's identifier.
   static const IID& InterfaceId();
+  /// @return the interface's meta-object.
   static const XALMetaClass* MetaObject();
 
-  /// `legend` receives XALIPLMCompassAttribute components as handles.
+  /// The legend of a compass mode: a legend extension's entries for the
+  /// mode, then the mode's built-in ones.
+  /// @param mode the quadrant: 1 North, 2 South, 3, 4 West.
+  /// @param scope a handle the host passes; not read by the plug-in.
+  /// @param handles emptied.
+  /// @param names emptied.
+  /// @param legend emptied, then receives one XALIPLMCompassAttribute
+  ///        component per entry, as handles, in display order.
+  /// @return S_OK for modes 1 to 4; E_FAIL for any other mode (the legend
+  ///         then holds only extension entries of that mode) and when
+  ///         memory runs out (with the entries made so far).
   virtual HRESULT GetLegend(const XALPLMCompassMode& mode, const XALBaseUnknown_var& scope,
                             XALListValXALBaseUnknown_var& handles, XALListValXALString& names,
                             XALListValXALBaseUnknown_var& legend) = 0;
@@ -293,18 +397,35 @@ class XAL_HOST_API XALIPLMCompassFilter2 : public XALBaseUnknown {
 /// Result fetching driven by the compass.
 class XAL_HOST_API XALIPLMCompassFetcher : public XALBaseUnknown {
  public:
+  /// Made only as part of an implementation.
   XALIPLMCompassFetcher();
+  /// @return the interface's identifier.
   static const IID& InterfaceId();
+  /// @return the interface's meta-object.
   static const XALMetaClass* MetaObject();
 
+  // Each operation reaches the current decoration's result fetcher; without
+  // a bubble view, a decoration or a fetcher, or with a blocked fetcher
+  // (IsFetchBlocked), it does nothing.
+  /// Sends FetchCommand2().
   virtual void FetcherOperation1() = 0;
+  /// Sends FetchCommand1(1, 0).
   virtual void FetcherOperation2() = 0;
+  /// Sends FetchCommand4(0).
   virtual void FetcherOperation3() = 0;
+  /// Sends FetchCommand3(0).
   virtual void FetcherOperation4() = 0;
+  /// Sends FetchCommand5(value, 0).
+  /// @param value passed on.
   virtual void FetcherOperation5(int value) = 0;
+  /// @return the fetcher's GetFetchValue1, or 0 when it is not reached.
   virtual int FetcherOperation6() = 0;
+  /// @return the fetcher's GetFetchValue2, or 0 when it is not reached.
   virtual int FetcherOperation7() = 0;
+  /// Reaches nothing.
+  /// @return 0.
   virtual int FetcherOperation8() = 0;
+  /// Does nothing.
   virtual void FetcherOperation9() = 0;
 
  protected:
@@ -314,16 +435,26 @@ class XAL_HOST_API XALIPLMCompassFetcher : public XALBaseUnknown {
 /// One entry of a compass legend.
 class XAL_HOST_API XALIPLMCompassAttribute : public XALBaseUnknown {
  public:
+  /// Made only as part of an implementation.
   XALIPLMCompassAttribute();
+  /// @return the interface's identifier.
   static const IID& InterfaceId();
+  /// @return the interface's meta-object.
   static const XALMetaClass* MetaObject();
 
+  /// @param label receives the entry's label.
+  /// @return S_OK; E_FAIL when memory runs out (`label` as it was).
   virtual HRESULT GetLabel(XALUnicodeString& label) = 0;
+  /// Regroups the bubble by the entry's attribute, or ungroups it when the
+  /// entry is active. On success the entry's flag flips and the bubble's
+  /// decoration records the active entry; on failure nothing changes.
   virtual void Activate() = 0;
+  /// @return 1 when the entry's grouping is the one the bubble shows, else 0.
   virtual unsigned char IsActive() = 0;
 
  protected:
   ~XALIPLMCompassAttribute() override;
 };
 
+/// A handle of the old-form compass filter.
 using XALIPLMCompassFilter_var = XALVar<XALIPLMCompassFilter>;

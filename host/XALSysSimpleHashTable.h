@@ -1,4 +1,5 @@
-// A hash table of untyped pointers that keeps its elements in insertion order.
+/// @file
+/// A hash table of untyped pointers that keeps its elements in insertion order.
 #pragma once
 
 #include <vector>
@@ -10,23 +11,33 @@
 /// constant-time whatever the starting bucket count.
 class XAL_HOST_API XALSysSimpleHashTable {
  public:
+  /// Gives the hash of an element: equal elements must give equal hashes.
   using HashFunction = unsigned int (*)(void* element);
   /// Non-zero when the two elements are equal.
   using EqualFunction = int (*)(void* a, void* b);
 
+  /// An empty table.
+  /// @param buckets the starting number of buckets (the table grows).
+  /// @param hash the hash of an element.
+  /// @param equal whether two elements are equal.
   XALSysSimpleHashTable(int buckets, HashFunction hash, EqualFunction equal);
+  /// Frees the table (not its elements).
   ~XALSysSimpleHashTable();
   XALSysSimpleHashTable(const XALSysSimpleHashTable&) = delete;
   XALSysSimpleHashTable& operator=(const XALSysSimpleHashTable&) = delete;
 
   /// Adds `element` at the next position (equal elements are not merged).
-  /// Gives 1 when added, 0 for a null element. Out of memory it throws
-  /// std::bad_alloc and the table is as it was.
+  /// Out of memory it throws std::bad_alloc and the table is as it was.
+  /// @param element the element, kept without being owned.
+  /// @return 1 when added, 0 for a null element.
   int Insert(void* element);
-  /// The first stored element equal to `probe`, or null.
+  /// @param probe an element to compare with.
+  /// @return the first stored element equal to `probe`, or null.
   void* Locate(void* probe) const;
+  /// @return the number of elements.
   int Size() const;
-  /// The element at `position` (0-based), or null outside 0..Size()-1.
+  /// @param position 0 to Size() - 1, in insertion order.
+  /// @return the element at `position`, or null outside the table.
   void* Get(int position) const;
   /// Forgets every element (frees none).
   void RemoveAll();

@@ -36,21 +36,26 @@ echo "== the installed tree"
 (cd "$prefix" && find . | LC_ALL=C sort)
 
 echo "== layout and sonames"
+# While the major version is 0 the sonames carry major and minor.
 for lib in lib/libXALHost lib/libLUMOrvexBubble lib/LUMOrvexCompass/plugins/libLUMOrvexCompass; do
   real=$prefix/$lib.so.0.1.0
   [ -f "$real" ] && [ ! -L "$real" ] || fail "$lib.so.0.1.0 is not a file"
-  [ "$(readlink "$prefix/$lib.so.0")" = "$(basename "$real")" ] || fail "$lib.so.0 does not link to $lib.so.0.1.0"
+  [ "$(readlink "$prefix/$lib.so.0.1")" = "$(basename "$real")" ] || fail "$lib.so.0.1 does not link to $lib.so.0.1.0"
   soname=$(readelf -d "$real" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
-  [ "$soname" = "$(basename "$lib").so.0" ] || fail "$lib: soname '$soname'"
+  [ "$soname" = "$(basename "$lib").so.0.1" ] || fail "$lib: soname '$soname'"
   runpath=$(readelf -d "$real" | sed -n 's/.*Library runpath: \[\(.*\)\]/\1/p')
   case $runpath in '$ORIGIN'*) ;; *) fail "$lib: run path '$runpath' is not relative to the library" ;; esac
 done
 for lib in libXALHost libLUMOrvexBubble; do
-  [ "$(readlink "$prefix/lib/$lib.so")" = "$lib.so.0" ] || fail "lib/$lib.so does not link to $lib.so.0"
+  [ "$(readlink "$prefix/lib/$lib.so")" = "$lib.so.0.1" ] || fail "lib/$lib.so does not link to $lib.so.0.1"
 done
 [ ! -e "$prefix/lib/LUMOrvexCompass/plugins/libLUMOrvexCompass.so" ] || fail "the plug-in has a link name"
-[ ! -e "$prefix/lib/libLUMOrvexCompass.so.0" ] || fail "the plug-in is among the libraries"
-for file in include/LUMOrvexCompass/host/XALVar.h include/LUMOrvexCompass/host/XALPLMCompass.h \
+[ ! -e "$prefix/lib/libLUMOrvexCompass.so.0.1" ] || fail "the plug-in is among the libraries"
+[ "$(realpath -ms "$(pkg-config --variable=plugin "$prefix/lib/pkgconfig/LUMOrvexCompass.pc")")" = \
+  "$prefix/lib/LUMOrvexCompass/plugins/libLUMOrvexCompass.so.0.1" ] ||
+  fail "the pkg-config file names another plug-in file"
+for file in include/LUMOrvexCompass/Version.h \
+    include/LUMOrvexCompass/host/XALVar.h include/LUMOrvexCompass/host/XALPLMCompass.h \
     include/LUMOrvexCompass/compass/XALILUMBubbleCompass.h \
     include/LUMOrvexCompass/reference/host/XALHostControl.h \
     include/LUMOrvexCompass/reference/bubble/LUMBubbleReference.h \
@@ -59,7 +64,8 @@ for file in include/LUMOrvexCompass/host/XALVar.h include/LUMOrvexCompass/host/X
     share/LUMOrvexCompass/data/sample.json bin/compass-demo \
     lib/cmake/LUMOrvexCompass/LUMOrvexCompassConfig.cmake \
     lib/cmake/LUMOrvexCompass/LUMOrvexCompassConfigVersion.cmake \
-    lib/pkgconfig/LUMOrvexCompass.pc; do
+    lib/pkgconfig/LUMOrvexCompass.pc \
+    share/doc/LUMOrvexCompass/LICENSE share/doc/LUMOrvexCompass/CHANGELOG.md; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 # The product's own sources and the reference platform's internals stay out.
@@ -75,33 +81,9 @@ if grep -rlF -e "$build" -e "$source" "$prefix/lib/cmake" "$prefix/lib/pkgconfig
   fail "the installed package names the build or source tree"
 fi
 
-expected_run() {
-  cat <<OUT
-catalogs: $prefix/share/LUMOrvexCompass/catalogs
-legend: [Name] [Version] [Maturity] [Type]
-active: 1, attribute code 30
-groups: 3
-  Version: A: P-A P-A
-  Version: B: P-B P-B
-  Version: C: P-C
-active: 0, attribute code -1
-groups: 0
-OUT
-}
-
-check_run() {  # name program
-  local out status=0
-  out=$("$2" 2>"$work/$1.err") || status=$?
-  if [ "$status" -ne 0 ] || [ "$out" != "$(expected_run)" ]; then
-    fail "$1: status $status; output:"
-    echo "$out"
-    cat "$work/$1.err"
-    echo "-- wanted:"
-    expected_run
-  else
-    echo "$1: grouped by version through the installed plug-in"
-  fi
-}
+# shellcheck source=tests/buildsystem/consumer-run.sh
+source "$(dirname "$0")/consumer-run.sh"
+catalogs=$prefix/share/LUMOrvexCompass/catalogs
 
 echo "== a consumer built with find_package"
 cmake -S "$source/tests/buildsystem/consumer" -B "$work/consumer" -G Ninja \

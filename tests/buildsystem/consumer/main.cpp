@@ -4,8 +4,10 @@
 // groups, then activates it again and prints what is left. Exit status 0 when
 // all went as a host expects, 1 otherwise (with the reason on stderr).
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "Version.h"
 #include "compass/XALILUMBubbleCompass.h"
 #include "host/LUMOrvexBubble.h"
 #include "host/XALPLMCompass.h"
@@ -126,6 +128,13 @@ bool Drive() {
 }  // namespace
 
 int main() {
+  // A host checks that the libraries it loaded are those it was built for.
+  if (std::strcmp(xalhost::Version(), LUMORVEXCOMPASS_VERSION_STRING) != 0 ||
+      std::strcmp(lumref::Version(), LUMORVEXCOMPASS_VERSION_STRING) != 0) {
+    std::fprintf(stderr, "compass-consumer: built for %s, loaded host %s and bubble %s\n",
+                 LUMORVEXCOMPASS_VERSION_STRING, xalhost::Version(), lumref::Version());
+    return 1;
+  }
   std::printf("catalogs: %s\n", xalhost::GetCatalogFolder().c_str());
   std::string error;
   xalhost::Plugin* plugin = xalhost::LoadPlugin(COMPASS_PLUGIN, error);
