@@ -284,12 +284,15 @@ class XAL_HOST_API XALPLMCompass : public XALBaseUnknown {
 /// reference is counted.
 class XAL_HOST_API XALPLMCompassWeakRef {
  public:
+  /// Watches nothing.
   XALPLMCompassWeakRef() noexcept = default;
-  /// Watches `view` (null watches nothing). Adds no reference.
+  /// Watches a view. Adds no reference.
+  /// @param view the view to watch; null watches nothing.
   explicit XALPLMCompassWeakRef(XALPLMCompass* view) noexcept;
 
-  /// The view while it lives; null once it has been destroyed, and null for
-  /// another view made later at the same address. No reference given.
+  /// @return the view while it lives; null once it has been destroyed, and
+  ///         null for another view made later at the same address. No
+  ///         reference given.
   XALPLMCompass* Get() const noexcept;
   /// Watches nothing.
   void Reset() noexcept;
