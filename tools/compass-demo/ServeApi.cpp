@@ -95,23 +95,6 @@ nlohmann::json PageTexts() {
   return {{"language", xalhost::GetLanguage()}, {"texts", std::move(texts)}};
 }
 
-/// The attribute each built-in legend code groups by, as the page names an
-/// object's fields ("name" for the object's name).
-const char* GroupedAttribute(int code) {
-  switch (code) {
-    case 0: return "name";
-    case 1: return "C_modified";
-    case 2: return "C_created";
-    case 30: return "V_version";
-    case 31: return "V_discipline";
-    case 32: return "V_maturity";
-    case 40: return "LOCKUSER";
-    case 41: return "V_user";
-    case 42: return "V_organization";
-    default: return "";
-  }
-}
-
 /// The legend entry the bubble is grouped by, as {"mode", "position",
 /// "label", "attribute"}, or null when it is not grouped. The entry is the
 /// first active one of the quadrants' legends; the third quadrant holds only
@@ -120,6 +103,10 @@ const char* GroupedAttribute(int code) {
 nlohmann::json ActiveEntryJson(Session& session) {
   const LegendState state = session.LegendStateNow();
   if (state.code < 0 || !session.BubbleNow().grouped) return nullptr;
+  // The attribute as the page names an object's fields ("name" for the
+  // object's name).
+  std::string attribute = session.GroupedAttribute();
+  if (attribute == "PLM_ExternalID") attribute = "name";
   nlohmann::json found = nullptr;
   for (int m : {1, 2, 4, 3}) {
     if (m == 3 && state.code != 50) continue;
@@ -129,7 +116,7 @@ nlohmann::json ActiveEntryJson(Session& session) {
       found = {{"mode", m},
                {"position", static_cast<int>(i) + 1},
                {"label", legend[i].label},
-               {"attribute", state.code == 50 ? state.customKey : GroupedAttribute(state.code)}};
+               {"attribute", attribute}};
     }
     if (!found.is_null()) break;
   }
