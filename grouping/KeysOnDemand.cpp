@@ -29,10 +29,6 @@ void ResultKeys::MakeKeysOfKeptValues(std::size_t kept, XALUnicodeString& scratc
     const double mean = static_cast<double>(_pool.size()) / static_cast<double>(kept);
     ReserveLarge(_pool, static_cast<std::size_t>(mean * 1.15 * static_cast<double>(count)) + 64);
   }
-  if (!_keepValues) {
-    std::vector<char16_t>().swap(_valuePool);
-    std::vector<std::uint64_t>().swap(_valueEnds);
-  }
 }
 
 std::u16string_view ResultKeys::KeyOnDemand(std::uint32_t index) const {

@@ -124,12 +124,12 @@ using KeyEntries = std::vector<KeyEntry, UnsetAllocator<KeyEntry>>;
 /// result holds its value's number: the key is made once per distinct value,
 /// and the sort counts results by the rank of their number. Past that the
 /// texts are kept per result, in list order: reading them in sorted order
-/// reads at random, which PrefetchTexts() lets a walk start early. Texts kept
-/// per result are first compared with the one before as they are read (by
-/// the collator, or upper-cased letter by letter): while they stand in order,
-/// or exactly backwards, only the values are kept, no key is made for them
-/// and no sort is needed, and TextKey() makes the key of a position when it
-/// is asked for.
+/// reads at random, which PrefetchTexts() lets a walk start early. When the
+/// values are kept, texts kept per result are first compared with the one
+/// before as they are read (by the collator, or upper-cased letter by
+/// letter): while they stand in order, or exactly backwards, only the values
+/// are kept, no key is made for them and no sort is needed, and TextKey()
+/// makes the key of a position when it is asked for.
 class ResultKeys {
  public:
   /// The value kind the keys were read for: 1 text, 2 date, 0 none read.
@@ -261,8 +261,8 @@ class ResultKeys {
     return !(_rises && _falls);
   }
   /// The values stand in no order after all: the first `kept`
-  /// entries, kept so far without keys, get theirs (the values go when they
-  /// were not asked for), and the keys are made as usual from here on.
+  /// entries, kept so far without keys, get theirs, and the keys are made as
+  /// usual from here on.
   void MakeKeysOfKeptValues(std::size_t kept, XALUnicodeString& scratch);
   /// The text key of the value at list index `index`, made on first use
   /// and kept while the keys live.

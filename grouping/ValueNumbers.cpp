@@ -42,8 +42,10 @@ void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
   values.swap(_valuePool);
   valueEnds.swap(_valueEnds);
   // Values that stand in order (or exactly backwards) so far are kept
-  // without their keys, while the order holds.
-  if (numbered > 0) {
+  // without their keys, while the order holds. Only when the values are to
+  // be kept anyway: should the order break late, the keys are made while the
+  // values are still there, which is no more than keeping both.
+  if (_keepValues && numbered > 0) {
     _runStarts.assign(count, false);
     _runStarts[0] = true;
     _keysOnDemand = true;
