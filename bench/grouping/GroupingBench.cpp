@@ -51,6 +51,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/Rounds.h"
 #include "grouping/Collation.h"
 #include "grouping/Groupings.h"
 #include "grouping/ResultSort.h"
@@ -866,25 +867,10 @@ class TargetReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Measure> measures;
 };
 
-// Takes --rounds=N out of the arguments; 3 when it is not given.
-int TakeRounds(int& argc, char** argv) {
-  int rounds = 3;
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument.rfind("--rounds=", 0) == 0)
-      rounds = std::max(1, std::atoi(argument.c_str() + 9));
-    else
-      argv[kept++] = argv[i];
-  }
-  argc = kept;
-  return rounds;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = TakeRounds(argc, argv);
+  const int rounds = lumobench::TakeRounds(argc, argv, 3);
   lumref::RegisterLegendExtension(kExtension, {{"V_version", XALUnicodeString("Version"), 28, 2}});
   for (Shape shape : kShapes) {
     for (int n : kSizes) {

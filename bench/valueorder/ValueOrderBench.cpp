@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Rounds.h"
 #include "grouping/Groupings.h"
 #include "host/LUMOrvexBubble.h"
 #include "legend/XALLUMBubbleCompassLegendBubble.h"
@@ -210,25 +211,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::vector<double>> _seconds;
 };
 
-// Takes --rounds=N out of the arguments; 5 when it is not given.
-int TakeRounds(int& argc, char** argv) {
-  int rounds = 5;
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument.rfind("--rounds=", 0) == 0)
-      rounds = std::max(1, std::atoi(argument.c_str() + 9));
-    else
-      argv[kept++] = argv[i];
-  }
-  argc = kept;
-  return rounds;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = TakeRounds(argc, argv);
+  const int rounds = lumobench::TakeRounds(argc, argv, 5);
   g_catalogs = std::make_unique<Catalogs>();
   const std::string previousFolder = xalhost::GetCatalogFolder();
   const std::string previousLanguage = xalhost::GetLanguage();
