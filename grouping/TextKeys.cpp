@@ -2,6 +2,7 @@
 // key of one value (upper-cased, or the collation's).
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "grouping/Collation.h"
 #include "grouping/ResultSort.h"
@@ -26,6 +27,71 @@ int CompareTextKeys(std::u16string_view a, std::u16string_view b) {
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
 }
+
+namespace {
+
+// The upper case of each unit from U+0000 to U+00FF as the host's ToUpper
+// gives it for that unit alone: one unit, or two ("\u00df" gives "SS"). Full
+// case mapping depends on no context for these units, so the upper case of a
+// text of them is their upper cases in sequence. A unit the host turns into
+// none or more than two units has length 0, and its text goes through
+// ToUpper whole.
+struct Latin1Upper {
+  char16_t first[256];
+  char16_t second[256];
+  std::uint8_t length[256];
+};
+
+const Latin1Upper& Latin1UpperCase() {
+  static const Latin1Upper table = [] {
+    Latin1Upper t{};
+    for (unsigned u = 0; u < 256; ++u) {
+      const char16_t unit = static_cast<char16_t>(u);
+      XALUnicodeString upper(&unit, 1);
+      upper.ToUpper();
+      const std::u16string& units = upper.Std();
+      if (units.empty() || units.size() > 2) continue;
+      t.first[u] = units[0];
+      t.second[u] = units.size() == 2 ? units[1] : 0;
+      t.length[u] = static_cast<std::uint8_t>(units.size());
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The units of a text's upper case one by one, for a text whose units are
+// all below U+0100.
+class Latin1UpperUnits {
+ public:
+  static constexpr int kEnd = -1;
+  static constexpr int kUnmapped = -2;
+  Latin1UpperUnits(std::u16string_view text, const Latin1Upper& table)
+      : _text(text), _table(table) {}
+  int Next() {
+    if (_pending >= 0) return std::exchange(_pending, -1);
+    if (_at == _text.size()) return kEnd;
+    const unsigned unit = _text[_at++];
+    const unsigned length = _table.length[unit];
+    if (length == 0) return kUnmapped;
+    if (length == 2) _pending = _table.second[unit];
+    return _table.first[unit];
+  }
+
+ private:
+  std::u16string_view _text;
+  const Latin1Upper& _table;
+  std::size_t _at = 0;
+  int _pending = -1;
+};
+
+bool BelowU0100(std::u16string_view text) {
+  char16_t seen = 0;
+  for (const char16_t unit : text) seen |= unit;
+  return seen < 0x100;
+}
+
+}  // namespace
 
 int CompareUpperCased(std::u16string_view a, std::u16string_view b) {
   auto upper = [](char16_t unit) {
@@ -52,6 +118,29 @@ int CompareUpperCased(std::u16string_view a, std::u16string_view b) {
   // rest is ASCII too (an ASCII unit upper-cases to one unit).
   if (i == common && ascii(a, i) && ascii(b, i))
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  // The units before i upper-case to the same units, one each; when the
+  // rest of both texts is below U+0100, the rest's upper cases are compared
+  // as the table gives them.
+  const std::u16string_view restA = a.substr(i);
+  const std::u16string_view restB = b.substr(i);
+  if (BelowU0100(restA) && BelowU0100(restB)) {
+    const Latin1Upper& table = Latin1UpperCase();
+    Latin1UpperUnits x(restA, table);
+    Latin1UpperUnits y(restB, table);
+    for (;;) {
+      const int ux = x.Next();
+      const int uy = y.Next();
+      if (ux == Latin1UpperUnits::kUnmapped || uy == Latin1UpperUnits::kUnmapped) break;
+      if (ux == uy) {
+        if (ux == Latin1UpperUnits::kEnd) return 0;
+        continue;
+      }
+      if (ux == Latin1UpperUnits::kEnd) return -1;
+      if (uy == Latin1UpperUnits::kEnd) return 1;
+      return OrderUnit(static_cast<char16_t>(ux)) < OrderUnit(static_cast<char16_t>(uy)) ? -1
+                                                                                          : 1;
+    }
+  }
   // Anything else goes through ToUpper, whole.
   XALUnicodeString ka(a.data(), static_cast<int>(a.size()));
   XALUnicodeString kb(b.data(), static_cast<int>(b.size()));
@@ -89,6 +178,27 @@ std::size_t ResultKeys::AppendTextKey(std::u16string_view value, XALUnicodeStrin
   if (seen < 0x80) {
     _ends.push_back(_pool.size());
     return value.size();
+  }
+  if (seen < 0x100) {
+    // Every unit below U+0100: upper-cased unit by unit as the table of the
+    // host's ToUpper gives them, at most two units each.
+    const Latin1Upper& table = Latin1UpperCase();
+    _pool.resize(start + 2 * value.size());
+    out = _pool.data() + start;
+    std::size_t written = 0;
+    bool mapped = true;
+    for (const char16_t unit : value) {
+      const unsigned length = table.length[unit];
+      mapped = mapped && length != 0;
+      out[written] = table.first[unit];
+      out[written + 1] = table.second[unit];
+      written += length;
+    }
+    if (mapped) {
+      _pool.resize(start + written);
+      _ends.push_back(_pool.size());
+      return written;
+    }
   }
   _pool.resize(start);
   scratch = XALUnicodeString(value.data(), static_cast<int>(value.size()));

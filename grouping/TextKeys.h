@@ -33,7 +33,7 @@ inline std::uint64_t TextPrefix(std::u16string_view key, std::size_t offset) {
 
 /// How the keys of two values without a collation compare (CompareTextKeys
 /// of their upper-cased texts), without making the keys while the units
-/// compared are ASCII. Gives -1, 0 or 1.
+/// compared are below U+0100. Gives -1, 0 or 1.
 int CompareUpperCased(std::u16string_view a, std::u16string_view b);
 
 }  // namespace lumgroup

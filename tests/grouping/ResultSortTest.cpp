@@ -665,11 +665,17 @@ TEST(SortKeys, ValuesInOrderOrNearlySoKeepTheStableOrderOfTheKeys) {
 }
 
 // Two values without a collation compare as their upper-cased texts do,
-// whether they are ASCII, end in other units, or are one the other's prefix.
+// whether they are ASCII, hold units below U+0100 that upper-case to another
+// unit, to two ("\u00df") or beyond U+00FF ("\u00b5", "\u00ff"), hold units
+// above it, or are one the other's prefix.
 TEST(CompareUpperCased, AgreesWithTheKeysOfTheUpperCasedTexts) {
   std::mt19937 random(17);
-  const std::u16string pieces[] = {u"a", u"A", u"z", u"`", u"{", u"@", u"[", u"\u00e9", u"\u00df",
-                                   std::u16string(u"\0", 1), u"\U0001F600", u"ab", u"AB"};
+  const std::u16string pieces[] = {u"a",      u"A",      u"z",      u"`",      u"{",
+                                   u"@",      u"[",      u"\u00e9", u"\u00c9", u"\u00df",
+                                   u"s",      u"SS",     u"\u00b5", u"\u039c", u"\u00ff",
+                                   u"\u0178", u"\u00f7", u"\u00d7", u"\u0100", u"\u0131",
+                                   std::u16string(u"\0", 1),       u"\U0001F600", u"ab",
+                                   u"AB"};
   auto text = [&] {
     std::u16string t;
     const int length = std::uniform_int_distribution<int>(0, 5)(random);
@@ -689,20 +695,21 @@ TEST(CompareUpperCased, AgreesWithTheKeysOfTheUpperCasedTexts) {
   }
 }
 
-// Text keys made per result: every ASCII unit (those beside a-z included)
-// upper-cases as the host's ToUpper does, and a text that turns out not to
-// be ASCII only at its end, or at its start, goes through ToUpper whole.
-TEST(SortKeys, UpperCasesEveryAsciiUnitAsTheHostDoes) {
+// Text keys made per result: every unit below U+0100 (those beside a-z
+// included) upper-cases as the host's ToUpper does, alone and among others,
+// and a text that turns out to hold a unit above U+00FF only at its end, or
+// at its start, goes through ToUpper whole.
+TEST(SortKeys, UpperCasesEveryUnitBelowU0100AsTheHostDoes) {
   std::vector<std::u16string> values;
   std::u16string all;
-  for (char16_t unit = 0; unit < 0x80; ++unit) {
+  for (char16_t unit = 0; unit < 0x100; ++unit) {
     values.push_back(std::u16string(1, unit) + u"`az{@AZ[");
     all += unit;
   }
   values.push_back(all);
-  values.push_back(all + u"\u00e9");
-  values.push_back(u"\u00df" + all);
-  values.push_back(u"abc\u0131");  // dotless i
+  values.push_back(all + u"\u0100");
+  values.push_back(u"\u0131" + all);  // dotless i
+  values.push_back(u"abc\u0131");
   XALListValXALBaseUnknown_var results;
   for (const std::u16string& v : values) {
     auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
