@@ -38,8 +38,24 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch) {
   if (from != first) std::copy(from, from + n, first);
 }
 
-void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
-                     const std::vector<std::uint64_t>& ends) {
+namespace {
+
+// Whether every unit of the pool is below U+0100.
+bool NarrowUnits(const std::vector<char16_t>& pool) {
+  char16_t seen = 0;
+  for (const char16_t unit : pool) seen |= unit;
+  return seen < 0x100;
+}
+
+// The levels of SortTextEntries, `units` units a level, each packed by
+// `prefix`.
+template <class Prefix>
+void SortTextLevels(KeyEntries& entries, const std::vector<char16_t>& pool,
+                    const std::vector<std::uint64_t>& ends, std::size_t units, Prefix prefix) {
+  auto keyOf = [&](std::uint32_t index) {
+    const std::uint64_t from = index == 0 ? 0 : ends[index - 1];
+    return std::u16string_view(pool.data() + from, static_cast<std::size_t>(ends[index] - from));
+  };
   struct Run {
     std::size_t begin;
     std::size_t end;
@@ -48,8 +64,8 @@ void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
   std::vector<Run> runs{{0, entries.size()}};
   std::vector<Run> next;
   std::vector<std::uint64_t, UnsetAllocator<std::uint64_t>> prefixes;
-  for (std::size_t offset = 0; !runs.empty(); offset += kPrefixUnits) {
-    const std::size_t following = offset + kPrefixUnits;
+  for (std::size_t offset = 0; !runs.empty(); offset += units) {
+    const std::size_t following = offset + units;
     next.clear();
     for (const Run& run : runs) {
       StableSortByKey(entries.data() + run.begin, entries.data() + run.end, scratch);
@@ -86,23 +102,18 @@ void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
     if (going * 8 < ends.size()) {
       // Few keys go on: read just theirs.
       for (const Run& run : next) {
-        for (std::size_t i = run.begin; i < run.end; ++i) {
-          const std::uint32_t index = entries[i].index;
-          const std::uint64_t from = index == 0 ? 0 : ends[index - 1];
-          entries[i].key = TextPrefix(
-              std::u16string_view(pool.data() + from, static_cast<std::size_t>(ends[index] - from)),
-              following);
-        }
+        for (std::size_t i = run.begin; i < run.end; ++i)
+          entries[i].key = prefix(keyOf(entries[i].index), following);
       }
       runs.swap(next);
       continue;
     }
-    // The next four units of every key, in pool order, then given to the
+    // The next units of every key, in pool order, then given to the
     // entries of the runs that go on.
     ResizeLarge(prefixes, ends.size());
     std::uint64_t start = 0;
     for (std::size_t i = 0; i < ends.size(); ++i) {
-      prefixes[i] = TextPrefix(
+      prefixes[i] = prefix(
           std::u16string_view(pool.data() + start, static_cast<std::size_t>(ends[i] - start)),
           following);
       start = ends[i];
@@ -115,6 +126,24 @@ void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
     }
     runs.swap(next);
   }
+}
+
+}  // namespace
+
+void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
+                     const std::vector<std::uint64_t>& ends) {
+  if (!NarrowUnits(pool)) {
+    SortTextLevels(entries, pool, ends, kPrefixUnits, TextPrefix);
+    return;
+  }
+  // The first level's keys were made with four units each.
+  for (KeyEntry& entry : entries) {
+    const std::uint32_t index = entry.index;
+    const std::uint64_t from = index == 0 ? 0 : ends[index - 1];
+    entry.key = NarrowTextPrefix(
+        std::u16string_view(pool.data() + from, static_cast<std::size_t>(ends[index] - from)), 0);
+  }
+  SortTextLevels(entries, pool, ends, kNarrowPrefixUnits, NarrowTextPrefix);
 }
 
 }  // namespace lumgroup

@@ -1,5 +1,6 @@
 // The sorts of result entries by their packed keys: a stable radix sort, and
-// the sort of text entries level by level on four units of their keys.
+// the sort of text entries level by level on four or eight units of their
+// keys.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,10 @@ constexpr std::uint64_t kInRun = 0;
 void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch);
 
 // Sorts the entries by their text keys as CompareTextKeys orders them, equal
-// keys by index. Entries compare by four cached units of their keys; the runs
-// of equal units are sorted again on the next four, level by level. Each
+// keys by index. Entries compare by four cached units of their keys (eight,
+// a byte each, when every unit of the pool is below U+0100: the entries'
+// keys are then made again before the first level); the runs of equal units
+// are sorted again on the next units, level by level. Each
 // level reads the next units of every key that needs them in one walk of the
 // pool from start to end, so the pool is never read at random. Within a run
 // the entries are in index order, which the stable sort keeps for equal

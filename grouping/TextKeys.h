@@ -31,6 +31,20 @@ inline std::uint64_t TextPrefix(std::u16string_view key, std::size_t offset) {
   return prefix;
 }
 
+constexpr std::size_t kNarrowPrefixUnits = 8;
+
+// Eight units of a text key from `offset` on, a byte each, for keys whose
+// units are all below U+0100 (their mapped units are the units themselves):
+// packed and padded as TextPrefix packs four.
+inline std::uint64_t NarrowTextPrefix(std::u16string_view key, std::size_t offset) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = offset; i < offset + kNarrowPrefixUnits; ++i) {
+    prefix <<= 8;
+    if (i < key.size()) prefix |= static_cast<std::uint8_t>(key[i]);
+  }
+  return prefix;
+}
+
 /// How the keys of two values without a collation compare (CompareTextKeys
 /// of their upper-cased texts), without making the keys while the units
 /// compared are below U+0100. Gives -1, 0 or 1.
