@@ -40,11 +40,17 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch) {
 
 namespace {
 
-// Whether every unit of the pool is below U+0100.
+// Whether every unit of the pool is below U+0100, looked at a block at a
+// time so that a pool of wider units (a collation's keys) is told at once.
 bool NarrowUnits(const std::vector<char16_t>& pool) {
-  char16_t seen = 0;
-  for (const char16_t unit : pool) seen |= unit;
-  return seen < 0x100;
+  constexpr std::size_t kBlock = 256;
+  for (std::size_t from = 0; from < pool.size(); from += kBlock) {
+    const std::size_t to = std::min(pool.size(), from + kBlock);
+    char16_t seen = 0;
+    for (std::size_t i = from; i < to; ++i) seen |= pool[i];
+    if (seen >= 0x100) return false;
+  }
+  return true;
 }
 
 // The levels of SortTextEntries, `units` units a level, each packed by
