@@ -53,15 +53,18 @@ bool NarrowUnits(const std::vector<char16_t>& pool) {
   return true;
 }
 
+// The key at `index` of the pool.
+std::u16string_view KeyAt(const std::vector<char16_t>& pool, const std::vector<std::uint64_t>& ends,
+                          std::uint32_t index) {
+  const std::uint64_t from = index == 0 ? 0 : ends[index - 1];
+  return std::u16string_view(pool.data() + from, static_cast<std::size_t>(ends[index] - from));
+}
+
 // The levels of SortTextEntries, `units` units a level, each packed by
 // `prefix`.
 template <class Prefix>
 void SortTextLevels(KeyEntries& entries, const std::vector<char16_t>& pool,
                     const std::vector<std::uint64_t>& ends, std::size_t units, Prefix prefix) {
-  auto keyOf = [&](std::uint32_t index) {
-    const std::uint64_t from = index == 0 ? 0 : ends[index - 1];
-    return std::u16string_view(pool.data() + from, static_cast<std::size_t>(ends[index] - from));
-  };
   struct Run {
     std::size_t begin;
     std::size_t end;
@@ -109,7 +112,7 @@ void SortTextLevels(KeyEntries& entries, const std::vector<char16_t>& pool,
       // Few keys go on: read just theirs.
       for (const Run& run : next) {
         for (std::size_t i = run.begin; i < run.end; ++i)
-          entries[i].key = prefix(keyOf(entries[i].index), following);
+          entries[i].key = prefix(KeyAt(pool, ends, entries[i].index), following);
       }
       runs.swap(next);
       continue;
@@ -143,12 +146,7 @@ void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
     return;
   }
   // The first level's keys were made with four units each.
-  for (KeyEntry& entry : entries) {
-    const std::uint32_t index = entry.index;
-    const std::uint64_t from = index == 0 ? 0 : ends[index - 1];
-    entry.key = NarrowTextPrefix(
-        std::u16string_view(pool.data() + from, static_cast<std::size_t>(ends[index] - from)), 0);
-  }
+  for (KeyEntry& entry : entries) entry.key = NarrowTextPrefix(KeyAt(pool, ends, entry.index), 0);
   SortTextLevels(entries, pool, ends, kNarrowPrefixUnits, NarrowTextPrefix);
 }
 
