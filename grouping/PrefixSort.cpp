@@ -44,20 +44,10 @@ namespace {
 // time so that a pool of wider units (a collation's keys) is told at once.
 bool NarrowUnits(const std::vector<char16_t>& pool) {
   constexpr std::size_t kBlock = 256;
-  for (std::size_t from = 0; from < pool.size(); from += kBlock) {
-    const std::size_t to = std::min(pool.size(), from + kBlock);
-    char16_t seen = 0;
-    for (std::size_t i = from; i < to; ++i) seen |= pool[i];
-    if (seen >= 0x100) return false;
-  }
+  for (std::size_t from = 0; from < pool.size(); from += kBlock)
+    if (!BelowU0100(std::u16string_view(pool.data() + from, std::min(kBlock, pool.size() - from))))
+      return false;
   return true;
-}
-
-// The key at `index` of the pool.
-std::u16string_view KeyAt(const std::vector<char16_t>& pool, const std::vector<std::uint64_t>& ends,
-                          std::uint32_t index) {
-  const std::uint64_t from = index == 0 ? 0 : ends[index - 1];
-  return std::u16string_view(pool.data() + from, static_cast<std::size_t>(ends[index] - from));
 }
 
 // The levels of SortTextEntries, `units` units a level, each packed by
@@ -112,7 +102,7 @@ void SortTextLevels(KeyEntries& entries, const std::vector<char16_t>& pool,
       // Few keys go on: read just theirs.
       for (const Run& run : next) {
         for (std::size_t i = run.begin; i < run.end; ++i)
-          entries[i].key = prefix(KeyAt(pool, ends, entries[i].index), following);
+          entries[i].key = prefix(PoolText(pool, ends, entries[i].index), following);
       }
       runs.swap(next);
       continue;
@@ -146,7 +136,7 @@ void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
     return;
   }
   // The first level's keys were made with four units each.
-  for (KeyEntry& entry : entries) entry.key = NarrowTextPrefix(KeyAt(pool, ends, entry.index), 0);
+  for (KeyEntry& entry : entries) entry.key = NarrowTextPrefix(PoolText(pool, ends, entry.index), 0);
   SortTextLevels(entries, pool, ends, kNarrowPrefixUnits, NarrowTextPrefix);
 }
 

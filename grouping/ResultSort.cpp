@@ -141,15 +141,22 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
     k.SortByValueNumbers();
     return;
   }
+  // Keys exactly backwards: the entries turned round, equal keys keeping
+  // their order, and the run starts (when noted) at their new positions;
+  // `differs` tells, in the order as read, where a key differs from the one
+  // before it.
+  auto reverseEntries = [&](const std::vector<bool>& differs, bool noteStarts) {
+    if (noteStarts) k._runStarts.assign(count, false);
+    StableReverse(
+        k._entries.data(), k._entries.data() + count, [&](std::size_t i) { return differs[i]; },
+        [&](std::size_t p) {
+          if (noteStarts) k._runStarts[p] = true;
+        });
+  };
   if (k._keysOnDemand) {
     // Values that stand in order as read need no sort: where they differ
     // from the one before is known from reading them.
-    if (!k._falls) return;
-    const std::vector<bool> differs = std::move(k._runStarts);
-    k._runStarts.assign(count, false);
-    StableReverse(
-        k._entries.data(), k._entries.data() + count, [&](std::size_t i) { return differs[i]; },
-        [&](std::size_t p) { k._runStarts[p] = true; });
+    if (k._falls) reverseEntries(std::vector<bool>(std::move(k._runStarts)), true);
     return;
   }
 
@@ -180,13 +187,7 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
     // The keys stay as they were read.
     if (text) starts = differences();
   } else if (order == KeyOrder::Descending) {
-    const std::vector<bool> differs = differences();
-    if (text) starts.assign(count, false);
-    StableReverse(
-        k._entries.data(), k._entries.data() + count, [&](std::size_t i) { return differs[i]; },
-        [&](std::size_t p) {
-          if (text) starts[p] = true;
-        });
+    reverseEntries(differences(), text);
   } else if (text) {
     SortTextEntries(k._entries, k._pool, k._ends);
     starts.assign(count, false);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "grouping/LargeBuffers.h"
+#include "grouping/TextKeys.h"
 #include "grouping/ValueKind.h"
 #include "host/LUMOrvexBubble.h"
 #include "registration/OptionalHost.h"
@@ -232,8 +233,7 @@ class ResultKeys {
   }
   static std::u16string_view View(const std::vector<char16_t>& pool,
                                   const std::vector<std::uint64_t>& ends, std::uint32_t i) {
-    const std::uint64_t start = Start(ends, i);
-    return std::u16string_view(pool.data() + start, static_cast<std::size_t>(ends[i] - start));
+    return PoolText(pool, ends, i);
   }
   /// Appends `text` to `pool` and its end to `ends`.
   static void AppendText(std::vector<char16_t>& pool, std::vector<std::uint64_t>& ends,

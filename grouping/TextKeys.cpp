@@ -85,12 +85,6 @@ class Latin1UpperUnits {
   int _pending = -1;
 };
 
-bool BelowU0100(std::u16string_view text) {
-  char16_t seen = 0;
-  for (const char16_t unit : text) seen |= unit;
-  return seen < 0x100;
-}
-
 }  // namespace
 
 int CompareUpperCased(std::u16string_view a, std::u16string_view b) {

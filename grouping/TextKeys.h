@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace lumgroup {
 
@@ -14,6 +15,21 @@ inline std::uint32_t OrderUnit(char16_t unit) {
   std::uint32_t u = unit;
   if (u >= 0xD800u) u = u >= 0xE000u ? u - 0x800u : u + 0x2000u;
   return u;
+}
+
+// The text `i` of a pool of texts written one after the other, `ends`
+// holding where each ends.
+inline std::u16string_view PoolText(const std::vector<char16_t>& pool,
+                                    const std::vector<std::uint64_t>& ends, std::uint32_t i) {
+  const std::uint64_t start = i == 0 ? 0 : ends[i - 1];
+  return std::u16string_view(pool.data() + start, static_cast<std::size_t>(ends[i] - start));
+}
+
+// Whether every unit of `text` is below U+0100.
+inline bool BelowU0100(std::u16string_view text) {
+  char16_t seen = 0;
+  for (const char16_t unit : text) seen |= unit;
+  return seen < 0x100;
 }
 
 constexpr std::size_t kPrefixUnits = 4;

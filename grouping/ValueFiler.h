@@ -59,6 +59,8 @@ class ValueFiler {
   /// that run can only go to the tail: it is appended there without its value
   /// being looked at. Gives false, and files nothing, otherwise.
   bool FileLoneRun(int position);
+  /// Whether FileLoneRun takes a run of one now, without its value.
+  bool TakesLoneRunsUnread() const { return _tailing && _pastTable; }
 
   /// Ends the last run; then the tail is complete.
   void Finish();

@@ -94,10 +94,12 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
       };
       for (int i = first; i <= end; ++i) {
         if (keys) {
-          // The texts of a run of its own are not read (see below).
+          // The texts of a run of its own are not read once the filer
+          // takes such runs unread (see below).
           if (!numbered) {
-            if (i + 32 > n || !lone(i + 32)) keys->PrefetchTexts(i + 32);
-            if (i + 16 > n || !lone(i + 16)) keys->PrefetchText(i + 16);
+            const bool unread = filer.TakesLoneRunsUnread();
+            if (i + 32 > n || !unread || !lone(i + 32)) keys->PrefetchTexts(i + 32);
+            if (i + 16 > n || !unread || !lone(i + 16)) keys->PrefetchText(i + 16);
           }
         }
         // A null handle gives no attributes: only then is the handle looked at.
