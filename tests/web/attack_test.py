@@ -52,29 +52,28 @@ class PageWatch:
                 break
 
     def _round(self):
-        if True:
-            for path in ("/", "/api/settings"):
-                started = time.monotonic()
-                try:
-                    connection = http.client.HTTPConnection(self.server.host, self.server.port,
-                                                            timeout=5)
-                    try:
-                        connection.request("GET", path)
-                        response = connection.getresponse()
-                        response.read()
-                        if response.status != 200:
-                            self.problems.append(f"{path}: status {response.status}")
-                        else:
-                            self.answers += 1
-                    finally:
-                        connection.close()
-                except OSError as e:
-                    self.problems.append(
-                        f"{path}: {e!r} after {time.monotonic() - started:.1f} s")
+        for path in ("/", "/api/settings"):
+            started = time.monotonic()
             try:
-                self.peak_rss = max(self.peak_rss, self.server.rss_kib())
-            except (OSError, AssertionError):
-                pass
+                connection = http.client.HTTPConnection(self.server.host, self.server.port,
+                                                        timeout=5)
+                try:
+                    connection.request("GET", path)
+                    response = connection.getresponse()
+                    response.read()
+                    if response.status != 200:
+                        self.problems.append(f"{path}: status {response.status}")
+                    else:
+                        self.answers += 1
+                finally:
+                    connection.close()
+            except OSError as e:
+                self.problems.append(
+                    f"{path}: {e!r} after {time.monotonic() - started:.1f} s")
+        try:
+            self.peak_rss = max(self.peak_rss, self.server.rss_kib())
+        except (OSError, AssertionError):
+            pass
 
     def stop(self):
         """Ends the watch once a whole round has run after this call."""

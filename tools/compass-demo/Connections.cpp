@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "tools/compass-demo/JsonView.h"
+
 namespace compassdemo {
 
 namespace {
@@ -59,12 +61,7 @@ const char* Reason(int status) {
 /// The whole answer to a refused request: a JSON error, and the connection
 /// closes after it.
 std::string RefusalText(const Refusal& refusal) {
-  std::string body = "{\n  \"error\": \"";
-  for (char c : refusal.message) {
-    if (c == '"' || c == '\\') body += '\\';
-    body += c;
-  }
-  body += "\"\n}\n";
+  const std::string body = JsonText(ErrorJson(refusal.message));
   return "HTTP/1.1 " + std::to_string(refusal.status) + " " + Reason(refusal.status) +
          "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
          std::to_string(body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" +

@@ -11,17 +11,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <thread>
 
 #include "tools/compass-demo/Connections.h"

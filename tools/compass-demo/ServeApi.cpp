@@ -99,28 +99,27 @@ nlohmann::json PageTexts() {
 /// "label", "attribute"}, or null when it is not grouped. The entry is the
 /// first active one of the quadrants' legends; the third quadrant holds only
 /// a legend extension's entries beside its inert line, so it is looked at
-/// only for a custom attribute's grouping.
-nlohmann::json ActiveEntryJson(Session& session) {
-  const LegendState state = session.LegendStateNow();
-  if (state.code < 0 || !session.BubbleNow().grouped) return nullptr;
+/// only for a custom attribute's grouping. `grouped` is the bubble's own
+/// word on whether it is grouped.
+nlohmann::json ActiveEntryJson(Session& session, bool grouped) {
+  const int code = session.AttributeCode();
+  if (code < 0 || !grouped) return nullptr;
   // The attribute as the page names an object's fields ("name" for the
   // object's name).
   std::string attribute = session.GroupedAttribute();
   if (attribute == "PLM_ExternalID") attribute = "name";
-  nlohmann::json found = nullptr;
   for (int m : {1, 2, 4, 3}) {
-    if (m == 3 && state.code != 50) continue;
+    if (m == 3 && code != 50) continue;
     const std::vector<LegendLine> legend = session.Legend(m);
-    for (std::size_t i = 0; i < legend.size() && found.is_null(); ++i) {
+    for (std::size_t i = 0; i < legend.size(); ++i) {
       if (!legend[i].active) continue;
-      found = {{"mode", m},
-               {"position", static_cast<int>(i) + 1},
-               {"label", legend[i].label},
-               {"attribute", attribute}};
+      return {{"mode", m},
+              {"position", static_cast<int>(i) + 1},
+              {"label", legend[i].label},
+              {"attribute", attribute}};
     }
-    if (!found.is_null()) break;
   }
-  return found;
+  return nullptr;
 }
 
 /// Every list of objects in `answer` that FitAnswer may shorten.
@@ -143,7 +142,7 @@ std::vector<nlohmann::json*> ObjectLists(nlohmann::json& answer) {
 
 /// The bubble's JSON with the entry it is grouped by.
 nlohmann::json BubbleWithEntry(Session& session, nlohmann::json bubble) {
-  bubble["activeEntry"] = ActiveEntryJson(session);
+  bubble["activeEntry"] = ActiveEntryJson(session, bubble["grouped"].get<bool>());
   return bubble;
 }
 
@@ -267,13 +266,12 @@ void FitAnswer(nlohmann::json& answer, std::size_t maxBytes) {
   std::size_t longest = 0;
   for (const nlohmann::json* list : lists) longest = std::max(longest, list->size());
   // The most objects per list that fit, found by halving: a list of k objects
-  // keeps its first k.
-  const nlohmann::json whole = answer;
+  // keeps its first k. Each step keeps fewer than the one before, so the
+  // lists are cut further where they are.
   std::size_t keep = longest;
   while (keep > 0) {
     keep /= 2;
-    answer = whole;
-    for (nlohmann::json* list : ObjectLists(answer)) {
+    for (nlohmann::json* list : lists) {
       if (list->size() > keep) list->erase(list->begin() + static_cast<std::ptrdiff_t>(keep), list->end());
     }
     answer["objectsCut"] = true;

@@ -224,14 +224,10 @@ const XALListValXALBaseUnknown_var& Session::Results() const {
   return _deco ? _deco->GetResults() : none;
 }
 
-LegendState Session::LegendStateNow() const {
-  LegendState state;
-  if (!_deco) return state;
-  _deco->GetCurrentAttributeCode(state.code);
-  XALString key;
-  _deco->GetActiveCustomKey(key);
-  state.customKey = key.ConvertToChar();
-  return state;
+int Session::AttributeCode() const {
+  int code = -1;
+  if (_deco) _deco->GetCurrentAttributeCode(code);
+  return code;
 }
 
 std::string Session::GroupedAttribute() const {

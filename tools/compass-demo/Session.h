@@ -89,13 +89,6 @@ struct ObjectFields {
   std::vector<ObjectField> fields;
 };
 
-/// The legend state the plug-in wrote into the decoration: the attribute
-/// code of the grouping shown (-1 for none) and the custom attribute's key.
-struct LegendState {
-  int code = -1;
-  std::string customKey;
-};
-
 /// What the compass model gives for the selection.
 struct ModelSelection {
   bool given = false;  ///< false: the model refused (no set, or too large)
@@ -129,8 +122,9 @@ class Session {
   BubbleState BubbleNow() const;
   /// Every result of the bubble, in its order (empty without a decoration).
   const XALListValXALBaseUnknown_var& Results() const;
-  /// The decoration's legend state.
-  LegendState LegendStateNow() const;
+  /// The attribute code of the grouping the plug-in wrote into the
+  /// decoration (-1 for none, and without a decoration).
+  int AttributeCode() const;
   /// The name and the other attributes of one of the session's objects.
   ObjectFields Describe(const XALBaseUnknown_var& object) const;
   /// The attribute the bubble is grouped by, as the legend state in the

@@ -62,12 +62,10 @@ class ServerLost extends Error {}
 // Requests go one after the other, in the order the user made them. A task
 // that takes longer than BUSY_AFTER_MS shows the busy state until it ends.
 let queue = Promise.resolve();
-let lastTask = null;
 function enqueue(task) {
   document.body.dataset.state = "busy";
   queue = queue
     .then(() => {
-      lastTask = task;
       const timer = setTimeout(() => setBusy(true), BUSY_AFTER_MS);
       return Promise.resolve()
         .then(task)
