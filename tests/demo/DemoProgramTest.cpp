@@ -253,7 +253,7 @@ TEST(DemoProgramTest, JsonOutputFollowsItsSchema) {
   ExpectGolden(run.out, "activate.json.golden");
   const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
   ASSERT_FALSE(document.is_discarded());
-  const lumotest::Schema schema(std::string(LUMO_SOURCE_DIR) + "/data/demo-json.schema.json");
+  const lumotest::Schema schema = lumotest::DemoSchema();
   EXPECT_EQ(schema.Check(document, "run"), "");
   ASSERT_EQ(document.at("activations").size(), 3u);
   EXPECT_EQ(document["activations"][1]["bubble"]["groups"][0]["first"], 3);

@@ -55,8 +55,7 @@ class JsonViewTest : public testing::Test {
   Session& S() { return *_session; }
 
   const lumotest::Schema& Schema() {
-    static const lumotest::Schema schema(std::string(LUMO_SOURCE_DIR) +
-                                         "/data/demo-json.schema.json");
+    static const lumotest::Schema schema = lumotest::DemoSchema();
     return schema;
   }
   void ExpectValid(const json& value, const char* shape) {

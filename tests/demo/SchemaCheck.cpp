@@ -27,6 +27,10 @@ Schema::Schema(const std::string& path) {
   _schema = json::parse(file, nullptr, false);
 }
 
+Schema DemoSchema() {
+  return Schema(std::string(LUMO_SOURCE_DIR) + "/data/demo-json.schema.json");
+}
+
 std::string Schema::Check(const json& value, const std::string& shape) const {
   if (_schema.is_discarded() || !_schema.contains("$defs")) return "the schema cannot be read";
   auto rule = _schema["$defs"].find(shape);

@@ -24,4 +24,7 @@ class Schema {
   nlohmann::json _schema;
 };
 
+/// The demo's published schema, data/demo-json.schema.json of the sources.
+Schema DemoSchema();
+
 }  // namespace lumotest

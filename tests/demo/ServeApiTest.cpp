@@ -258,7 +258,7 @@ TEST_F(ServeApiTest, ThePageGetsEveryTextItUsesInEachLanguage) {
                           "Web.PagePosition", "Count.Objects"}) {
     EXPECT_EQ(used.count(key), 1u) << key;
   }
-  const lumotest::Schema schema(std::string(LUMO_SOURCE_DIR) + "/data/demo-json.schema.json");
+  const lumotest::Schema schema = lumotest::DemoSchema();
   json english;
   for (const char* language : {"en", "fr", "de"}) {
     SCOPED_TRACE(language);
@@ -378,12 +378,6 @@ TEST_F(ServeApiTest, GroupPagesDefaultToTheFirstPageOfFifty) {
   EXPECT_EQ(last.at("objects").size(), 277u - 5 * 50);
 }
 
-}  // namespace
-}  // namespace compassdemo
-
-namespace compassdemo {
-namespace {
-
 TEST_F(ServeApiTest, TheBubbleNamesTheEntryItIsGroupedBy) {
   struct Case {
     int mode;
@@ -398,7 +392,7 @@ TEST_F(ServeApiTest, TheBubbleNamesTheEntryItIsGroupedBy) {
       {4, 1, "Design review", "V_review"},  // a legend extension's date
       {3, 1, "Project", "V_project"},       // beside the third quadrant's inert line
   };
-  const lumotest::Schema schema(std::string(LUMO_SOURCE_DIR) + "/data/demo-json.schema.json");
+  const lumotest::Schema schema = lumotest::DemoSchema();
   EXPECT_TRUE(Ok("GET", "/bubble").at("activeEntry").is_null());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -458,7 +452,7 @@ TEST_F(ServeApiTest, AnAnswerOverTheByteLimitGivesEveryGroupTheSameFirstObjects)
 }
 
 TEST_F(ServeApiTest, TheResultsPageInTheBubblesOrderGroupedOrNot) {
-  const lumotest::Schema schema(std::string(LUMO_SOURCE_DIR) + "/data/demo-json.schema.json");
+  const lumotest::Schema schema = lumotest::DemoSchema();
   const json shown = Ok("GET", "/bubble").at("shown");
   const json first = Ok("GET", "/results", {{"pageSize", "15"}});
   EXPECT_EQ(schema.Check(first, "page"), "");

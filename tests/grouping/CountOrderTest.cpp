@@ -33,6 +33,9 @@ Strings Join(std::initializer_list<Strings> parts) {
   return all;
 }
 
+// `n` in two digits at least ("07", "12").
+std::string TwoDigits(int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); }
+
 // Values V01 .. V<count>, value i held by `sizes[i - 1]` objects, interleaved
 // so that the bubble's order is not the values' order.
 Strings Sized(const std::vector<int>& sizes) {
@@ -41,7 +44,7 @@ Strings Sized(const std::vector<int>& sizes) {
     bool any = false;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
       if (round >= sizes[i]) continue;
-      values.push_back("V" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1));
+      values.push_back("V" + TwoDigits(static_cast<int>(i) + 1));
       any = true;
     }
     if (!any) break;
@@ -94,11 +97,11 @@ TEST_F(CountOrderTest, ValueGroupsByCountWithAndWithoutTheKey) {
   const Strings fourteen = Sized(sizes);
   Strings byCount = {"Version: V13", "Version: V14"};
   for (int i = 12; i >= 3; --i)
-    byCount.push_back("Version: V" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    byCount.push_back("Version: V" + TwoDigits(i));
   byCount.push_back("Other values (2)");
   Strings byValue;
   for (int i = 1; i <= 12; ++i)
-    byValue.push_back("Version: V" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    byValue.push_back("Version: V" + TwoDigits(i));
   byValue.push_back("Versions V13 to V14");
 
   struct Case {
@@ -190,7 +193,6 @@ TEST_F(CountOrderTest, TheOtherGroupHoldsEveryOtherObjectInTheValuesOrder) {
 }
 
 TEST_F(CountOrderTest, LockHoldersByCountAfterTheUnlocked) {
-  Strings users;
   Strings byCount;
   // user01 .. user13, user i holding 14 - i locks, and three unlocked
   // objects: the unlocked first, then eleven users, the last two together.
@@ -199,7 +201,7 @@ TEST_F(CountOrderTest, LockHoldersByCountAfterTheUnlocked) {
   Strings locked = Sized(sizes);
   for (std::string& v : locked) v = "user" + v.substr(1);
   for (int i = 1; i <= 11; ++i)
-    byCount.push_back("Lock: user" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    byCount.push_back("Lock: user" + TwoDigits(i));
   struct Case {
     const char* name;
     std::string catalog;

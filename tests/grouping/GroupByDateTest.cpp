@@ -40,14 +40,20 @@ class GroupByDateTest : public lumotest::GroupingTest {
     EXPECT_EQ(lumgroup::SortContext(), nullptr);
     return result;
   }
-  // Results named D1, D2, ... in the order given.
-  void Commit(const std::vector<Date>& dates, std::int64_t now = kNow, const char* attr = kAttr) {
+  // Results named D1, D2, ... in the order given, in `scope` (the fixture's
+  // bubble when not given).
+  void Commit(lumotest::BubbleScope& scope, const std::vector<Date>& dates,
+              std::int64_t now = kNow, const char* attr = kAttr) {
     int i = 0;
     for (const Date& date : dates) {
       const std::string value = date.text.empty() ? std::to_string(now + date.offset) : date.text;
-      Add(attr, value, "D" + std::to_string(++i));
+      const std::string name = "D" + std::to_string(++i);
+      scope.AddResult({{attr, value.c_str()}, {"PLM_ExternalID", name.c_str()}});
     }
-    bubble.Commit();
+    scope.Commit();
+  }
+  void Commit(const std::vector<Date>& dates, std::int64_t now = kNow, const char* attr = kAttr) {
+    Commit(bubble, dates, now, attr);
   }
 
   lumotest::FixedClock clock{kNow};
@@ -133,13 +139,7 @@ TEST_F(GroupByDateTest, BucketsComeInOrderAndEveryObjectFindsOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     lumotest::BubbleScope scope;
-    int i = 0;
-    for (const Date& date : c.dates) {
-      const std::string value = date.text.empty() ? std::to_string(kNow + date.offset) : date.text;
-      const std::string name = "D" + std::to_string(++i);
-      scope.AddResult({{kAttr, value.c_str()}, {"PLM_ExternalID", name.c_str()}});
-    }
-    scope.Commit();
+    Commit(scope, c.dates);
     ASSERT_EQ(Group(), S_OK);
     EXPECT_EQ(scope.GroupTitles(), c.titles);
     EXPECT_EQ(scope.GroupMembers(), c.members);
@@ -250,13 +250,7 @@ TEST_F(GroupByDateTest, AFutureLabelGivesTheDatesAfterNowABucketOfTheirOwn) {
     SCOPED_TRACE(c.name);
     catalogs.Write(lumotest::kGroupingCatalogName, lumotest::EditedCatalogText({}, c.added));
     lumotest::BubbleScope scope;
-    int i = 0;
-    for (const Date& date : c.dates) {
-      const std::string value = date.text.empty() ? std::to_string(kNow + date.offset) : date.text;
-      const std::string name = "D" + std::to_string(++i);
-      scope.AddResult({{kAttr, value.c_str()}, {"PLM_ExternalID", name.c_str()}});
-    }
-    scope.Commit();
+    Commit(scope, c.dates);
     const bool custom = c.keyB == std::string("Review");
     ASSERT_EQ(Group(kAttr, custom ? "" : "West_Modified", c.keyB), S_OK);
     EXPECT_EQ(scope.GroupTitles(), c.titles);

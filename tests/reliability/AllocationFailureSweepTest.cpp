@@ -375,18 +375,24 @@ TEST_F(AllocationFailureSweep, GroupingsAndTheReset) {
   for (const Operation& op : ops) Sweep(op);
 }
 
-// The same under a catalog that names a collation: the sort keys, the range
-// bounds and ICU's collator are made and freed in every run.
-TEST_F(AllocationFailureSweep, GroupingsUnderACollation) {
-  lumotest::TempCatalog catalogs;
+// Writes the two bundled `en` catalogs the groupings read into `catalogs`,
+// each with `added` after its own lines.
+void WriteBundledWith(lumotest::TempCatalog& catalogs, const std::string& added) {
   for (const char* catalog :
        {"XALLUMBubbleCompassLegendBubble", "XALOrvexSearchCompassLegendBubble"}) {
     std::ifstream bundled(lumotest::BundledCatalogFolder() + "/en/" + catalog + ".msg",
                           std::ios::binary);
     std::ostringstream text;
     text << bundled.rdbuf();
-    catalogs.Write(catalog, text.str() + "\nGroupByName.Collation = fr\n");
+    catalogs.Write(catalog, text.str() + added);
   }
+}
+
+// The same under a catalog that names a collation: the sort keys, the range
+// bounds and ICU's collator are made and freed in every run.
+TEST_F(AllocationFailureSweep, GroupingsUnderACollation) {
+  lumotest::TempCatalog catalogs;
+  WriteBundledWith(catalogs, "\nGroupByName.Collation = fr\n");
   WarmCatalogs();
   const GroupingArgs version{"V_version", "South_VersionMs", "South_Version"};
   const GroupingArgs name{"PLM_ExternalID", "All_NameMs", "All_Name"};
@@ -408,17 +414,10 @@ TEST_F(AllocationFailureSweep, GroupingsUnderACollation) {
 // and the future group are made in every run.
 TEST_F(AllocationFailureSweep, GroupingsByCountAndWithAFutureBucket) {
   lumotest::TempCatalog catalogs;
-  for (const char* catalog :
-       {"XALLUMBubbleCompassLegendBubble", "XALOrvexSearchCompassLegendBubble"}) {
-    std::ifstream bundled(lumotest::BundledCatalogFolder() + "/en/" + catalog + ".msg",
-                          std::ios::binary);
-    std::ostringstream text;
-    text << bundled.rdbuf();
-    catalogs.Write(catalog, text.str() +
-                                "\nGroupByValue.Order = count\n"
-                                "West_DateModified0 = Modified in the future\n"
-                                "CreatedDateModified0 = {1}: in the future\n");
-  }
+  WriteBundledWith(catalogs,
+                   "\nGroupByValue.Order = count\n"
+                   "West_DateModified0 = Modified in the future\n"
+                   "CreatedDateModified0 = {1}: in the future\n");
   WarmCatalogs();
   const GroupingArgs version{"V_version", "South_VersionMs", "South_Version"};
   const Operation ops[] = {
