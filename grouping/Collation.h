@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@
 struct UCollator;
 
 namespace lumgroup {
+
+class ElementKeys;
 
 /// The catalog key whose text names the collation locale ("fr", "de_AT",
 /// "de-u-co-phonebk"); missing or empty: no collation.
@@ -35,7 +38,7 @@ using PrimaryWeights = std::string;
 class Collation {
  public:
   /// No collator: today's order.
-  Collation() = default;
+  Collation();
   ~Collation();
   Collation(Collation&& other) noexcept;
   Collation& operator=(Collation&& other) noexcept;
@@ -75,15 +78,32 @@ class Collation {
   /// again.
   static PrimaryWeights PrimaryOfTextKey(std::u16string_view key);
 
+  /// Says that about `count` text keys are to be made next. Before the first
+  /// key, enough of them (ElementKeysFrom()) let the collation make its own
+  /// keys from the collator's elements when its settings allow it; they
+  /// order as the collator's do, and cost less once their tables are made.
+  /// The keys of one collation all come from one source: the first key made
+  /// without this settles on the collator's, and once settled it stays.
+  void ExpectKeys(std::size_t count) const;
+  /// Whether the keys are the collation's own (see ExpectKeys); false
+  /// until that is settled, and without a collator.
+  bool OwnKeys() const { return _keySource == KeySource::Elements; }
+
  private:
+  enum class KeySource : std::uint8_t { Unsettled, Collator, Elements };
+
   explicit Collation(UCollator* collator, std::string locale);
-  // The collator's sort key of `text` (without its closing zero) in _scratch;
-  // gives its length.
+  // The sort key of `text` (without its closing zero) in _scratch, from the
+  // source of this collation's keys; gives its length.
   std::size_t SortKey(std::u16string_view text) const;
+  // The collator's own sort key, likewise.
+  std::size_t CollatorSortKey(std::u16string_view text) const;
 
   UCollator* _collator = nullptr;
   std::string _locale;
   mutable std::vector<std::uint8_t> _scratch;
+  mutable KeySource _keySource = KeySource::Unsettled;
+  mutable std::unique_ptr<ElementKeys> _elementKeys;
 };
 
 /// Name-range bounds by primary strength. `name` is before the range that
