@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -161,6 +162,42 @@ TEST(ElementKeysTest, OwnKeysOrderEveryPairAsTheCollatorDoes) {
     }
     EXPECT_EQ(mismatches, 0);
   }
+}
+
+TEST(ElementKeysTest, ContractionsOfThreeWhoseFirstTwoMakeNoneKeepTheOrder) {
+  // "xyz" sorts after "a", but "xy" and "yz" are x, y and z one after the
+  // other: no pair of characters shows the contraction.
+  const std::u16string rules = u"&a < xyz &e < kkk";
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* tailored = ucol_openRules(reinterpret_cast<const UChar*>(rules.data()),
+                                       static_cast<int32_t>(rules.size()), UCOL_DEFAULT,
+                                       UCOL_DEFAULT, nullptr, &status);
+  ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+  {
+    const std::unique_ptr<lumgroup::ElementKeys> keys = lumgroup::ElementKeys::For(tailored);
+    ASSERT_NE(keys, nullptr);
+    std::vector<std::u16string> texts = TrickyTexts();
+    for (const char* t : {"xyz", "xy", "xyzz", "xxyz", "axyz", "xz", "b", "yz", "kkk", "kk",
+                          "kkkk", "kkke", "f", "XYZ", "xyZ"})
+      texts.push_back(U(t));
+    std::vector<std::string> bytes;
+    std::vector<std::uint8_t> scratch;
+    for (const std::u16string& t : texts) {
+      const std::size_t length = keys->SortKey(t, scratch);
+      bytes.emplace_back(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      for (std::size_t j = 0; j < texts.size(); ++j) {
+        const UCollationResult order = ucol_strcoll(
+            tailored, reinterpret_cast<const UChar*>(texts[i].data()),
+            static_cast<int32_t>(texts[i].size()), reinterpret_cast<const UChar*>(texts[j].data()),
+            static_cast<int32_t>(texts[j].size()));
+        const int expected = order == UCOL_LESS ? -1 : (order == UCOL_EQUAL ? 0 : 1);
+        ASSERT_EQ(Sign(bytes[i].compare(bytes[j])), expected) << "texts " << i << " and " << j;
+      }
+    }
+  }
+  ucol_close(tailored);
 }
 
 TEST(ElementKeysTest, PrimaryBoundsAreTheCollatorsAtPrimaryStrength) {
