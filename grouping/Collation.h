@@ -10,6 +10,12 @@
 // with upper-cased text, two different values can have one key: here when
 // the collator finds them equal (a decomposed é and é, a name and the same
 // name with an ignorable control character).
+//
+// A grouping that is to make many keys lets the collation make them itself
+// from the collator's collation elements (ElementKeys), when the collator's
+// settings allow it: other bytes, the same order, and primary weights that
+// bound the name ranges as the collator's do. One collation's keys all come
+// from one source, since range bounds and result keys are compared.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +36,8 @@ class ElementKeys;
 /// "de-u-co-phonebk"); missing or empty: no collation.
 inline constexpr const char* kCollationKey = "GroupByName.Collation";
 
-/// Primary weights of a text, one byte each as the collator writes them.
+/// Primary weights of a text, as the bytes of its key give them (the
+/// collator's, or the collation's own codes of them).
 using PrimaryWeights = std::string;
 
 /// A collator for one locale, or none. Move-only; the collator is closed with
