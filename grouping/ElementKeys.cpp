@@ -213,11 +213,13 @@ class RunWriter {
 
 bool ElementKeys::Build(UCollator* collator) {
   // Each character's elements alone.
-  std::array<std::vector<std::uint32_t>, 256> raw;
   std::array<std::vector<Element>, 256> merged;
+  std::vector<std::uint32_t> raw;
   for (std::size_t c = 0; c < 256; ++c) {
     const char16_t unit = static_cast<char16_t>(c);
-    RawElements(std::u16string_view(&unit, 1), raw[c]);
+    RawElements(std::u16string_view(&unit, 1), raw);
+    _rawPool.insert(_rawPool.end(), raw.begin(), raw.end());
+    _rawStarts[c + 1] = static_cast<std::uint32_t>(_rawPool.size());
     ReadElements(std::u16string_view(&unit, 1));
     merged[c] = _elements;
     for (const Element& e : _elements) {
@@ -256,28 +258,16 @@ bool ElementKeys::Build(UCollator* collator) {
     for (const Element& e : merged[c])
       if (e.t != 0) _weightPool.push_back(CodeOf(1, e.t));
     codes.tertiaryLength = static_cast<std::uint8_t>(_weightPool.size() - codes.tertiaryStart);
-    codes.allowed = true;
+    codes.alone = CharCodes::kUnknown;
     _mostBytesPerChar =
         std::max<std::size_t>(_mostBytesPerChar, codes.primaryLength + 5u * (codes.secondaryLength +
                                                                              codes.tertiaryLength));
   }
 
   // A character whose elements change after some character below U+0100 (a
-  // contraction, or a context before it) takes its text to the iterator.
-  std::vector<std::uint32_t> pair;
-  std::vector<std::uint32_t> joined;
-  for (std::size_t a = 0; a < 256; ++a) {
-    for (std::size_t b = 0; b < 256; ++b) {
-      if (!_chars[b].allowed) continue;
-      const char16_t units[2] = {static_cast<char16_t>(a), static_cast<char16_t>(b)};
-      RawElements(std::u16string_view(units, 2), pair);
-      joined = raw[a];
-      joined.insert(joined.end(), raw[b].begin(), raw[b].end());
-      if (pair != joined) _chars[b].allowed = false;
-    }
-  }
-  // So does every character after the first of a longer tailored string of
-  // such characters.
+  // contraction, or a context before it) takes its text to the iterator
+  // (Alone() finds out which do); so does every character after the first
+  // of a longer tailored string of such characters, which no pair need show.
   UErrorCode status = U_ZERO_ERROR;
   USet* tailored = ucol_getTailoredSet(collator, &status);
   ThrowIfOutOfMemory(status);
@@ -302,15 +292,37 @@ bool ElementKeys::Build(UCollator* collator) {
     if (length < 2) continue;
     const auto last = text.begin() + length;
     if (std::any_of(text.begin(), last, [](UChar u) { return u > 0xFF; })) continue;
-    for (auto u = text.begin() + 1; u != last; ++u) _chars[*u].allowed = false;
+    for (auto u = text.begin() + 1; u != last; ++u) _chars[*u].alone = CharCodes::kJoined;
   }
   return true;
+}
+
+bool ElementKeys::Alone(std::size_t b) {
+  CharCodes& codes = _chars[b];
+  if (codes.alone != CharCodes::kUnknown) return codes.alone == CharCodes::kAlone;
+  auto raw = [this](std::size_t c) {
+    return std::make_pair(_rawPool.begin() + _rawStarts[c], _rawPool.begin() + _rawStarts[c + 1]);
+  };
+  const auto [bFirst, bLast] = raw(b);
+  codes.alone = CharCodes::kAlone;
+  for (std::size_t a = 0; a < 256; ++a) {
+    const char16_t units[2] = {static_cast<char16_t>(a), static_cast<char16_t>(b)};
+    RawElements(std::u16string_view(units, 2), _pair);
+    const auto [aFirst, aLast] = raw(a);
+    _joined.assign(aFirst, aLast);
+    _joined.insert(_joined.end(), bFirst, bLast);
+    if (_pair != _joined) {
+      codes.alone = CharCodes::kJoined;
+      break;
+    }
+  }
+  return codes.alone == CharCodes::kAlone;
 }
 
 std::size_t ElementKeys::SortKey(std::u16string_view text, std::vector<std::uint8_t>& out) {
   bool table = true;
   for (char16_t unit : text) {
-    if (unit > 0xFF || !_chars[unit].allowed) {
+    if (unit > 0xFF || !Alone(unit)) {
       table = false;
       break;
     }

@@ -70,7 +70,9 @@ class ElementKeys {
     std::uint16_t secondaryStart;
     std::uint16_t tertiaryStart;
     std::uint8_t tertiaryLength;
-    bool allowed;
+    // Whether the character keeps its own elements beside every character
+    // below U+0100 before it: found out the first time a text has it.
+    enum : std::uint8_t { kUnknown, kAlone, kJoined } alone;
   };
 
   explicit ElementKeys(UCollationElements* elements);
@@ -87,6 +89,10 @@ class ElementKeys {
   // Fills the tables from the characters below U+0100; false when they do
   // not fit the codes.
   bool Build(UCollator* collator);
+  // Whether the character `b` (below U+0100) keeps its own elements after
+  // each such character: no contraction ends with it and no context before
+  // it changes it. Notes the answer.
+  bool Alone(std::size_t b);
 
   UCollationElements* _iterator;
   std::vector<std::uint32_t> _primaries;          // of the table, ascending
@@ -94,13 +100,19 @@ class ElementKeys {
   std::array<CharCodes, 256> _chars{};
   std::vector<std::uint8_t> _primaryPool;
   std::vector<WeightCode> _weightPool;
+  // The raw elements of each character alone, one after the other.
+  std::vector<std::uint32_t> _rawPool;
+  std::array<std::uint32_t, 257> _rawStarts{};
+  std::vector<std::uint32_t> _pair;
+  std::vector<std::uint32_t> _joined;
   std::size_t _mostBytesPerChar = 0;
   std::vector<Element> _elements;
 };
 
 /// How many keys a grouping must expect before a collation makes its own
-/// from the collator's elements (building their tables costs some
-/// milliseconds): 65536 unless an ElementKeysFromScope says otherwise.
+/// from the collator's elements (their tables, and the check of each
+/// character against every one before it, cost up to some milliseconds):
+/// 65536 unless an ElementKeysFromScope says otherwise.
 std::size_t ElementKeysFrom();
 
 /// For tests and fuzzing: while it lives, a collation makes its own keys once
