@@ -322,7 +322,7 @@ bool ElementKeys::Alone(std::size_t b) {
 std::size_t ElementKeys::SortKey(std::u16string_view text, std::vector<std::uint8_t>& out) {
   bool table = true;
   for (char16_t unit : text) {
-    if (unit > 0xFF || !Alone(unit)) {
+    if (unit > 0xFF || (_chars[unit].alone != CharCodes::kAlone && !Alone(unit))) {
       table = false;
       break;
     }
