@@ -1,5 +1,5 @@
 // Sort keys made from a collator's collation elements, for collators whose
-// settings let a key follow the elements alone: many times faster than the
+// settings let a key follow the elements alone: cheaper to make than the
 // collator's own keys, and in the same order.
 //
 // A key is the primary codes, the byte 0x01, the secondary codes, 0x01 and
