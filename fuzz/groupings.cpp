@@ -35,6 +35,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/GroupingChecks.h"
+#include "grouping/ElementKeys.h"
 #include "grouping/Groupings.h"
 #include "grouping/ResultSort.h"
 #include "legend/BubbleResults.h"
@@ -856,7 +857,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // two, so an input may set them low (from its last byte, which the
     // provider reads as well: the input means what it meant before). The
     // groups must not depend on them. The byte before it picks the catalog's
-    // options (the count order, the future bucket) in the same way.
+    // options (the count order, the future bucket) in the same way. The
+    // same last byte lets a collation make its own keys from its collator's
+    // elements for every few results, as it does for many: the groups must
+    // not depend on which keys order them.
     struct Limits {
       std::size_t few;
       std::size_t most;
@@ -864,6 +868,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const Limits kLimits[] = {{4096, 65536}, {0, 0}, {1, 65536}, {3, 65536}, {16, 40}};
     const Limits limits = size == 0 ? kLimits[0] : kLimits[data[size - 1] % 5];
     lumgroup::DistinctLimitsScope distinctLimits(limits.few, limits.most);
+    const bool ownKeys = size > 0 && (data[size - 1] / 5) % 2 == 1;
+    lumgroup::ElementKeysFromScope elementKeys(ownKeys ? 0 : lumgroup::ElementKeysFrom());
     lumfuzz::QuietDiagnostics diagnostics;
     FuzzedDataProvider provider(data, size);
     RunInput(provider, diagnostics, size < 2 ? 0 : data[size - 2]);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "grouping/BubbleGroupMaking.h"
+#include "grouping/ElementKeys.h"
 #include "grouping/ResultSort.h"
 #include "registration/OptionalHost.h"
 #include "registration/QuotedText.h"
@@ -77,21 +78,30 @@ constexpr std::uint8_t kLevelSeparator = 0x01;
 Collation::Collation(UCollator* collator, std::string locale)
     : _collator(collator), _locale(std::move(locale)) {}
 
+Collation::Collation() = default;
+
 Collation::~Collation() {
+  // The element keys' iterator goes before the collator it reads.
+  _elementKeys.reset();
   if (_collator) ucol_close(_collator);
 }
 
 Collation::Collation(Collation&& other) noexcept
     : _collator(std::exchange(other._collator, nullptr)),
       _locale(std::move(other._locale)),
-      _scratch(std::move(other._scratch)) {}
+      _scratch(std::move(other._scratch)),
+      _keySource(std::exchange(other._keySource, KeySource::Unsettled)),
+      _elementKeys(std::move(other._elementKeys)) {}
 
 Collation& Collation::operator=(Collation&& other) noexcept {
   if (this != &other) {
+    _elementKeys.reset();
     if (_collator) ucol_close(_collator);
     _collator = std::exchange(other._collator, nullptr);
     _locale = std::move(other._locale);
     _scratch = std::move(other._scratch);
+    _keySource = std::exchange(other._keySource, KeySource::Unsettled);
+    _elementKeys = std::move(other._elementKeys);
   }
   return *this;
 }
@@ -125,7 +135,19 @@ Collation Collation::FromCatalog() {
   return Open(text.ConvertToChar().ConvertToChar());
 }
 
+void Collation::ExpectKeys(std::size_t count) const {
+  if (!_collator || _keySource != KeySource::Unsettled || count < ElementKeysFrom()) return;
+  _elementKeys = ElementKeys::For(_collator);
+  _keySource = _elementKeys ? KeySource::Elements : KeySource::Collator;
+}
+
 std::size_t Collation::SortKey(std::u16string_view text) const {
+  if (_keySource == KeySource::Elements) return _elementKeys->SortKey(text, _scratch);
+  _keySource = KeySource::Collator;
+  return CollatorSortKey(text);
+}
+
+std::size_t Collation::CollatorSortKey(std::u16string_view text) const {
   if (_scratch.size() < 64) _scratch.resize(64);
   const auto* units = reinterpret_cast<const UChar*>(text.data());
   const auto length = static_cast<int32_t>(text.size());

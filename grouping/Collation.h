@@ -10,9 +10,16 @@
 // with upper-cased text, two different values can have one key: here when
 // the collator finds them equal (a decomposed é and é, a name and the same
 // name with an ignorable control character).
+//
+// A grouping that is to make many keys lets the collation make them itself
+// from the collator's collation elements (ElementKeys), when the collator's
+// settings allow it: other bytes, the same order, and primary weights that
+// bound the name ranges as the collator's do. One collation's keys all come
+// from one source, since range bounds and result keys are compared.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +30,14 @@ struct UCollator;
 
 namespace lumgroup {
 
+class ElementKeys;
+
 /// The catalog key whose text names the collation locale ("fr", "de_AT",
 /// "de-u-co-phonebk"); missing or empty: no collation.
 inline constexpr const char* kCollationKey = "GroupByName.Collation";
 
-/// Primary weights of a text, one byte each as the collator writes them.
+/// Primary weights of a text, as the bytes of its key give them (the
+/// collator's, or the collation's own codes of them).
 using PrimaryWeights = std::string;
 
 /// A collator for one locale, or none. Move-only; the collator is closed with
@@ -35,7 +45,7 @@ using PrimaryWeights = std::string;
 class Collation {
  public:
   /// No collator: today's order.
-  Collation() = default;
+  Collation();
   ~Collation();
   Collation(Collation&& other) noexcept;
   Collation& operator=(Collation&& other) noexcept;
@@ -75,15 +85,32 @@ class Collation {
   /// again.
   static PrimaryWeights PrimaryOfTextKey(std::u16string_view key);
 
+  /// Says that about `count` text keys are to be made next. Before the first
+  /// key, enough of them (ElementKeysFrom()) let the collation make its own
+  /// keys from the collator's elements when its settings allow it; they
+  /// order as the collator's do, and cost less once their tables are made.
+  /// The keys of one collation all come from one source: the first key made
+  /// without this settles on the collator's, and once settled it stays.
+  void ExpectKeys(std::size_t count) const;
+  /// Whether the keys are the collation's own (see ExpectKeys); false
+  /// until that is settled, and without a collator.
+  bool OwnKeys() const { return _keySource == KeySource::Elements; }
+
  private:
+  enum class KeySource : std::uint8_t { Unsettled, Collator, Elements };
+
   explicit Collation(UCollator* collator, std::string locale);
-  // The collator's sort key of `text` (without its closing zero) in _scratch;
-  // gives its length.
+  // The sort key of `text` (without its closing zero) in _scratch, from the
+  // source of this collation's keys; gives its length.
   std::size_t SortKey(std::u16string_view text) const;
+  // The collator's own sort key, likewise.
+  std::size_t CollatorSortKey(std::u16string_view text) const;
 
   UCollator* _collator = nullptr;
   std::string _locale;
   mutable std::vector<std::uint8_t> _scratch;
+  mutable KeySource _keySource = KeySource::Unsettled;
+  mutable std::unique_ptr<ElementKeys> _elementKeys;
 };
 
 /// Name-range bounds by primary strength. `name` is before the range that

@@ -31,6 +31,9 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   _kind = kind;
   _keepValues = keepValues && kind == XALLUMValueText;
   _collation = kind == XALLUMValueText && collation && collation->Active() ? collation : nullptr;
+  // As many keys as values at most: enough of them pay for the collation's
+  // own keys.
+  if (_collation) _collation->ExpectKeys(count);
   _attributeName = attributeName;
   ResizeLarge(_entries, count);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "grouping/Collation.h"
+#include "grouping/ElementKeys.h"
 #include "grouping/Groupings.h"
 #include "grouping/ResultSort.h"
 #include "tests/grouping/GroupingFixture.h"
@@ -59,9 +60,22 @@ class CollatedGroupingTest : public lumotest::GroupingTest {
   // Writes the catalog of `locale`, runs `grouping` on a fresh bubble holding
   // `values` of `attr` (each result named after its value, or P<i> for the
   // other attributes) and gives its groups; checks the diagnostics the
-  // locale calls for.
+  // locale calls for. The collation's own keys, made for a grouping of any
+  // size, must give the same groups as the collator's keys.
   template <class Grouping>
   Grouped Run(const Locale& locale, const char* attr, const Strings& values, Grouping grouping) {
+    const Grouped collatorKeys = RunOnce(locale, attr, values, grouping);
+    const lumgroup::ElementKeysFromScope ownKeys(0);
+    const Grouped own = RunOnce(locale, attr, values, grouping);
+    EXPECT_EQ(own.titles, collatorKeys.titles);
+    EXPECT_EQ(own.members, collatorKeys.members);
+    return collatorKeys;
+  }
+
+ private:
+  template <class Grouping>
+  Grouped RunOnce(const Locale& locale, const char* attr, const Strings& values,
+                  Grouping grouping) {
     catalogs.Write(lumotest::kGroupingCatalogName, Catalog(locale));
     lumotest::ErrorCapture errors;
     lumotest::BubbleScope scope;
