@@ -14,7 +14,10 @@ source "$source_dir/tests/buildsystem/checks.sh"
 
 tree=$work/tree
 mkdir "$tree"
-tar -C "$source_dir" --exclude='./build*' --exclude='./.git' --exclude='./fuzz/corpus' -cf - . |
+# Not logs/ either: scripts/mutation-check keeps its logs in its copy of the
+# tree and writes them while this runs (tar fails on a file that grows).
+tar -C "$source_dir" --exclude='./build*' --exclude='./.git' --exclude='./fuzz/corpus' \
+  --exclude='./logs' -cf - . |
   tar -C "$tree" -xf -
 build=$work/build
 
