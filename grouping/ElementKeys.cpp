@@ -93,8 +93,8 @@ std::unique_ptr<ElementKeys> ElementKeys::For(UCollator* collator) {
   return keys;
 }
 
-void ElementKeys::RawElements(std::u16string_view text, std::vector<std::uint32_t>& out) {
-  out.clear();
+template <class Take>
+void ElementKeys::EachElement(std::u16string_view text, Take take) {
   static const UChar kNoText[1] = {0};
   const UChar* units = text.empty() ? kNoText : reinterpret_cast<const UChar*>(text.data());
   UErrorCode status = U_ZERO_ERROR;
@@ -105,23 +105,18 @@ void ElementKeys::RawElements(std::u16string_view text, std::vector<std::uint32_
     const int32_t element = ucol_next(_iterator, &status);
     ThrowIfOutOfMemory(status);
     if (element == UCOL_NULLORDER || U_FAILURE(status)) return;
-    out.push_back(static_cast<std::uint32_t>(element));
+    take(static_cast<std::uint32_t>(element));
   }
+}
+
+void ElementKeys::RawElements(std::u16string_view text, std::vector<std::uint32_t>& out) {
+  out.clear();
+  EachElement(text, [&out](std::uint32_t u) { out.push_back(u); });
 }
 
 void ElementKeys::ReadElements(std::u16string_view text) {
   _elements.clear();
-  static const UChar kNoText[1] = {0};
-  const UChar* units = text.empty() ? kNoText : reinterpret_cast<const UChar*>(text.data());
-  UErrorCode status = U_ZERO_ERROR;
-  ucol_setText(_iterator, units, static_cast<int32_t>(text.size()), &status);
-  ThrowIfOutOfMemory(status);
-  if (U_FAILURE(status)) return;
-  for (;;) {
-    const int32_t element = ucol_next(_iterator, &status);
-    ThrowIfOutOfMemory(status);
-    if (element == UCOL_NULLORDER || U_FAILURE(status)) return;
-    const auto u = static_cast<std::uint32_t>(element);
+  EachElement(text, [this](std::uint32_t u) {
     if ((u & kContinuation) == kContinuation && !_elements.empty()) {
       Element& last = _elements.back();
       last.p |= u >> 16;
@@ -131,7 +126,7 @@ void ElementKeys::ReadElements(std::u16string_view text) {
       _elements.push_back({u & 0xFFFF0000u, static_cast<std::uint16_t>(((u >> 8) & 0xFF) << 8),
                            static_cast<std::uint16_t>((u & 0x3F) << 8)});
     }
-  }
+  });
 }
 
 std::uint8_t* ElementKeys::PutPrimary(std::uint32_t p, std::uint8_t* out) const {

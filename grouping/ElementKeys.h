@@ -79,6 +79,9 @@ class ElementKeys {
 
   // The elements of `text`, merged, into _elements.
   void ReadElements(std::u16string_view text);
+  // Gives each raw 32-bit element of `text` to `take`, in order.
+  template <class Take>
+  void EachElement(std::u16string_view text, Take take);
   // The raw 32-bit elements of `text`.
   void RawElements(std::u16string_view text, std::vector<std::uint32_t>& out);
   // Appends the code of primary `p` (not zero) at `out`; gives the end.
