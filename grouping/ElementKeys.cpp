@@ -332,22 +332,19 @@ std::size_t ElementKeys::SortKey(std::u16string_view text, std::vector<std::uint
       std::memcpy(o, _primaryPool.data() + c.primaryStart, c.primaryLength);
       o += c.primaryLength;
     }
-    *o++ = kLevelSeparator;
-    RunWriter secondary(o);
-    for (char16_t unit : text) {
-      const CharCodes& c = _chars[unit];
-      for (std::size_t k = 0; k < c.secondaryLength; ++k)
-        secondary.Put(_weightPool[c.secondaryStart + k]);
-    }
-    o = secondary.Finish();
-    *o++ = kLevelSeparator;
-    RunWriter tertiary(o);
-    for (char16_t unit : text) {
-      const CharCodes& c = _chars[unit];
-      for (std::size_t k = 0; k < c.tertiaryLength; ++k)
-        tertiary.Put(_weightPool[c.tertiaryStart + k]);
-    }
-    o = tertiary.Finish();
+    // One level's codes after its separator: the characters' codes from
+    // `start` on, `length` of them.
+    auto level = [&](std::uint16_t CharCodes::*start, std::uint8_t CharCodes::*length) {
+      *o++ = kLevelSeparator;
+      RunWriter writer(o);
+      for (char16_t unit : text) {
+        const CharCodes& c = _chars[unit];
+        for (std::size_t k = 0; k < c.*length; ++k) writer.Put(_weightPool[c.*start + k]);
+      }
+      o = writer.Finish();
+    };
+    level(&CharCodes::secondaryStart, &CharCodes::secondaryLength);
+    level(&CharCodes::tertiaryStart, &CharCodes::tertiaryLength);
     *o = 0;
     return static_cast<std::size_t>(o - out.data());
   }
@@ -360,16 +357,17 @@ std::size_t ElementKeys::SortKey(std::u16string_view text, std::vector<std::uint
   std::uint8_t* o = out.data();
   for (const Element& e : _elements)
     if (e.p != 0) o = PutPrimary(e.p, o);
-  *o++ = kLevelSeparator;
-  RunWriter secondary(o);
-  for (const Element& e : _elements)
-    if (e.s != 0) secondary.Put(CodeOf(0, e.s));
-  o = secondary.Finish();
-  *o++ = kLevelSeparator;
-  RunWriter tertiary(o);
-  for (const Element& e : _elements)
-    if (e.t != 0) tertiary.Put(CodeOf(1, e.t));
-  o = tertiary.Finish();
+  // One level's codes after its separator: the weights `weight` gives of
+  // the elements, those that are not zero.
+  auto level = [&](int index, std::uint16_t Element::*weight) {
+    *o++ = kLevelSeparator;
+    RunWriter writer(o);
+    for (const Element& e : _elements)
+      if (e.*weight != 0) writer.Put(CodeOf(index, e.*weight));
+    o = writer.Finish();
+  };
+  level(0, &Element::s);
+  level(1, &Element::t);
   *o = 0;
   return static_cast<std::size_t>(o - out.data());
 }
