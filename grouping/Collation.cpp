@@ -63,11 +63,17 @@ void ReportUnknown(const std::string& locale, const char* why) {
 // the units as the bytes. A sort key holds no zero byte before its end, so
 // the zero that pads a last odd byte sorts below any byte that could follow.
 void AppendAsUnits(const std::uint8_t* bytes, std::size_t length, std::vector<char16_t>& pool) {
-  for (std::size_t i = 0; i < length; i += 2) {
-    const std::uint16_t high = bytes[i];
-    const std::uint16_t low = i + 1 < length ? bytes[i + 1] : 0;
-    pool.push_back(TextKeyUnitOfRank(static_cast<std::uint16_t>(high << 8 | low)));
-  }
+  const std::size_t start = pool.size();
+  pool.resize(start + (length + 1) / 2);
+  char16_t* out = pool.data() + start;
+  // Ranks below the surrogates are their own units.
+  auto unit = [](std::uint16_t rank) {
+    return rank < 0xD800 ? static_cast<char16_t>(rank) : TextKeyUnitOfRank(rank);
+  };
+  std::size_t i = 0;
+  for (; i + 1 < length; i += 2)
+    *out++ = unit(static_cast<std::uint16_t>(bytes[i] << 8 | bytes[i + 1]));
+  if (i < length) *out = unit(static_cast<std::uint16_t>(bytes[i] << 8));
 }
 
 // The sort key's byte that separates the primary weights from the rest.

@@ -185,6 +185,8 @@ class RunWriter {
     std::memcpy(_out, code.bytes.data(), code.bytes.size());
     _out += code.size;
   }
+  // `count` common weights.
+  void PutCommon(std::size_t count) { _run += count; }
   std::uint8_t* Finish() {
     if (_run > 0) Flush(false);
     return _out;
@@ -253,6 +255,18 @@ bool ElementKeys::Build(UCollator* collator) {
     for (const Element& e : merged[c])
       if (e.t != 0) _weightPool.push_back(CodeOf(1, e.t));
     codes.tertiaryLength = static_cast<std::uint8_t>(_weightPool.size() - codes.tertiaryStart);
+    auto common = [this](std::size_t start, std::size_t length) {
+      return std::all_of(_weightPool.begin() + static_cast<std::ptrdiff_t>(start),
+                         _weightPool.begin() + static_cast<std::ptrdiff_t>(start + length),
+                         [](const WeightCode& code) { return code.size == 0; });
+    };
+    codes.commonLevels =
+        static_cast<std::uint8_t>((common(codes.secondaryStart, codes.secondaryLength) ? 1 : 0) |
+                                  (common(codes.tertiaryStart, codes.tertiaryLength) ? 2 : 0));
+    codes.primaryWord = 0;
+    if (codes.primaryLength <= sizeof codes.primaryWord)
+      std::memcpy(&codes.primaryWord, _primaryPool.data() + codes.primaryStart,
+                  codes.primaryLength);
     codes.alone = CharCodes::kUnknown;
     _mostBytesPerChar =
         std::max<std::size_t>(_mostBytesPerChar, codes.primaryLength + 5u * (codes.secondaryLength +
@@ -316,35 +330,51 @@ bool ElementKeys::Alone(std::size_t b) {
 
 std::size_t ElementKeys::SortKey(std::u16string_view text, std::vector<std::uint8_t>& out) {
   bool table = true;
+  // Which levels have only common weights, and how many weights each has.
+  unsigned commonLevels = 3;
+  std::size_t weights[2] = {0, 0};
   for (char16_t unit : text) {
     if (unit > 0xFF || (_chars[unit].alone != CharCodes::kAlone && !Alone(unit))) {
       table = false;
       break;
     }
+    const CharCodes& c = _chars[unit];
+    commonLevels &= c.commonLevels;
+    weights[0] += c.secondaryLength;
+    weights[1] += c.tertiaryLength;
   }
   if (table) {
-    // Room for every code, the two separators and the closing zero.
-    const std::size_t room = text.size() * _mostBytesPerChar + 3;
+    // Room for every code, the two separators and the closing zero, and for
+    // the whole word a character's primary codes are copied with.
+    const std::size_t room = text.size() * _mostBytesPerChar + 3 + sizeof(std::uint64_t);
     if (out.size() < room) out.resize(room);
     std::uint8_t* o = out.data();
     for (char16_t unit : text) {
       const CharCodes& c = _chars[unit];
-      std::memcpy(o, _primaryPool.data() + c.primaryStart, c.primaryLength);
+      if (c.primaryLength <= sizeof c.primaryWord)
+        std::memcpy(o, &c.primaryWord, sizeof c.primaryWord);
+      else
+        std::memcpy(o, _primaryPool.data() + c.primaryStart, c.primaryLength);
       o += c.primaryLength;
     }
     // One level's codes after its separator: the characters' codes from
-    // `start` on, `length` of them.
-    auto level = [&](std::uint16_t CharCodes::*start, std::uint8_t CharCodes::*length) {
+    // `start` on, `length` of them; only their count when all are common.
+    auto level = [&](unsigned index, std::uint16_t CharCodes::*start,
+                     std::uint8_t CharCodes::*length) {
       *o++ = kLevelSeparator;
       RunWriter writer(o);
-      for (char16_t unit : text) {
-        const CharCodes& c = _chars[unit];
-        for (std::size_t k = 0; k < c.*length; ++k) writer.Put(_weightPool[c.*start + k]);
+      if (commonLevels & (1u << index)) {
+        writer.PutCommon(weights[index]);
+      } else {
+        for (char16_t unit : text) {
+          const CharCodes& c = _chars[unit];
+          for (std::size_t k = 0; k < c.*length; ++k) writer.Put(_weightPool[c.*start + k]);
+        }
       }
       o = writer.Finish();
     };
-    level(&CharCodes::secondaryStart, &CharCodes::secondaryLength);
-    level(&CharCodes::tertiaryStart, &CharCodes::tertiaryLength);
+    level(0, &CharCodes::secondaryStart, &CharCodes::secondaryLength);
+    level(1, &CharCodes::tertiaryStart, &CharCodes::tertiaryLength);
     *o = 0;
     return static_cast<std::size_t>(o - out.data());
   }

@@ -70,6 +70,12 @@ class ElementKeys {
     std::uint16_t secondaryStart;
     std::uint16_t tertiaryStart;
     std::uint8_t tertiaryLength;
+    // Bit 0 when every secondary weight is the common one, bit 1 likewise
+    // for the tertiary weights.
+    std::uint8_t commonLevels;
+    // The primary codes again, when they are at most eight bytes: copied
+    // as one word.
+    std::uint64_t primaryWord;
     // Whether the character keeps its own elements beside every character
     // below U+0100 before it: found out the first time a text has it.
     enum : std::uint8_t { kUnknown, kAlone, kJoined } alone;

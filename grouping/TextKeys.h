@@ -2,8 +2,10 @@
 // the packed prefixes of keys that the sorts compare as integers.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +55,22 @@ constexpr std::size_t kNarrowPrefixUnits = 8;
 // units are all below U+0100 (their mapped units are the units themselves):
 // packed and padded as TextPrefix packs four.
 inline std::uint64_t NarrowTextPrefix(std::u16string_view key, std::size_t offset) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (key.size() >= offset + kNarrowPrefixUnits) {
+      // Four units at a time as one integer, the first unit lowest; each
+      // unit's high byte is zero, so the low bytes close up into four
+      // bytes, and turning the eight round puts the first unit highest.
+      auto closeUp = [](std::uint64_t x) {
+        x = (x | (x >> 8)) & 0x0000FFFF0000FFFFu;
+        return (x | (x >> 16)) & 0xFFFFFFFFu;
+      };
+      std::uint64_t low = 0;
+      std::uint64_t high = 0;
+      std::memcpy(&low, key.data() + offset, sizeof low);
+      std::memcpy(&high, key.data() + offset + 4, sizeof high);
+      return __builtin_bswap64(closeUp(low) | closeUp(high) << 32);
+    }
+  }
   std::uint64_t prefix = 0;
   for (std::size_t i = offset; i < offset + kNarrowPrefixUnits; ++i) {
     prefix <<= 8;
