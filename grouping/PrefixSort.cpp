@@ -9,6 +9,41 @@
 
 namespace lumgroup {
 
+namespace {
+
+// The LSD passes of StableSortByKey with digits of `kBits` bits, from the
+// lowest; a digit that every key shares is skipped. Gives where the sorted
+// entries are: `first` or `room`.
+template <unsigned kBits>
+KeyEntry* SortByDigits(KeyEntry* first, KeyEntry* room, std::size_t n) {
+  constexpr unsigned kDigits = (64 + kBits - 1) / kBits;
+  constexpr std::size_t kValues = std::size_t{1} << kBits;
+  constexpr std::uint64_t kMask = kValues - 1;
+  std::vector<std::uint32_t> counts(kDigits * kValues, 0);
+  for (const KeyEntry* e = first; e < first + n; ++e)
+    for (unsigned d = 0; d < kDigits; ++d)
+      ++counts[d * kValues + ((e->key >> (kBits * d)) & kMask)];
+  KeyEntry* from = first;
+  KeyEntry* to = room;
+  for (unsigned d = 0; d < kDigits; ++d) {
+    std::uint32_t* count = &counts[d * kValues];
+    if (count[(first->key >> (kBits * d)) & kMask] == n) continue;  // one value: nothing moves
+    std::uint32_t offset = 0;
+    for (std::size_t v = 0; v < kValues; ++v) offset += std::exchange(count[v], offset);
+    for (const KeyEntry* e = from; e < from + n; ++e)
+      to[count[(e->key >> (kBits * d)) & kMask]++] = *e;
+    std::swap(from, to);
+  }
+  return from;
+}
+
+// From this many entries on, digits of 11 bits: six passes at most instead
+// of eight, for counts that still stay in the nearest caches. Fewer entries
+// do not pay for clearing and summing the larger counts.
+constexpr std::size_t kWideDigitsFrom = std::size_t{1} << 16;
+
+}  // namespace
+
 void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch) {
   const std::size_t n = static_cast<std::size_t>(last - first);
   if (n < 2) return;
@@ -22,20 +57,9 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch) {
     return;
   }
   if (scratch.size() < n) ResizeLarge(scratch, n);
-  std::vector<std::uint32_t> counts(8 * 256, 0);
-  for (const KeyEntry* e = first; e < last; ++e)
-    for (unsigned b = 0; b < 8; ++b) ++counts[b * 256 + ((e->key >> (8 * b)) & 0xFF)];
-  KeyEntry* from = first;
-  KeyEntry* to = scratch.data();
-  for (unsigned b = 0; b < 8; ++b) {
-    std::uint32_t* count = &counts[b * 256];
-    if (count[(first->key >> (8 * b)) & 0xFF] == n) continue;  // one value: nothing moves
-    std::uint32_t offset = 0;
-    for (unsigned v = 0; v < 256; ++v) offset += std::exchange(count[v], offset);
-    for (const KeyEntry* e = from; e < from + n; ++e) to[count[(e->key >> (8 * b)) & 0xFF]++] = *e;
-    std::swap(from, to);
-  }
-  if (from != first) std::copy(from, from + n, first);
+  const KeyEntry* sorted = n >= kWideDigitsFrom ? SortByDigits<11>(first, scratch.data(), n)
+                                                : SortByDigits<8>(first, scratch.data(), n);
+  if (sorted != first) std::copy(sorted, sorted + n, first);
 }
 
 namespace {
@@ -51,7 +75,7 @@ bool NarrowUnits(const std::vector<char16_t>& pool) {
 }
 
 // The levels of SortTextEntries, `units` units a level, each packed by
-// `prefix`.
+// `prefix` (given the key, the offset and the end of the pool).
 template <class Prefix>
 void SortTextLevels(KeyEntries& entries, const std::vector<char16_t>& pool,
                     const std::vector<std::uint64_t>& ends, std::size_t units, Prefix prefix) {
@@ -59,6 +83,7 @@ void SortTextLevels(KeyEntries& entries, const std::vector<char16_t>& pool,
     std::size_t begin;
     std::size_t end;
   };
+  const char16_t* const poolEnd = pool.data() + pool.size();
   KeyEntries scratch;
   std::vector<Run> runs{{0, entries.size()}};
   std::vector<Run> next;
@@ -102,7 +127,7 @@ void SortTextLevels(KeyEntries& entries, const std::vector<char16_t>& pool,
       // Few keys go on: read just theirs.
       for (const Run& run : next) {
         for (std::size_t i = run.begin; i < run.end; ++i)
-          entries[i].key = prefix(PoolText(pool, ends, entries[i].index), following);
+          entries[i].key = prefix(PoolText(pool, ends, entries[i].index), following, poolEnd);
       }
       runs.swap(next);
       continue;
@@ -114,7 +139,7 @@ void SortTextLevels(KeyEntries& entries, const std::vector<char16_t>& pool,
     for (std::size_t i = 0; i < ends.size(); ++i) {
       prefixes[i] = prefix(
           std::u16string_view(pool.data() + start, static_cast<std::size_t>(ends[i] - start)),
-          following);
+          following, poolEnd);
       start = ends[i];
     }
     for (const Run& run : next) {
@@ -132,12 +157,17 @@ void SortTextLevels(KeyEntries& entries, const std::vector<char16_t>& pool,
 void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
                      const std::vector<std::uint64_t>& ends) {
   if (!NarrowUnits(pool)) {
-    SortTextLevels(entries, pool, ends, kPrefixUnits, TextPrefix);
+    SortTextLevels(entries, pool, ends, kPrefixUnits,
+                   [](std::u16string_view key, std::size_t offset, const char16_t*) {
+                     return TextPrefix(key, offset);
+                   });
     return;
   }
   // The first level's keys were made with four units each.
-  for (KeyEntry& entry : entries) entry.key = NarrowTextPrefix(PoolText(pool, ends, entry.index), 0);
-  SortTextLevels(entries, pool, ends, kNarrowPrefixUnits, NarrowTextPrefix);
+  const char16_t* const poolEnd = pool.data() + pool.size();
+  for (KeyEntry& entry : entries)
+    entry.key = NarrowPoolPrefix(PoolText(pool, ends, entry.index), 0, poolEnd);
+  SortTextLevels(entries, pool, ends, kNarrowPrefixUnits, NarrowPoolPrefix);
 }
 
 }  // namespace lumgroup

@@ -54,22 +54,30 @@ constexpr std::size_t kNarrowPrefixUnits = 8;
 // Eight units of a text key from `offset` on, a byte each, for keys whose
 // units are all below U+0100 (their mapped units are the units themselves):
 // packed and padded as TextPrefix packs four.
+namespace detail {
+
+// Eight narrow units at `units` packed a byte each, the first one highest.
+inline std::uint64_t PackNarrowUnits(const char16_t* units) {
+  // Four units at a time as one integer, the first unit lowest; each unit's
+  // high byte is zero, so the low bytes close up into four bytes, and
+  // turning the eight round puts the first unit highest.
+  auto closeUp = [](std::uint64_t x) {
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFu;
+    return (x | (x >> 16)) & 0xFFFFFFFFu;
+  };
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::memcpy(&low, units, sizeof low);
+  std::memcpy(&high, units + 4, sizeof high);
+  return __builtin_bswap64(closeUp(low) | closeUp(high) << 32);
+}
+
+}  // namespace detail
+
 inline std::uint64_t NarrowTextPrefix(std::u16string_view key, std::size_t offset) {
   if constexpr (std::endian::native == std::endian::little) {
-    if (key.size() >= offset + kNarrowPrefixUnits) {
-      // Four units at a time as one integer, the first unit lowest; each
-      // unit's high byte is zero, so the low bytes close up into four
-      // bytes, and turning the eight round puts the first unit highest.
-      auto closeUp = [](std::uint64_t x) {
-        x = (x | (x >> 8)) & 0x0000FFFF0000FFFFu;
-        return (x | (x >> 16)) & 0xFFFFFFFFu;
-      };
-      std::uint64_t low = 0;
-      std::uint64_t high = 0;
-      std::memcpy(&low, key.data() + offset, sizeof low);
-      std::memcpy(&high, key.data() + offset + 4, sizeof high);
-      return __builtin_bswap64(closeUp(low) | closeUp(high) << 32);
-    }
+    if (key.size() >= offset + kNarrowPrefixUnits)
+      return detail::PackNarrowUnits(key.data() + offset);
   }
   std::uint64_t prefix = 0;
   for (std::size_t i = offset; i < offset + kNarrowPrefixUnits; ++i) {
@@ -77,6 +85,22 @@ inline std::uint64_t NarrowTextPrefix(std::u16string_view key, std::size_t offse
     if (i < key.size()) prefix |= static_cast<std::uint8_t>(key[i]);
   }
   return prefix;
+}
+
+// NarrowTextPrefix of a key that lies in a pool of narrow units ending at
+// `poolEnd`: the eight units are read at once wherever the pool holds them,
+// and those past the key's end are cut off.
+inline std::uint64_t NarrowPoolPrefix(std::u16string_view key, std::size_t offset,
+                                      const char16_t* poolEnd) {
+  if (offset >= key.size()) return 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (poolEnd - (key.data() + offset) >= static_cast<std::ptrdiff_t>(kNarrowPrefixUnits)) {
+      const std::uint64_t prefix = detail::PackNarrowUnits(key.data() + offset);
+      const std::size_t have = key.size() - offset;
+      return have >= kNarrowPrefixUnits ? prefix : prefix & (~std::uint64_t{0} << (8 * (8 - have)));
+    }
+  }
+  return NarrowTextPrefix(key, offset);
 }
 
 /// How the keys of two values without a collation compare (CompareTextKeys

@@ -743,54 +743,57 @@ TEST(SortKeys, OrdersKeysThatDifferAtAnyUnitOfTheirPrefixes) {
       {"units below U+0100", std::u16string(u"aAbZ-0\u00e9\u00df") + char16_t{0}},
       {"a unit above U+00FF", std::u16string(u"aAbZ-0\u00e9\u00ff") + char16_t{0}},
   };
+  // From 65536 entries on the radix passes take wider digits.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::mt19937 random(23);
-    auto unit = [&] {
-      return c.alphabet[std::uniform_int_distribution<std::size_t>(0, c.alphabet.size() - 1)(
-          random)];
-    };
-    std::vector<std::u16string> bases;
-    for (int b = 0; b < 6; ++b) {
-      std::u16string base;
-      for (int i = 0; i < 17; ++i) base += unit();
-      bases.push_back(base);
+    for (const int count : {3000, 65536 + 7}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << count << " values");
+      std::mt19937 random(23);
+      auto unit = [&] {
+        return c.alphabet[std::uniform_int_distribution<std::size_t>(0, c.alphabet.size() - 1)(
+            random)];
+      };
+      std::vector<std::u16string> bases;
+      for (int b = 0; b < 6; ++b) {
+        std::u16string base;
+        for (int i = 0; i < 17; ++i) base += unit();
+        bases.push_back(base);
+      }
+      std::vector<std::u16string> values;
+      for (int i = 0; i < count; ++i) {
+        std::u16string v = bases[static_cast<std::size_t>(i) % bases.size()];
+        v.resize(std::uniform_int_distribution<std::size_t>(0, v.size())(random));
+        const int tail = std::uniform_int_distribution<int>(0, 3)(random);
+        for (int t = 0; t < tail; ++t) v += unit();
+        values.push_back(v);
+      }
+      XALListValXALBaseUnknown_var results;
+      std::vector<std::u16string> keysOf;
+      for (const std::u16string& v : values) {
+        auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+        object->SetAttribute("A", XALUnicodeString(v));
+        results.Append(XALBaseUnknown_var(object));
+        XALUnicodeString key(v);
+        key.ToUpper();
+        keysOf.push_back(key.Std());
+      }
+      std::vector<int> order(values.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return lumgroup::CompareTextKeys(keysOf[static_cast<std::size_t>(a)],
+                                         keysOf[static_cast<std::size_t>(b)]) < 0;
+      });
+      const lumgroup::DistinctLimitsScope distinct(4, 8);
+      lumgroup::ResultKeys keys;
+      lumgroup::SortKeys(results, XALString("A"), XALLUMValueText, keys);
+      ASSERT_EQ(keys.Size(), results.Size());
+      int wrong = 0;
+      for (int p = 1; p <= keys.Size(); ++p) {
+        const int source = order[static_cast<std::size_t>(p - 1)];
+        const bool right = keys.Source(p) == source + 1 &&
+                           keys.StartsRun(p) == (p == 1 || keysOf[order[p - 2]] != keysOf[source]);
+        if (!right && ++wrong <= 3) ADD_FAILURE() << "position " << p;
+      }
+      EXPECT_EQ(wrong, 0);
     }
-    std::vector<std::u16string> values;
-    for (int i = 0; i < 3000; ++i) {
-      std::u16string v = bases[static_cast<std::size_t>(i) % bases.size()];
-      v.resize(std::uniform_int_distribution<std::size_t>(0, v.size())(random));
-      const int tail = std::uniform_int_distribution<int>(0, 3)(random);
-      for (int t = 0; t < tail; ++t) v += unit();
-      values.push_back(v);
-    }
-    XALListValXALBaseUnknown_var results;
-    std::vector<std::u16string> keysOf;
-    for (const std::u16string& v : values) {
-      auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
-      object->SetAttribute("A", XALUnicodeString(v));
-      results.Append(XALBaseUnknown_var(object));
-      XALUnicodeString key(v);
-      key.ToUpper();
-      keysOf.push_back(key.Std());
-    }
-    std::vector<int> order(values.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return lumgroup::CompareTextKeys(keysOf[static_cast<std::size_t>(a)],
-                                       keysOf[static_cast<std::size_t>(b)]) < 0;
-    });
-    const lumgroup::DistinctLimitsScope distinct(4, 8);
-    lumgroup::ResultKeys keys;
-    lumgroup::SortKeys(results, XALString("A"), XALLUMValueText, keys);
-    ASSERT_EQ(keys.Size(), results.Size());
-    int wrong = 0;
-    for (int p = 1; p <= keys.Size(); ++p) {
-      const int source = order[static_cast<std::size_t>(p - 1)];
-      const bool right = keys.Source(p) == source + 1 &&
-                         keys.StartsRun(p) == (p == 1 || keysOf[order[p - 2]] != keysOf[source]);
-      if (!right && ++wrong <= 3) ADD_FAILURE() << "position " << p;
-    }
-    EXPECT_EQ(wrong, 0);
   }
 }
