@@ -329,8 +329,14 @@ bool ElementKeys::Alone(std::size_t b) {
 }
 
 std::size_t ElementKeys::SortKey(std::u16string_view text, std::vector<std::uint8_t>& out) {
+  // Room for every code, the two separators and the closing zero, and for
+  // the whole word a character's primary codes are copied with.
+  const std::size_t room = text.size() * _mostBytesPerChar + 3 + sizeof(std::uint64_t);
+  if (out.size() < room) out.resize(room);
+  std::uint8_t* o = out.data();
+  // The primary codes as the characters are checked; which levels have only
+  // common weights, and how many weights each has.
   bool table = true;
-  // Which levels have only common weights, and how many weights each has.
   unsigned commonLevels = 3;
   std::size_t weights[2] = {0, 0};
   for (char16_t unit : text) {
@@ -342,32 +348,29 @@ std::size_t ElementKeys::SortKey(std::u16string_view text, std::vector<std::uint
     commonLevels &= c.commonLevels;
     weights[0] += c.secondaryLength;
     weights[1] += c.tertiaryLength;
+    if (c.primaryLength <= sizeof c.primaryWord)
+      std::memcpy(o, &c.primaryWord, sizeof c.primaryWord);
+    else
+      std::memcpy(o, _primaryPool.data() + c.primaryStart, c.primaryLength);
+    o += c.primaryLength;
   }
   if (table) {
-    // Room for every code, the two separators and the closing zero, and for
-    // the whole word a character's primary codes are copied with.
-    const std::size_t room = text.size() * _mostBytesPerChar + 3 + sizeof(std::uint64_t);
-    if (out.size() < room) out.resize(room);
-    std::uint8_t* o = out.data();
-    for (char16_t unit : text) {
-      const CharCodes& c = _chars[unit];
-      if (c.primaryLength <= sizeof c.primaryWord)
-        std::memcpy(o, &c.primaryWord, sizeof c.primaryWord);
-      else
-        std::memcpy(o, _primaryPool.data() + c.primaryStart, c.primaryLength);
-      o += c.primaryLength;
-    }
     // One level's codes after its separator: the characters' codes from
     // `start` on, `length` of them; only their count when all are common.
     auto level = [&](unsigned index, std::uint16_t CharCodes::*start,
                      std::uint8_t CharCodes::*length) {
+      const unsigned common = 1u << index;
       *o++ = kLevelSeparator;
       RunWriter writer(o);
-      if (commonLevels & (1u << index)) {
+      if (commonLevels & common) {
         writer.PutCommon(weights[index]);
       } else {
         for (char16_t unit : text) {
           const CharCodes& c = _chars[unit];
+          if (c.commonLevels & common) {
+            writer.PutCommon(c.*length);
+            continue;
+          }
           for (std::size_t k = 0; k < c.*length; ++k) writer.Put(_weightPool[c.*start + k]);
         }
       }
@@ -382,9 +385,9 @@ std::size_t ElementKeys::SortKey(std::u16string_view text, std::vector<std::uint
   ReadElements(text);
   // A primary takes at most six bytes, a weight (with the run before it) at
   // most five.
-  const std::size_t room = _elements.size() * 16 + 3;
-  if (out.size() < room) out.resize(room);
-  std::uint8_t* o = out.data();
+  const std::size_t elementRoom = _elements.size() * 16 + 3;
+  if (out.size() < elementRoom) out.resize(elementRoom);
+  o = out.data();
   for (const Element& e : _elements)
     if (e.p != 0) o = PutPrimary(e.p, o);
   // One level's codes after its separator: the weights `weight` gives of
