@@ -21,7 +21,7 @@ void ResultKeys::MakeKeysOfKeptValues(std::size_t kept, XALUnicodeString& scratc
     entry.info |= static_cast<std::uint32_t>(
                       AppendTextKey(View(_valuePool, _valueEnds, index), scratch)) &
                   ~KeyEntry::kHasAttributes;
-    entry.key = TextPrefix(View(_pool, _ends, index), 0);
+    SetFirstPrefix(index);
   }
   // Room for the keys still to come, from those made so far, so that the
   // pool rarely grows.
@@ -29,6 +29,16 @@ void ResultKeys::MakeKeysOfKeptValues(std::size_t kept, XALUnicodeString& scratc
     const double mean = static_cast<double>(_pool.size()) / static_cast<double>(kept);
     ReserveLarge(_pool, static_cast<std::size_t>(mean * 1.15 * static_cast<double>(count)) + 64);
   }
+}
+
+void ResultKeys::SetFirstPrefix(std::uint32_t index) {
+  const std::u16string_view key = View(_pool, _ends, index);
+  if (_narrowPrefixes && !BelowU0100(key)) {
+    for (std::uint32_t k = 0; k < index; ++k)
+      _entries[k].key = TextPrefix(View(_pool, _ends, k), 0);
+    _narrowPrefixes = false;
+  }
+  _entries[index].key = _narrowPrefixes ? NarrowTextPrefix(key, 0) : TextPrefix(key, 0);
 }
 
 std::u16string_view ResultKeys::KeyOnDemand(std::uint32_t index) const {

@@ -155,7 +155,11 @@ void SortTextLevels(KeyEntries& entries, const std::vector<char16_t>& pool,
 }  // namespace
 
 void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
-                     const std::vector<std::uint64_t>& ends) {
+                     const std::vector<std::uint64_t>& ends, bool narrowPrefixes) {
+  if (narrowPrefixes) {
+    SortTextLevels(entries, pool, ends, kNarrowPrefixUnits, NarrowPoolPrefix);
+    return;
+  }
   if (!NarrowUnits(pool)) {
     SortTextLevels(entries, pool, ends, kPrefixUnits,
                    [](std::u16string_view key, std::size_t offset, const char16_t*) {

@@ -21,7 +21,9 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch);
 // Sorts the entries by their text keys as CompareTextKeys orders them, equal
 // keys by index. Entries compare by four cached units of their keys (eight,
 // a byte each, when every unit of the pool is below U+0100: the entries'
-// keys are then made again before the first level); the runs of equal units
+// keys are then made again before the first level, unless `narrowPrefixes`
+// says that they hold those eight units already and that every unit of the
+// pool is below U+0100); the runs of equal units
 // are sorted again on the next units, level by level. Each
 // level reads the next units of every key that needs them in one walk of the
 // pool from start to end, so the pool is never read at random. Within a run
@@ -30,6 +32,6 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch);
 // kRunStart at the first position of every run of equal keys, to kInRun
 // elsewhere.
 void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
-                     const std::vector<std::uint64_t>& ends);
+                     const std::vector<std::uint64_t>& ends, bool narrowPrefixes = false);
 
 }  // namespace lumgroup

@@ -31,6 +31,8 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   _kind = kind;
   _keepValues = keepValues && kind == XALLUMValueText;
   _collation = kind == XALLUMValueText && collation && collation->Active() ? collation : nullptr;
+  // A collation's keys are its weights, seldom below U+0100.
+  _narrowPrefixes = !_collation;
   // As many keys as values at most: enough of them pay for the collation's
   // own keys.
   if (_collation) _collation->ExpectKeys(count);
@@ -92,43 +94,49 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   // The others block by block: a pass over the block's objects that only
   // keeps each value as given (the objects are far apart in memory, and a
   // short pass lets many of them be fetched at once), then their keys, made
-  // from the values at hand.
+  // from the values at hand. Values that are kept go straight to their pool;
+  // the others to a block of their own.
   constexpr std::size_t kBlock = 1024;
   std::vector<char16_t> block;
   std::vector<std::size_t> blockEnds;
-  blockEnds.reserve(kBlock);
+  if (!_keepValues) blockEnds.reserve(kBlock);
   for (std::size_t first = i; first < count; first += kBlock) {
     const std::size_t stop = std::min(count, first + kBlock);
-    block.clear();
-    blockEnds.clear();
-    for (std::size_t j = first; j < stop; ++j) {
-      const std::u16string_view v = read(j);
-      block.insert(block.end(), v.begin(), v.end());
-      blockEnds.push_back(block.size());
+    if (_keepValues) {
+      for (std::size_t j = first; j < stop; ++j) AppendText(_valuePool, _valueEnds, read(j));
+    } else {
+      block.clear();
+      blockEnds.clear();
+      for (std::size_t j = first; j < stop; ++j) {
+        const std::u16string_view v = read(j);
+        block.insert(block.end(), v.begin(), v.end());
+        blockEnds.push_back(block.size());
+      }
     }
     std::size_t start = 0;
     for (std::size_t j = first; j < stop; ++j) {
-      const std::size_t end = blockEnds[j - first];
-      const std::u16string_view v(block.data() + start, end - start);
-      start = end;
+      const auto index = static_cast<std::uint32_t>(j);
+      std::u16string_view v;
+      if (_keepValues) {
+        v = View(_valuePool, _valueEnds, index);
+      } else {
+        const std::size_t end = blockEnds[j - first];
+        v = std::u16string_view(block.data() + start, end - start);
+        start = end;
+      }
       if (_keysOnDemand) {
         // Values in order so far: each is compared with the one before it,
         // and kept without a key while the order holds.
-        const std::u16string_view before =
-            View(_valuePool, _valueEnds, static_cast<std::uint32_t>(j - 1));
+        const std::u16string_view before = View(_valuePool, _valueEnds, index - 1);
         const int order =
             _collation ? _collation->Compare(before, v) : CompareUpperCased(before, v);
-        if (NoteOrder(j, order)) {
-          AppendText(_valuePool, _valueEnds, v);
-          continue;
-        }
+        if (NoteOrder(j, order)) continue;
         MakeKeysOfKeptValues(j, scratch);
       }
-      if (_keepValues) AppendText(_valuePool, _valueEnds, v);
       KeyEntry& entry = _entries[j];
       entry.info |= static_cast<std::uint32_t>(AppendTextKey(v, scratch)) &
                     ~KeyEntry::kHasAttributes;
-      entry.key = TextPrefix(View(_pool, _ends, static_cast<std::uint32_t>(j)), 0);
+      SetFirstPrefix(index);
     }
   }
 }
@@ -192,7 +200,7 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
   } else if (order == KeyOrder::Descending) {
     reverseEntries(differences(), text);
   } else if (text) {
-    SortTextEntries(k._entries, k._pool, k._ends);
+    SortTextEntries(k._entries, k._pool, k._ends, k._narrowPrefixes);
     starts.assign(count, false);
     for (std::size_t p = 0; p < count; ++p) starts[p] = k._entries[p].key == kRunStart;
   } else {

@@ -267,6 +267,11 @@ class ResultKeys {
   /// The text key of the value at list index `index`, made on first use
   /// and kept while the keys live.
   std::u16string_view KeyOnDemand(std::uint32_t index) const;
+  /// Gives the entry at list index `index` the first prefix of its key, just
+  /// made: eight units a byte each while every key so far is below U+0100,
+  /// the sort's first level as it is; four units each once one is not
+  /// (the entries before it are made again so).
+  void SetFirstPrefix(std::uint32_t index);
 
   short _kind = 0;
   bool _keepValues = false;
@@ -283,6 +288,9 @@ class ResultKeys {
   // The texts are those of the distinct values, and an entry's key is its
   // value's number.
   bool _distinct = false;
+  // Every text key is below U+0100 and the entries' keys are their first
+  // eight units (NarrowTextPrefix); else the first four (TextPrefix).
+  bool _narrowPrefixes = false;
   // Values kept per result, in order or exactly backwards, with no
   // key pool: _runStarts holds, by list index, where a value differs from the
   // one before it until the sort turns it into the starts by position.

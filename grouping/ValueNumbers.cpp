@@ -102,7 +102,7 @@ void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
     AppendText(_pool, _ends, key);
     if (_keepValues) AppendText(_valuePool, _valueEnds, View(values, valueEnds, number));
     entry.info |= static_cast<std::uint32_t>(key.size()) & ~KeyEntry::kHasAttributes;
-    entry.key = TextPrefix(key, 0);
+    SetFirstPrefix(static_cast<std::uint32_t>(j));
   }
 }
 
