@@ -264,7 +264,7 @@ bool ElementKeys::Build(UCollator* collator) {
         static_cast<std::uint8_t>((common(codes.secondaryStart, codes.secondaryLength) ? 1 : 0) |
                                   (common(codes.tertiaryStart, codes.tertiaryLength) ? 2 : 0));
     codes.primaryWord = 0;
-    if (codes.primaryLength <= sizeof codes.primaryWord)
+    if (codes.primaryLength > 0 && codes.primaryLength <= sizeof codes.primaryWord)
       std::memcpy(&codes.primaryWord, _primaryPool.data() + codes.primaryStart,
                   codes.primaryLength);
     codes.alone = CharCodes::kUnknown;
