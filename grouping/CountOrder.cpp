@@ -126,7 +126,8 @@ bool ByCountFromTheLargest(ValueFiler& filer, RecordTable& table, int seeded, Re
           first = filer.SegmentLabel(segment);
           break;
         }
-      for (auto it = filer.LastSegments().rbegin(); it != filer.LastSegments().rend(); ++it)
+      const std::vector<ValueFiler::Segment> lastSegments = filer.LastSegments();
+      for (auto it = lastSegments.rbegin(); it != lastSegments.rend(); ++it)
         if (!isPicked(*it)) {
           last = filer.SegmentLabel(*it);
           break;

@@ -31,16 +31,6 @@ void ResultKeys::MakeKeysOfKeptValues(std::size_t kept, XALUnicodeString& scratc
   }
 }
 
-void ResultKeys::SetFirstPrefix(std::uint32_t index) {
-  const std::u16string_view key = View(_pool, _ends, index);
-  if (_narrowPrefixes && !BelowU0100(key)) {
-    for (std::uint32_t k = 0; k < index; ++k)
-      _entries[k].key = TextPrefix(View(_pool, _ends, k), 0);
-    _narrowPrefixes = false;
-  }
-  _entries[index].key = _narrowPrefixes ? NarrowTextPrefix(key, 0) : TextPrefix(key, 0);
-}
-
 std::u16string_view ResultKeys::KeyOnDemand(std::uint32_t index) const {
   auto found = _madeKeys.find(index);
   if (found == _madeKeys.end())

@@ -150,6 +150,16 @@ std::u16string ResultKeys::TextKeyOf(std::u16string_view value) const {
   return key.Std();
 }
 
+void ResultKeys::SetFirstPrefix(std::uint32_t index) {
+  const std::u16string_view key = View(_pool, _ends, index);
+  if (_narrowPrefixes && !BelowU0100(key)) {
+    for (std::uint32_t k = 0; k < index; ++k)
+      _entries[k].key = TextPrefix(View(_pool, _ends, k), 0);
+    _narrowPrefixes = false;
+  }
+  _entries[index].key = _narrowPrefixes ? NarrowTextPrefix(key, 0) : TextPrefix(key, 0);
+}
+
 std::size_t ResultKeys::AppendTextKey(std::u16string_view value, XALUnicodeString& scratch) {
   if (_collation) {
     const std::size_t length = _collation->AppendTextKey(value, _pool);

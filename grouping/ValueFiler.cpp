@@ -160,15 +160,22 @@ std::u16string_view ValueFiler::SegmentLabel(const Segment& segment) const {
   return _runs->Value(_tail[segment.begin]);
 }
 
+std::vector<ValueFiler::Segment> ValueFiler::LastSegments() const {
+  const std::size_t count = std::min(_keptSegments, kEndSegments);
+  std::vector<Segment> last;
+  last.reserve(count);
+  for (std::size_t k = _keptSegments - count; k < _keptSegments; ++k)
+    last.push_back(_lastSegments[k % kEndSegments]);
+  return last;
+}
+
 void ValueFiler::Keep(const Segment& segment) {
   if (_keepSegments == Kept::All) {
     _segments.push_back(segment);
     return;
   }
-  constexpr std::size_t kKept = 13;
-  if (_firstSegments.size() < kKept) _firstSegments.push_back(segment);
-  _lastSegments.push_back(segment);
-  if (_lastSegments.size() > kKept) _lastSegments.pop_front();
+  if (_firstSegments.size() < kEndSegments) _firstSegments.push_back(segment);
+  _lastSegments[_keptSegments++ % kEndSegments] = segment;
   // The twelve largest so far; a later value as large as the smallest of
   // them stays out (equal sizes keep record order).
   constexpr std::size_t kLargest = 12;

@@ -2,6 +2,7 @@
 // table, for the value grouping's collect step.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -81,7 +82,7 @@ class ValueFiler {
   /// With `byCount` and merging: the first and the last thirteen tail
   /// values, in record order.
   const std::vector<Segment>& FirstSegments() const { return _firstSegments; }
-  const std::deque<Segment>& LastSegments() const { return _lastSegments; }
+  std::vector<Segment> LastSegments() const;
   /// The value of a tail segment; valid while the keys live.
   std::u16string_view SegmentLabel(const Segment& segment) const;
 
@@ -128,8 +129,11 @@ class ValueFiler {
   std::u16string_view _lastTailLabel;
   std::vector<Segment> _segments;
   std::vector<Segment> _largest;
+  static constexpr std::size_t kEndSegments = 13;
   std::vector<Segment> _firstSegments;
-  std::deque<Segment> _lastSegments;
+  // The last thirteen in a ring; `_keptSegments` counts every one kept.
+  std::array<Segment, kEndSegments> _lastSegments{};
+  std::size_t _keptSegments = 0;
   // The position whose value is the last tail label, when that came from a
   // run filed by FileLoneRun (0 otherwise); read at Finish.
   int _lastTailPosition = 0;
