@@ -64,16 +64,6 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch) {
 
 namespace {
 
-// Whether every unit of the pool is below U+0100, looked at a block at a
-// time so that a pool of wider units (a collation's keys) is told at once.
-bool NarrowUnits(const std::vector<char16_t>& pool) {
-  constexpr std::size_t kBlock = 256;
-  for (std::size_t from = 0; from < pool.size(); from += kBlock)
-    if (!BelowU0100(std::u16string_view(pool.data() + from, std::min(kBlock, pool.size() - from))))
-      return false;
-  return true;
-}
-
 // The levels of SortTextEntries, `units` units a level, each packed by
 // `prefix` (given the key, the offset and the end of the pool).
 template <class Prefix>
@@ -160,18 +150,10 @@ void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
     SortTextLevels(entries, pool, ends, kNarrowPrefixUnits, NarrowPoolPrefix);
     return;
   }
-  if (!NarrowUnits(pool)) {
-    SortTextLevels(entries, pool, ends, kPrefixUnits,
-                   [](std::u16string_view key, std::size_t offset, const char16_t*) {
-                     return TextPrefix(key, offset);
-                   });
-    return;
-  }
-  // The first level's keys were made with four units each.
-  const char16_t* const poolEnd = pool.data() + pool.size();
-  for (KeyEntry& entry : entries)
-    entry.key = NarrowPoolPrefix(PoolText(pool, ends, entry.index), 0, poolEnd);
-  SortTextLevels(entries, pool, ends, kNarrowPrefixUnits, NarrowPoolPrefix);
+  SortTextLevels(entries, pool, ends, kPrefixUnits,
+                 [](std::u16string_view key, std::size_t offset, const char16_t*) {
+                   return TextPrefix(key, offset);
+                 });
 }
 
 }  // namespace lumgroup

@@ -19,11 +19,10 @@ constexpr std::uint64_t kInRun = 0;
 void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch);
 
 // Sorts the entries by their text keys as CompareTextKeys orders them, equal
-// keys by index. Entries compare by four cached units of their keys (eight,
-// a byte each, when every unit of the pool is below U+0100: the entries'
-// keys are then made again before the first level, unless `narrowPrefixes`
-// says that they hold those eight units already and that every unit of the
-// pool is below U+0100); the runs of equal units
+// keys by index. Entries compare by cached units of their keys: eight, a
+// byte each, when `narrowPrefixes` says that every unit of the pool is below
+// U+0100 and that the entries' keys hold their first eight units already;
+// otherwise four, which the entries' keys hold. The runs of equal units
 // are sorted again on the next units, level by level. Each
 // level reads the next units of every key that needs them in one walk of the
 // pool from start to end, so the pool is never read at random. Within a run
@@ -32,6 +31,6 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch);
 // kRunStart at the first position of every run of equal keys, to kInRun
 // elsewhere.
 void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
-                     const std::vector<std::uint64_t>& ends, bool narrowPrefixes = false);
+                     const std::vector<std::uint64_t>& ends, bool narrowPrefixes);
 
 }  // namespace lumgroup
