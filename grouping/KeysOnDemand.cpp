@@ -19,7 +19,7 @@ void ResultKeys::MakeKeysOfKeptValues(std::size_t kept, XALUnicodeString& scratc
     KeyEntry& entry = _entries[j];
     const auto index = static_cast<std::uint32_t>(j);
     entry.info |= static_cast<std::uint32_t>(
-                      AppendTextKey(View(_valuePool, _valueEnds, index), scratch)) &
+                      AppendKeyOfKept(View(_valuePool, _valueEnds, index), scratch)) &
                   ~KeyEntry::kHasAttributes;
     SetFirstPrefix(index);
   }

@@ -64,16 +64,12 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch) {
 
 namespace {
 
-// The levels of SortTextEntries, `units` units a level, each packed by
-// `prefix` (given the key, the offset and the end of the pool).
-template <class Prefix>
-void SortTextLevels(KeyEntries& entries, const std::vector<char16_t>& pool,
-                    const std::vector<std::uint64_t>& ends, std::size_t units, Prefix prefix) {
+// The levels of SortTextEntries, `units` units a level.
+void SortTextLevels(KeyEntries& entries, const KeyPrefixes& prefix, std::size_t units) {
   struct Run {
     std::size_t begin;
     std::size_t end;
   };
-  const char16_t* const poolEnd = pool.data() + pool.size();
   KeyEntries scratch;
   std::vector<Run> runs{{0, entries.size()}};
   std::vector<Run> next;
@@ -113,25 +109,21 @@ void SortTextLevels(KeyEntries& entries, const std::vector<char16_t>& pool,
     if (next.empty()) break;
     std::size_t going = 0;
     for (const Run& run : next) going += run.end - run.begin;
-    if (going * 8 < ends.size()) {
+    if (going * 8 < prefix.Count()) {
       // Few keys go on: read just theirs.
       for (const Run& run : next) {
         for (std::size_t i = run.begin; i < run.end; ++i)
-          entries[i].key = prefix(PoolText(pool, ends, entries[i].index), following, poolEnd);
+          entries[i].key = prefix(entries[i].index, following);
       }
       runs.swap(next);
       continue;
     }
     // The next units of every key, in pool order, then given to the
     // entries of the runs that go on.
-    ResizeLarge(prefixes, ends.size());
-    std::uint64_t start = 0;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-      prefixes[i] = prefix(
-          std::u16string_view(pool.data() + start, static_cast<std::size_t>(ends[i] - start)),
-          following, poolEnd);
-      start = ends[i];
-    }
+    const std::size_t count = prefix.Count();
+    ResizeLarge(prefixes, count);
+    for (std::size_t i = 0; i < count; ++i)
+      prefixes[i] = prefix(static_cast<std::uint32_t>(i), following);
     for (const Run& run : next) {
       for (std::size_t i = run.begin; i < run.end; ++i) {
         if (i + 16 < run.end) __builtin_prefetch(&prefixes[entries[i + 16].index]);
@@ -144,16 +136,8 @@ void SortTextLevels(KeyEntries& entries, const std::vector<char16_t>& pool,
 
 }  // namespace
 
-void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
-                     const std::vector<std::uint64_t>& ends, bool narrowPrefixes) {
-  if (narrowPrefixes) {
-    SortTextLevels(entries, pool, ends, kNarrowPrefixUnits, NarrowPoolPrefix);
-    return;
-  }
-  SortTextLevels(entries, pool, ends, kPrefixUnits,
-                 [](std::u16string_view key, std::size_t offset, const char16_t*) {
-                   return TextPrefix(key, offset);
-                 });
+void SortTextEntries(KeyEntries& entries, const KeyPrefixes& prefixes) {
+  SortTextLevels(entries, prefixes, prefixes.Narrow() ? kNarrowPrefixUnits : kPrefixUnits);
 }
 
 }  // namespace lumgroup

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "grouping/ResultSort.h"
+#include "grouping/TextKeys.h"
 
 namespace lumgroup {
 
@@ -19,18 +20,16 @@ constexpr std::uint64_t kInRun = 0;
 void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch);
 
 // Sorts the entries by their text keys as CompareTextKeys orders them, equal
-// keys by index. Entries compare by cached units of their keys: eight, a
-// byte each, when `narrowPrefixes` says that every unit of the pool is below
-// U+0100 and that the entries' keys hold their first eight units already;
-// otherwise four, which the entries' keys hold. The runs of equal units
-// are sorted again on the next units, level by level. Each
+// keys by index. Entries compare by cached units of their keys, packed as
+// `prefixes` packs them: eight, a byte each, when every key is below U+0100,
+// otherwise four; the entries' keys hold their first units already. The runs
+// of equal units are sorted again on the next units, level by level. Each
 // level reads the next units of every key that needs them in one walk of the
-// pool from start to end, so the pool is never read at random. Within a run
+// keys by index, so the pools are never read at random. Within a run
 // the entries are in index order, which the stable sort keeps for equal
 // keys. Once its place is final an entry's key has served: it is set to
 // kRunStart at the first position of every run of equal keys, to kInRun
 // elsewhere.
-void SortTextEntries(KeyEntries& entries, const std::vector<char16_t>& pool,
-                     const std::vector<std::uint64_t>& ends, bool narrowPrefixes);
+void SortTextEntries(KeyEntries& entries, const KeyPrefixes& prefixes);
 
 }  // namespace lumgroup

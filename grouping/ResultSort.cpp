@@ -33,6 +33,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   _collation = kind == XALLUMValueText && collation && collation->Active() ? collation : nullptr;
   // A collation's keys are its weights, seldom below U+0100.
   _narrowPrefixes = !_collation;
+  _keysFromValues = _keepValues && !_collation;
   // As many keys as values at most: enough of them pay for the collation's
   // own keys.
   if (_collation) _collation->ExpectKeys(count);
@@ -134,7 +135,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
         MakeKeysOfKeptValues(j, scratch);
       }
       KeyEntry& entry = _entries[j];
-      entry.info |= static_cast<std::uint32_t>(AppendTextKey(v, scratch)) &
+      entry.info |= static_cast<std::uint32_t>(AppendKeyOfKept(v, scratch)) &
                     ~KeyEntry::kHasAttributes;
       SetFirstPrefix(index);
     }
@@ -175,12 +176,18 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
   // already stand in that order, or exactly backwards, are not sorted.
   const bool text = kind == XALLUMValueText;
   // Whole text keys by list index; the cached prefixes decide most pairs.
+  // Keys made from the values compare as the values' upper cases do.
   auto textKey = [&k](std::uint32_t index) { return ResultKeys::View(k._pool, k._ends, index); };
+  auto value = [&k](std::uint32_t index) {
+    return ResultKeys::View(k._valuePool, k._valueEnds, index);
+  };
   auto compare = [&](std::size_t i) {
     const KeyEntry& a = k._entries[i - 1];
     const KeyEntry& b = k._entries[i];
     if (a.key != b.key) return a.key < b.key ? -1 : 1;
-    return text ? CompareTextKeys(textKey(a.index), textKey(b.index)) : 0;
+    if (!text) return 0;
+    return k._keysFromValues ? CompareUpperCased(value(a.index), value(b.index))
+                             : CompareTextKeys(textKey(a.index), textKey(b.index));
   };
   // Where each key differs from the one before it, in the order as read.
   auto differences = [&] {
@@ -200,7 +207,7 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
   } else if (order == KeyOrder::Descending) {
     reverseEntries(differences(), text);
   } else if (text) {
-    SortTextEntries(k._entries, k._pool, k._ends, k._narrowPrefixes);
+    SortTextEntries(k._entries, k.Prefixes(k._narrowPrefixes));
     starts.assign(count, false);
     for (std::size_t p = 0; p < count; ++p) starts[p] = k._entries[p].key == kRunStart;
   } else {

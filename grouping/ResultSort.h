@@ -130,7 +130,9 @@ using KeyEntries = std::vector<KeyEntry, UnsetAllocator<KeyEntry>>;
 /// before as they are read (by the collator, or upper-cased letter by
 /// letter): while they stand in order, or exactly backwards, only the values
 /// are kept, no key is made for them and no sort is needed, and TextKey()
-/// makes the key of a position when it is asked for.
+/// makes the key of a position when it is asked for. Without a collation, a
+/// kept value whose upper case is its units upper-cased one for one below
+/// U+0100 gets no key of its own either: the sort reads the value.
 class ResultKeys {
  public:
   /// The value kind the keys were read for: 1 text, 2 date, 0 none read.
@@ -145,8 +147,14 @@ class ResultKeys {
   /// collation key when the keys were read with a collation; valid while the
   /// keys live.
   std::u16string_view TextKey(int position) const {
-    if (_keysOnDemand) return KeyOnDemand(At(position).index);
-    return View(_pool, _ends, TextSlot(At(position)));
+    const KeyEntry& entry = At(position);
+    if (_keysOnDemand) return KeyOnDemand(entry.index);
+    const std::u16string_view key = View(_pool, _ends, TextSlot(entry));
+    // An empty place for a key that is not empty: the key is made from the
+    // value.
+    if (key.empty() && _keysFromValues && !_distinct && entry.Length() != 0)
+      return KeyOnDemand(entry.index);
+    return key;
   }
   /// The collation the text keys were read with; null for upper-cased text.
   const Collation* TextCollation() const { return _collation; }
@@ -176,6 +184,7 @@ class ResultKeys {
     std::vector<std::uint64_t>().swap(_valueEnds);
     _madeKeys.clear();
     _keepValues = false;
+    _keysFromValues = false;
     _keysOnDemand = false;
     _distinct = false;
   }
@@ -248,6 +257,12 @@ class ResultKeys {
   /// Appends the key of `value` to the key pool (`scratch` serves ToUpper);
   /// gives its length.
   std::size_t AppendTextKey(std::u16string_view value, XALUnicodeString& scratch);
+  /// Appends the key of a kept value as AppendTextKey does; but when the keys
+  /// are made from the values and this one upper-cases one for one, its place
+  /// in the key pool stays empty. Gives the key's length.
+  std::size_t AppendKeyOfKept(std::u16string_view value, XALUnicodeString& scratch);
+  /// The prefixes of the keys per result, `narrow` or not.
+  KeyPrefixes Prefixes(bool narrow) const;
   /// The sort of numbered values: by the rank of each value's key.
   void SortByValueNumbers();
   /// Notes how the value at list index `i` compares with the one before it
@@ -291,6 +306,10 @@ class ResultKeys {
   // Every text key is below U+0100 and the entries' keys are their first
   // eight units (NarrowTextPrefix); else the first four (TextPrefix).
   bool _narrowPrefixes = false;
+  // Values kept per result without a collation: a key that is its value
+  // upper-cased one for one is not written, its place in the key pool stays
+  // empty, and it is made from the value where it is needed.
+  bool _keysFromValues = false;
   // Values kept per result, in order or exactly backwards, with no
   // key pool: _runStarts holds, by list index, where a value differs from the
   // one before it until the sort turns it into the starts by position.

@@ -87,6 +87,30 @@ class Latin1UpperUnits {
 
 }  // namespace
 
+const NarrowUpper& NarrowUpperCase() {
+  static const NarrowUpper table = [] {
+    const Latin1Upper& latin1 = Latin1UpperCase();
+    NarrowUpper t{};
+    for (unsigned u = 0; u < 256; ++u) {
+      t.oneForOne[u] = latin1.length[u] == 1 && latin1.first[u] < 0x100;
+      t.unit[u] = t.oneForOne[u] ? static_cast<std::uint8_t>(latin1.first[u]) : 0;
+    }
+    return t;
+  }();
+  return table;
+}
+
+bool UpperCasesOneForOne(std::u16string_view text) {
+  char16_t seen = 0;
+  for (const char16_t unit : text) seen |= unit;
+  if (seen < 0x80) return true;  // ASCII upper-cases one for one
+  if (seen >= 0x100) return false;
+  const NarrowUpper& upper = NarrowUpperCase();
+  for (const char16_t unit : text)
+    if (!upper.oneForOne[unit]) return false;
+  return true;
+}
+
 int CompareUpperCased(std::u16string_view a, std::u16string_view b) {
   auto upper = [](char16_t unit) {
     const bool lower = static_cast<char16_t>(unit - u'a') < 26;
@@ -153,11 +177,22 @@ std::u16string ResultKeys::TextKeyOf(std::u16string_view value) const {
 void ResultKeys::SetFirstPrefix(std::uint32_t index) {
   const std::u16string_view key = View(_pool, _ends, index);
   if (_narrowPrefixes && !BelowU0100(key)) {
-    for (std::uint32_t k = 0; k < index; ++k)
-      _entries[k].key = TextPrefix(View(_pool, _ends, k), 0);
+    const KeyPrefixes wide = Prefixes(false);
+    for (std::uint32_t k = 0; k < index; ++k) _entries[k].key = wide(k, 0);
     _narrowPrefixes = false;
   }
-  _entries[index].key = _narrowPrefixes ? NarrowTextPrefix(key, 0) : TextPrefix(key, 0);
+  _entries[index].key = Prefixes(_narrowPrefixes)(index, 0);
+}
+
+KeyPrefixes ResultKeys::Prefixes(bool narrow) const {
+  return KeyPrefixes(_pool, _ends, _keysFromValues ? &_valuePool : nullptr,
+                     _keysFromValues ? &_valueEnds : nullptr, narrow);
+}
+
+std::size_t ResultKeys::AppendKeyOfKept(std::u16string_view value, XALUnicodeString& scratch) {
+  if (!_keysFromValues || !UpperCasesOneForOne(value)) return AppendTextKey(value, scratch);
+  _ends.push_back(_pool.size());
+  return value.size();
 }
 
 std::size_t ResultKeys::AppendTextKey(std::u16string_view value, XALUnicodeString& scratch) {

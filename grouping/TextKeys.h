@@ -103,6 +103,96 @@ inline std::uint64_t NarrowPoolPrefix(std::u16string_view key, std::size_t offse
   return NarrowTextPrefix(key, offset);
 }
 
+/// The upper case of the units below U+0100 whose upper case, as the host's
+/// ToUpper gives it, is one unit below U+0100: all but "\u00df", "\u00b5" and
+/// "\u00ff", which turn into two units or into one above U+00FF.
+struct NarrowUpper {
+  std::uint8_t unit[256];
+  bool oneForOne[256];
+};
+const NarrowUpper& NarrowUpperCase();
+
+/// Whether the upper case of `text` is its units upper-cased one for one,
+/// each by NarrowUpperCase(): then the key of the text can be made from the
+/// text wherever it is needed.
+bool UpperCasesOneForOne(std::u16string_view text);
+
+/// NarrowPoolPrefix of the upper case of `value`, a text that
+/// UpperCasesOneForOne and that lies in a pool ending at `poolEnd`.
+inline std::uint64_t UpperNarrowPrefix(std::u16string_view value, std::size_t offset,
+                                       const char16_t* poolEnd, const NarrowUpper& upper) {
+  const std::uint64_t units = NarrowPoolPrefix(value, offset, poolEnd);
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  if ((units & kHigh) == 0) {
+    // ASCII bytes, eight at once: a byte from 'a' to 'z' gets its high bit
+    // set by adding 0x1F and not by adding 0x05, and loses 0x20. No sum
+    // carries into the next byte.
+    const std::uint64_t fromA = units + 0x1F1F1F1F1F1F1F1Fu;
+    const std::uint64_t pastZ = units + 0x0505050505050505u;
+    return units - ((fromA & ~pastZ & kHigh) >> 2);
+  }
+  std::uint64_t prefix = 0;
+  for (int shift = 56; shift >= 0; shift -= 8)
+    prefix = prefix << 8 | upper.unit[(units >> shift) & 0xFF];
+  return prefix;
+}
+
+/// TextPrefix of the upper case of `value`, a text that UpperCasesOneForOne.
+inline std::uint64_t UpperTextPrefix(std::u16string_view value, std::size_t offset,
+                                     const NarrowUpper& upper) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = offset; i < offset + kPrefixUnits; ++i) {
+    prefix <<= 16;
+    if (i < value.size()) prefix |= upper.unit[value[i] & 0xFF];
+  }
+  return prefix;
+}
+
+/// The prefixes of the text keys of a result list, by list index: the keys
+/// lie in a pool of keys; when keys are made from kept values, a key whose
+/// place in the pool is empty is made from its value, which upper-cases one
+/// for one. `narrow` says whether the prefixes are eight units a byte each
+/// (every key below U+0100) or four (TextPrefix).
+class KeyPrefixes {
+ public:
+  KeyPrefixes(const std::vector<char16_t>& pool, const std::vector<std::uint64_t>& ends,
+              const std::vector<char16_t>* values, const std::vector<std::uint64_t>* valueEnds,
+              bool narrow)
+      : _pool(pool),
+        _ends(ends),
+        _values(values),
+        _valueEnds(valueEnds),
+        _narrow(narrow),
+        _upper(NarrowUpperCase()) {}
+  /// How many keys there are.
+  std::size_t Count() const { return _ends.size(); }
+  bool Narrow() const { return _narrow; }
+  /// Whether the key at `index` is made from its value.
+  bool FromValue(std::uint32_t index) const {
+    return _values && PoolText(_pool, _ends, index).empty() &&
+           !PoolText(*_values, *_valueEnds, index).empty();
+  }
+  /// The units of the key at `index` from `offset` on, packed.
+  std::uint64_t operator()(std::uint32_t index, std::size_t offset) const {
+    const std::u16string_view key = PoolText(_pool, _ends, index);
+    if (key.empty() && _values) {
+      const std::u16string_view value = PoolText(*_values, *_valueEnds, index);
+      return _narrow ? UpperNarrowPrefix(value, offset, _values->data() + _values->size(), _upper)
+                     : UpperTextPrefix(value, offset, _upper);
+    }
+    return _narrow ? NarrowPoolPrefix(key, offset, _pool.data() + _pool.size())
+                   : TextPrefix(key, offset);
+  }
+
+ private:
+  const std::vector<char16_t>& _pool;
+  const std::vector<std::uint64_t>& _ends;
+  const std::vector<char16_t>* _values;
+  const std::vector<std::uint64_t>* _valueEnds;
+  bool _narrow;
+  const NarrowUpper& _upper;
+};
+
 /// How the keys of two values without a collation compare (CompareTextKeys
 /// of their upper-cased texts), without making the keys while the units
 /// compared are below U+0100. Gives -1, 0 or 1.

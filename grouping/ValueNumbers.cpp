@@ -67,9 +67,14 @@ void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
   // the texts, and for a moment they are there twice.
   std::size_t keyUnits = 0;
   std::size_t valueUnits = 0;
+  // A key made from its value takes no room.
+  std::vector<bool> fromValue;
+  if (_keysFromValues) fromValue.resize(keyEnds.size());
+  for (std::uint32_t number = 0; number < fromValue.size(); ++number)
+    fromValue[number] = UpperCasesOneForOne(View(values, valueEnds, number));
   for (std::size_t j = 0; j < numbered; ++j) {
     const auto number = static_cast<std::uint32_t>(_entries[j].key);
-    keyUnits += View(keys, keyEnds, number).size();
+    if (fromValue.empty() || !fromValue[number]) keyUnits += View(keys, keyEnds, number).size();
     valueUnits += View(values, valueEnds, number).size();
   }
   auto room = [&](std::size_t units) {
@@ -99,7 +104,8 @@ void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
     KeyEntry& entry = _entries[j];
     const auto number = static_cast<std::uint32_t>(entry.key);
     const std::u16string_view key = View(keys, keyEnds, number);
-    AppendText(_pool, _ends, key);
+    AppendText(_pool, _ends,
+               fromValue.empty() || !fromValue[number] ? key : std::u16string_view());
     if (_keepValues) AppendText(_valuePool, _valueEnds, View(values, valueEnds, number));
     entry.info |= static_cast<std::uint32_t>(key.size()) & ~KeyEntry::kHasAttributes;
     SetFirstPrefix(static_cast<std::uint32_t>(j));

@@ -717,16 +717,23 @@ TEST(SortKeys, UpperCasesEveryUnitBelowU0100AsTheHostDoes) {
     results.Append(XALBaseUnknown_var(object));
   }
   // Numbered only while there is at most one value: past the first, every
-  // result keeps its own key.
+  // result keeps its own key. With the values kept, a key that upper-cases
+  // one for one is made from its value.
   const lumgroup::DistinctLimitsScope distinct(1, 1);
-  lumgroup::ResultKeys keys;
-  lumgroup::SortKeys(results, XALString("A"), XALLUMValueText, keys);
-  ASSERT_EQ(keys.Size(), results.Size());
-  ASSERT_FALSE(keys.HasValueNumbers());
-  for (int p = 1; p <= keys.Size(); ++p) {
-    SCOPED_TRACE(testing::Message() << "position " << p);
-    EXPECT_EQ(std::u16string(keys.TextKey(p)),
-              lumgroup::ReadTextKey(results[keys.Source(p)], XALString("A")).Std());
+  for (const bool keepValues : {false, true}) {
+    lumgroup::ResultKeys keys;
+    lumgroup::SortKeys(results, XALString("A"), XALLUMValueText, keys, keepValues);
+    ASSERT_EQ(keys.Size(), results.Size());
+    ASSERT_FALSE(keys.HasValueNumbers());
+    for (int p = 1; p <= keys.Size(); ++p) {
+      SCOPED_TRACE(testing::Message() << "position " << p << (keepValues ? ", values kept" : ""));
+      EXPECT_EQ(std::u16string(keys.TextKey(p)),
+                lumgroup::ReadTextKey(results[keys.Source(p)], XALString("A")).Std());
+      const int order =
+          p == 1 ? -1 : lumgroup::CompareTextKeys(keys.TextKey(p - 1), keys.TextKey(p));
+      EXPECT_LE(order, 0);
+      EXPECT_EQ(keys.StartsRun(p), order != 0);
+    }
   }
 }
 
@@ -740,7 +747,7 @@ TEST(SortKeys, OrdersKeysThatDifferAtAnyUnitOfTheirPrefixes) {
     std::u16string alphabet;
   };
   const Case cases[] = {
-      {"units below U+0100", std::u16string(u"aAbZ-0\u00e9\u00df") + char16_t{0}},
+      {"units below U+0100", std::u16string(u"aAbZ-0\u00e9\u00df`{") + char16_t{0}},
       {"a unit above U+00FF", std::u16string(u"aAbZ-0\u00e9\u00ff") + char16_t{0}},
   };
   // From 65536 entries on the radix passes take wider digits.
@@ -783,17 +790,23 @@ TEST(SortKeys, OrdersKeysThatDifferAtAnyUnitOfTheirPrefixes) {
                                          keysOf[static_cast<std::size_t>(b)]) < 0;
       });
       const lumgroup::DistinctLimitsScope distinct(4, 8);
-      lumgroup::ResultKeys keys;
-      lumgroup::SortKeys(results, XALString("A"), XALLUMValueText, keys);
-      ASSERT_EQ(keys.Size(), results.Size());
-      int wrong = 0;
-      for (int p = 1; p <= keys.Size(); ++p) {
-        const int source = order[static_cast<std::size_t>(p - 1)];
-        const bool right = keys.Source(p) == source + 1 &&
-                           keys.StartsRun(p) == (p == 1 || keysOf[order[p - 2]] != keysOf[source]);
-        if (!right && ++wrong <= 3) ADD_FAILURE() << "position " << p;
+      // With the values kept, the keys that upper-case one for one are read
+      // from the values.
+      for (const bool keepValues : {false, true}) {
+        SCOPED_TRACE(keepValues ? "values kept" : "keys alone");
+        lumgroup::ResultKeys keys;
+        lumgroup::SortKeys(results, XALString("A"), XALLUMValueText, keys, keepValues);
+        ASSERT_EQ(keys.Size(), results.Size());
+        int wrong = 0;
+        for (int p = 1; p <= keys.Size(); ++p) {
+          const int source = order[static_cast<std::size_t>(p - 1)];
+          const bool right =
+              keys.Source(p) == source + 1 &&
+              keys.StartsRun(p) == (p == 1 || keysOf[order[p - 2]] != keysOf[source]);
+          if (!right && ++wrong <= 3) ADD_FAILURE() << "position " << p;
+        }
+        EXPECT_EQ(wrong, 0);
       }
-      EXPECT_EQ(wrong, 0);
     }
   }
 }
