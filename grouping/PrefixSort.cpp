@@ -37,6 +37,40 @@ KeyEntry* SortByDigits(KeyEntry* first, KeyEntry* room, std::size_t n) {
   return from;
 }
 
+// The LSD passes of StableSortByKey for fewer entries, a byte a digit: a
+// first look over the keys finds the bytes in which they differ, and only
+// those are counted and passed over (the runs of a sort's later levels
+// differ in a few bytes of their units). Gives where the sorted entries are:
+// `first` or `room`.
+KeyEntry* SortByDifferingBytes(KeyEntry* first, KeyEntry* room, std::size_t n) {
+  std::uint64_t all = ~std::uint64_t{0};
+  std::uint64_t any = 0;
+  for (const KeyEntry* e = first; e < first + n; ++e) {
+    all &= e->key;
+    any |= e->key;
+  }
+  const std::uint64_t differ = all ^ any;
+  unsigned shifts[8];
+  unsigned digits = 0;
+  for (unsigned shift = 0; shift < 64; shift += 8)
+    if ((differ >> shift) & 0xFF) shifts[digits++] = shift;
+  std::uint32_t counts[8][256];
+  for (unsigned d = 0; d < digits; ++d) std::fill(counts[d], counts[d] + 256, 0u);
+  for (const KeyEntry* e = first; e < first + n; ++e)
+    for (unsigned d = 0; d < digits; ++d) ++counts[d][(e->key >> shifts[d]) & 0xFF];
+  KeyEntry* from = first;
+  KeyEntry* to = room;
+  for (unsigned d = 0; d < digits; ++d) {
+    std::uint32_t* count = counts[d];
+    std::uint32_t offset = 0;
+    for (unsigned v = 0; v < 256; ++v) offset += std::exchange(count[v], offset);
+    for (const KeyEntry* e = from; e < from + n; ++e)
+      to[count[(e->key >> shifts[d]) & 0xFF]++] = *e;
+    std::swap(from, to);
+  }
+  return from;
+}
+
 // From this many entries on, digits of 11 bits: six passes at most instead
 // of eight, for counts that still stay in the nearest caches. Fewer entries
 // do not pay for clearing and summing the larger counts.
@@ -58,14 +92,15 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch) {
   }
   if (scratch.size() < n) ResizeLarge(scratch, n);
   const KeyEntry* sorted = n >= kWideDigitsFrom ? SortByDigits<11>(first, scratch.data(), n)
-                                                : SortByDigits<8>(first, scratch.data(), n);
+                                                : SortByDifferingBytes(first, scratch.data(), n);
   if (sorted != first) std::copy(sorted, sorted + n, first);
 }
 
 namespace {
 
 // The levels of SortTextEntries, `units` units a level.
-void SortTextLevels(KeyEntries& entries, const KeyPrefixes& prefix, std::size_t units) {
+void SortTextLevels(KeyEntries& entries, const KeyPrefixes& prefix, std::size_t units,
+                    const std::uint64_t* second) {
   struct Run {
     std::size_t begin;
     std::size_t end;
@@ -109,7 +144,8 @@ void SortTextLevels(KeyEntries& entries, const KeyPrefixes& prefix, std::size_t 
     if (next.empty()) break;
     std::size_t going = 0;
     for (const Run& run : next) going += run.end - run.begin;
-    if (going * 8 < prefix.Count()) {
+    const bool secondAtHand = second && following == kNarrowPrefixUnits && prefix.Narrow();
+    if (going * 8 < prefix.Count() && !secondAtHand) {
       // Few keys go on: read just theirs.
       for (const Run& run : next) {
         for (std::size_t i = run.begin; i < run.end; ++i)
@@ -118,16 +154,20 @@ void SortTextLevels(KeyEntries& entries, const KeyPrefixes& prefix, std::size_t 
       runs.swap(next);
       continue;
     }
-    // The next units of every key, in pool order, then given to the
-    // entries of the runs that go on.
-    const std::size_t count = prefix.Count();
-    ResizeLarge(prefixes, count);
-    for (std::size_t i = 0; i < count; ++i)
-      prefixes[i] = prefix(static_cast<std::uint32_t>(i), following);
+    // The next units of every key, in pool order (unless they were made
+    // with the first), then given to the entries of the runs that go on.
+    const std::uint64_t* nextUnits = second;
+    if (!secondAtHand) {
+      const std::size_t count = prefix.Count();
+      ResizeLarge(prefixes, count);
+      for (std::size_t i = 0; i < count; ++i)
+        prefixes[i] = prefix(static_cast<std::uint32_t>(i), following);
+      nextUnits = prefixes.data();
+    }
     for (const Run& run : next) {
       for (std::size_t i = run.begin; i < run.end; ++i) {
-        if (i + 16 < run.end) __builtin_prefetch(&prefixes[entries[i + 16].index]);
-        entries[i].key = prefixes[entries[i].index];
+        if (i + 16 < run.end) __builtin_prefetch(nextUnits + entries[i + 16].index);
+        entries[i].key = nextUnits[entries[i].index];
       }
     }
     runs.swap(next);
@@ -136,8 +176,10 @@ void SortTextLevels(KeyEntries& entries, const KeyPrefixes& prefix, std::size_t 
 
 }  // namespace
 
-void SortTextEntries(KeyEntries& entries, const KeyPrefixes& prefixes) {
-  SortTextLevels(entries, prefixes, prefixes.Narrow() ? kNarrowPrefixUnits : kPrefixUnits);
+void SortTextEntries(KeyEntries& entries, const KeyPrefixes& prefixes,
+                     const std::uint64_t* second) {
+  SortTextLevels(entries, prefixes, prefixes.Narrow() ? kNarrowPrefixUnits : kPrefixUnits,
+                 second);
 }
 
 }  // namespace lumgroup

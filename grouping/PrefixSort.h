@@ -30,6 +30,9 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch);
 // keys. Once its place is final an entry's key has served: it is set to
 // kRunStart at the first position of every run of equal keys, to kInRun
 // elsewhere.
-void SortTextEntries(KeyEntries& entries, const KeyPrefixes& prefixes);
+// When `second` is given, it holds the second prefix of each key by index
+// (its units from eight on), and the second level reads them there.
+void SortTextEntries(KeyEntries& entries, const KeyPrefixes& prefixes,
+                     const std::uint64_t* second = nullptr);
 
 }  // namespace lumgroup

@@ -148,6 +148,11 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
   if (kind != XALLUMValueText && kind != XALLUMValueDate) return;
 
   k.Read(results, attributeName, kind, keepValues, collation);
+  // The second prefixes serve the sort alone.
+  struct Release {
+    ResultKeys& keys;
+    ~Release() { decltype(keys._secondPrefixes)().swap(keys._secondPrefixes); }
+  } release{k};
   const std::size_t count = k._entries.size();
   if (k._distinct) {
     k.SortByValueNumbers();
@@ -207,7 +212,8 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
   } else if (order == KeyOrder::Descending) {
     reverseEntries(differences(), text);
   } else if (text) {
-    SortTextEntries(k._entries, k.Prefixes(k._narrowPrefixes));
+    SortTextEntries(k._entries, k.Prefixes(k._narrowPrefixes),
+                    k._secondPrefixes.empty() ? nullptr : k._secondPrefixes.data());
     starts.assign(count, false);
     for (std::size_t p = 0; p < count; ++p) starts[p] = k._entries[p].key == kRunStart;
   } else {

@@ -284,8 +284,8 @@ class ResultKeys {
   std::u16string_view KeyOnDemand(std::uint32_t index) const;
   /// Gives the entry at list index `index` the first prefix of its key, just
   /// made: eight units a byte each while every key so far is below U+0100,
-  /// the sort's first level as it is; four units each once one is not
-  /// (the entries before it are made again so).
+  /// the sort's first level as it is, and the next eight units besides; four
+  /// units each once one is not (the entries before it are made again so).
   void SetFirstPrefix(std::uint32_t index);
 
   short _kind = 0;
@@ -310,6 +310,10 @@ class ResultKeys {
   // upper-cased one for one is not written, its place in the key pool stays
   // empty, and it is made from the value where it is needed.
   bool _keysFromValues = false;
+  // While the prefixes are narrow: units 8 to 15 of each key by list index,
+  // made with its first prefix while the key is at hand, for the sort's
+  // second level. Gone once the keys are sorted.
+  std::vector<std::uint64_t, UnsetAllocator<std::uint64_t>> _secondPrefixes;
   // Values kept per result, in order or exactly backwards, with no
   // key pool: _runStarts holds, by list index, where a value differs from the
   // one before it until the sort turns it into the starts by position.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "grouping/Collation.h"
+#include "grouping/LargeBuffers.h"
 #include "grouping/ResultSort.h"
 #include "grouping/TextKeys.h"
 
@@ -180,8 +181,15 @@ void ResultKeys::SetFirstPrefix(std::uint32_t index) {
     const KeyPrefixes wide = Prefixes(false);
     for (std::uint32_t k = 0; k < index; ++k) _entries[k].key = wide(k, 0);
     _narrowPrefixes = false;
+    decltype(_secondPrefixes)().swap(_secondPrefixes);
   }
-  _entries[index].key = Prefixes(_narrowPrefixes)(index, 0);
+  const KeyPrefixes prefixes = Prefixes(_narrowPrefixes);
+  KeyEntry& entry = _entries[index];
+  entry.key = prefixes(index, 0);
+  if (!_narrowPrefixes) return;
+  if (_secondPrefixes.size() != _entries.size()) ResizeLarge(_secondPrefixes, _entries.size());
+  _secondPrefixes[index] =
+      entry.Length() > kNarrowPrefixUnits ? prefixes(index, kNarrowPrefixUnits) : 0;
 }
 
 KeyPrefixes ResultKeys::Prefixes(bool narrow) const {
