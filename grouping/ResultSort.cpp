@@ -98,6 +98,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   // from the values at hand. Values that are kept go straight to their pool;
   // the others to a block of their own.
   constexpr std::size_t kBlock = 1024;
+  const NarrowUpper& upper = NarrowUpperCase();
   std::vector<char16_t> block;
   std::vector<std::size_t> blockEnds;
   if (!_keepValues) blockEnds.reserve(kBlock);
@@ -134,6 +135,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
         if (NoteOrder(j, order)) continue;
         MakeKeysOfKeptValues(j, scratch);
       }
+      if (_keysFromValues && KeyFromValue(index, v, upper)) continue;
       KeyEntry& entry = _entries[j];
       entry.info |= static_cast<std::uint32_t>(AppendKeyOfKept(v, scratch)) &
                     ~KeyEntry::kHasAttributes;

@@ -261,6 +261,12 @@ class ResultKeys {
   /// are made from the values and this one upper-cases one for one, its place
   /// in the key pool stays empty. Gives the key's length.
   std::size_t AppendKeyOfKept(std::u16string_view value, XALUnicodeString& scratch);
+  /// For the value at list index `index`, kept in the value pool, while the
+  /// keys are made from the values and the prefixes are narrow: when it
+  /// upper-cases one for one, leaves its place in the key pool empty, gives
+  /// its entry the key's length and first prefix and notes the second, and
+  /// gives true; else does nothing and gives false.
+  bool KeyFromValue(std::uint32_t index, std::u16string_view value, const NarrowUpper& upper);
   /// The prefixes of the keys per result, `narrow` or not.
   KeyPrefixes Prefixes(bool narrow) const;
   /// The sort of numbered values: by the rank of each value's key.

@@ -1,6 +1,8 @@
 // Text keys: their order by code point, the ranks of their units, and the
 // key of one value (upper-cased, or the collation's).
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -101,14 +103,10 @@ const NarrowUpper& NarrowUpperCase() {
   return table;
 }
 
-bool UpperCasesOneForOne(std::u16string_view text) {
-  char16_t seen = 0;
-  for (const char16_t unit : text) seen |= unit;
-  if (seen < 0x80) return true;  // ASCII upper-cases one for one
-  if (seen >= 0x100) return false;
+bool detail::NarrowUpperCasesOneForOne(std::u16string_view text) {
   const NarrowUpper& upper = NarrowUpperCase();
   for (const char16_t unit : text)
-    if (!upper.oneForOne[unit]) return false;
+    if (!upper.oneForOne[unit & 0xFF]) return false;
   return true;
 }
 
@@ -195,6 +193,47 @@ void ResultKeys::SetFirstPrefix(std::uint32_t index) {
 KeyPrefixes ResultKeys::Prefixes(bool narrow) const {
   return KeyPrefixes(_pool, _ends, _keysFromValues ? &_valuePool : nullptr,
                      _keysFromValues ? &_valueEnds : nullptr, narrow);
+}
+
+bool ResultKeys::KeyFromValue(std::uint32_t index, std::u16string_view value,
+                              const NarrowUpper& upper) {
+  if (!_narrowPrefixes) return false;
+  const std::size_t size = value.size();
+  const char16_t* const poolEnd = _valuePool.data() + _valuePool.size();
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  if (std::endian::native == std::endian::little && size <= 2 * kNarrowPrefixUnits &&
+      poolEnd - value.data() >= static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits)) {
+    // A value of at most sixteen units, read as four words of four units
+    // whatever its length (the pool holds them), the units past its end
+    // cut off: the words tell at once whether it is ASCII, and give both
+    // prefixes.
+    std::uint64_t words[4];
+    std::memcpy(words, value.data(), sizeof words);
+    std::uint64_t any = 0;
+    for (std::size_t w = 0; w < 4; ++w) {
+      const std::size_t units = size > 4 * w ? std::min<std::size_t>(size - 4 * w, 4) : 0;
+      words[w] &= units == 4 ? ~std::uint64_t{0} : (std::uint64_t{1} << (16 * units)) - 1;
+      any |= words[w];
+    }
+    if (any & 0xFF00FF00FF00FF00u) return false;  // a unit above U+00FF
+    if ((any & 0x0080008000800080u) && !detail::NarrowUpperCasesOneForOne(value)) return false;
+    first = detail::UpperPackedUnits(detail::PackNarrowWords(words[0], words[1]), upper);
+    second = detail::UpperPackedUnits(detail::PackNarrowWords(words[2], words[3]), upper);
+  } else {
+    if (!UpperCasesOneForOne(value)) return false;
+    first = UpperNarrowPrefix(value, 0, poolEnd, upper);
+    second = size > kNarrowPrefixUnits
+                 ? UpperNarrowPrefix(value, kNarrowPrefixUnits, poolEnd, upper)
+                 : 0;
+  }
+  _ends.push_back(_pool.size());
+  KeyEntry& entry = _entries[index];
+  entry.info |= static_cast<std::uint32_t>(size) & ~KeyEntry::kHasAttributes;
+  entry.key = first;
+  if (_secondPrefixes.size() != _entries.size()) ResizeLarge(_secondPrefixes, _entries.size());
+  _secondPrefixes[index] = second;
+  return true;
 }
 
 std::size_t ResultKeys::AppendKeyOfKept(std::u16string_view value, XALUnicodeString& scratch) {

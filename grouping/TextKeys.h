@@ -56,20 +56,26 @@ constexpr std::size_t kNarrowPrefixUnits = 8;
 // packed and padded as TextPrefix packs four.
 namespace detail {
 
-// Eight narrow units at `units` packed a byte each, the first one highest.
-inline std::uint64_t PackNarrowUnits(const char16_t* units) {
-  // Four units at a time as one integer, the first unit lowest; each unit's
-  // high byte is zero, so the low bytes close up into four bytes, and
-  // turning the eight round puts the first unit highest.
+// Eight narrow units packed a byte each, the first one highest, from the
+// two integers that hold four units each as a little-endian machine reads
+// them (the first unit lowest): each unit's high byte is zero, so the low
+// bytes close up into four bytes, and turning the eight round puts the first
+// unit highest.
+inline std::uint64_t PackNarrowWords(std::uint64_t low, std::uint64_t high) {
   auto closeUp = [](std::uint64_t x) {
     x = (x | (x >> 8)) & 0x0000FFFF0000FFFFu;
     return (x | (x >> 16)) & 0xFFFFFFFFu;
   };
+  return __builtin_bswap64(closeUp(low) | closeUp(high) << 32);
+}
+
+// Eight narrow units at `units` packed a byte each, the first one highest.
+inline std::uint64_t PackNarrowUnits(const char16_t* units) {
   std::uint64_t low = 0;
   std::uint64_t high = 0;
   std::memcpy(&low, units, sizeof low);
   std::memcpy(&high, units + 4, sizeof high);
-  return __builtin_bswap64(closeUp(low) | closeUp(high) << 32);
+  return PackNarrowWords(low, high);
 }
 
 }  // namespace detail
@@ -112,16 +118,27 @@ struct NarrowUpper {
 };
 const NarrowUpper& NarrowUpperCase();
 
+namespace detail {
+// UpperCasesOneForOne of a text below U+0100 that is not all ASCII.
+bool NarrowUpperCasesOneForOne(std::u16string_view text);
+}  // namespace detail
+
 /// Whether the upper case of `text` is its units upper-cased one for one,
 /// each by NarrowUpperCase(): then the key of the text can be made from the
 /// text wherever it is needed.
-bool UpperCasesOneForOne(std::u16string_view text);
+inline bool UpperCasesOneForOne(std::u16string_view text) {
+  char16_t seen = 0;
+  for (const char16_t unit : text) seen |= unit;
+  if (seen < 0x80) return true;  // ASCII upper-cases one for one
+  return seen < 0x100 && detail::NarrowUpperCasesOneForOne(text);
+}
 
 /// NarrowPoolPrefix of the upper case of `value`, a text that
 /// UpperCasesOneForOne and that lies in a pool ending at `poolEnd`.
-inline std::uint64_t UpperNarrowPrefix(std::u16string_view value, std::size_t offset,
-                                       const char16_t* poolEnd, const NarrowUpper& upper) {
-  const std::uint64_t units = NarrowPoolPrefix(value, offset, poolEnd);
+namespace detail {
+
+// Eight packed units below U+0100 that upper-case one for one, upper-cased.
+inline std::uint64_t UpperPackedUnits(std::uint64_t units, const NarrowUpper& upper) {
   constexpr std::uint64_t kHigh = 0x8080808080808080u;
   if ((units & kHigh) == 0) {
     // ASCII bytes, eight at once: a byte from 'a' to 'z' gets its high bit
@@ -135,6 +152,13 @@ inline std::uint64_t UpperNarrowPrefix(std::u16string_view value, std::size_t of
   for (int shift = 56; shift >= 0; shift -= 8)
     prefix = prefix << 8 | upper.unit[(units >> shift) & 0xFF];
   return prefix;
+}
+
+}  // namespace detail
+
+inline std::uint64_t UpperNarrowPrefix(std::u16string_view value, std::size_t offset,
+                                       const char16_t* poolEnd, const NarrowUpper& upper) {
+  return detail::UpperPackedUnits(NarrowPoolPrefix(value, offset, poolEnd), upper);
 }
 
 /// TextPrefix of the upper case of `value`, a text that UpperCasesOneForOne.
