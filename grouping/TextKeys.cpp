@@ -175,6 +175,21 @@ std::u16string ResultKeys::TextKeyOf(std::u16string_view value) const {
 
 void ResultKeys::SetFirstPrefix(std::uint32_t index) {
   const std::u16string_view key = View(_pool, _ends, index);
+  if (std::endian::native == std::endian::little && _narrowPrefixes && !key.empty() &&
+      key.size() <= 2 * kNarrowPrefixUnits) {
+    // A key of at most sixteen units, the last in the pool: copied into four
+    // words of four units, which tell at once whether it is narrow and give
+    // both prefixes.
+    std::uint64_t words[4] = {};
+    std::memcpy(words, key.data(), key.size() * sizeof(char16_t));
+    if (((words[0] | words[1] | words[2] | words[3]) & 0xFF00FF00FF00FF00u) == 0) {
+      _entries[index].key = detail::PackNarrowWords(words[0], words[1]);
+      if (_secondPrefixes.size() != _entries.size())
+        ResizeLarge(_secondPrefixes, _entries.size());
+      _secondPrefixes[index] = detail::PackNarrowWords(words[2], words[3]);
+      return;
+    }
+  }
   if (_narrowPrefixes && !BelowU0100(key)) {
     const KeyPrefixes wide = Prefixes(false);
     for (std::uint32_t k = 0; k < index; ++k) _entries[k].key = wide(k, 0);
