@@ -137,8 +137,27 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
       }
       if (_keysFromValues && KeyFromValue(index, v, upper)) continue;
       KeyEntry& entry = _entries[j];
+      // Upper-cased values of the block: a short ASCII one is upper-cased a
+      // word at a time; for one that upper-cases one for one, the prefixes
+      // are read from the value, which was written long enough ago to be read
+      // a word at a time, where its key has only just been written unit by
+      // unit.
+      const bool upperCasedInBlock = !_keepValues && !_collation && _narrowPrefixes;
+      const char16_t* const blockEnd = block.data() + block.size();
+      std::uint64_t firstUnits = 0;
+      std::uint64_t secondUnits = 0;
+      if (upperCasedInBlock && AppendShortAsciiKey(v, blockEnd, firstUnits, secondUnits)) {
+        entry.info |= static_cast<std::uint32_t>(v.size()) & ~KeyEntry::kHasAttributes;
+        SetPrefixes(index, firstUnits, secondUnits);
+        continue;
+      }
       entry.info |= static_cast<std::uint32_t>(AppendKeyOfKept(v, scratch)) &
                     ~KeyEntry::kHasAttributes;
+      if (upperCasedInBlock &&
+          UpperPrefixesOfValue(v, blockEnd, upper, firstUnits, secondUnits)) {
+        SetPrefixes(index, firstUnits, secondUnits);
+        continue;
+      }
       SetFirstPrefix(index);
     }
   }

@@ -267,6 +267,15 @@ class ResultKeys {
   /// its entry the key's length and first prefix and notes the second, and
   /// gives true; else does nothing and gives false.
   bool KeyFromValue(std::uint32_t index, std::u16string_view value, const NarrowUpper& upper);
+  /// For an ASCII value of at most sixteen units, in a pool that holds sixteen
+  /// units from its start and ends at `poolEnd`: appends its key (the value
+  /// upper-cased), gives the key's two narrow prefixes and gives true. Gives
+  /// false, and does nothing, for any other value.
+  bool AppendShortAsciiKey(std::u16string_view value, const char16_t* poolEnd,
+                           std::uint64_t& first, std::uint64_t& second);
+  /// Gives the entry at list index `index` its first prefix, and notes its
+  /// second, both narrow.
+  void SetPrefixes(std::uint32_t index, std::uint64_t first, std::uint64_t second);
   /// The prefixes of the keys per result, `narrow` or not.
   KeyPrefixes Prefixes(bool narrow) const;
   /// The sort of numbered values: by the rank of each value's key.

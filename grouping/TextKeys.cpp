@@ -183,10 +183,8 @@ void ResultKeys::SetFirstPrefix(std::uint32_t index) {
     std::uint64_t words[4] = {};
     std::memcpy(words, key.data(), key.size() * sizeof(char16_t));
     if (((words[0] | words[1] | words[2] | words[3]) & 0xFF00FF00FF00FF00u) == 0) {
-      _entries[index].key = detail::PackNarrowWords(words[0], words[1]);
-      if (_secondPrefixes.size() != _entries.size())
-        ResizeLarge(_secondPrefixes, _entries.size());
-      _secondPrefixes[index] = detail::PackNarrowWords(words[2], words[3]);
+      SetPrefixes(index, detail::PackNarrowWords(words[0], words[1]),
+                  detail::PackNarrowWords(words[2], words[3]));
       return;
     }
   }
@@ -210,13 +208,9 @@ KeyPrefixes ResultKeys::Prefixes(bool narrow) const {
                      _keysFromValues ? &_valueEnds : nullptr, narrow);
 }
 
-bool ResultKeys::KeyFromValue(std::uint32_t index, std::u16string_view value,
-                              const NarrowUpper& upper) {
-  if (!_narrowPrefixes) return false;
+bool UpperPrefixesOfValue(std::u16string_view value, const char16_t* poolEnd,
+                          const NarrowUpper& upper, std::uint64_t& first, std::uint64_t& second) {
   const std::size_t size = value.size();
-  const char16_t* const poolEnd = _valuePool.data() + _valuePool.size();
-  std::uint64_t first = 0;
-  std::uint64_t second = 0;
   if (std::endian::native == std::endian::little && size <= 2 * kNarrowPrefixUnits &&
       poolEnd - value.data() >= static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits)) {
     // A value of at most sixteen units, read as four words of four units
@@ -242,12 +236,57 @@ bool ResultKeys::KeyFromValue(std::uint32_t index, std::u16string_view value,
                  ? UpperNarrowPrefix(value, kNarrowPrefixUnits, poolEnd, upper)
                  : 0;
   }
+  return true;
+}
+
+bool ResultKeys::AppendShortAsciiKey(std::u16string_view value, const char16_t* poolEnd,
+                                     std::uint64_t& first, std::uint64_t& second) {
+  const std::size_t size = value.size();
+  if (std::endian::native != std::endian::little || size > 2 * kNarrowPrefixUnits ||
+      poolEnd - value.data() < static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits))
+    return false;
+  // Four words of four units, the units past the value's end cut off.
+  std::uint64_t words[4];
+  std::memcpy(words, value.data(), sizeof words);
+  std::uint64_t any = 0;
+  for (std::size_t w = 0; w < 4; ++w) {
+    const std::size_t units = size > 4 * w ? std::min<std::size_t>(size - 4 * w, 4) : 0;
+    words[w] &= units == 4 ? ~std::uint64_t{0} : (std::uint64_t{1} << (16 * units)) - 1;
+    any |= words[w];
+  }
+  if (any & 0xFF80FF80FF80FF80u) return false;  // not ASCII
+  // Each unit from 'a' to 'z' loses 0x20, four at a time: adding 0x1F sets
+  // its bit 7 from 'a' on, adding 0x05 from '{' on; no sum leaves its unit.
+  for (std::uint64_t& word : words) {
+    const std::uint64_t fromA = word + 0x001F001F001F001Fu;
+    const std::uint64_t pastZ = word + 0x0005000500050005u;
+    word -= (fromA & ~pastZ & 0x0080008000800080u) >> 2;
+  }
+  char16_t units[2 * kNarrowPrefixUnits];
+  std::memcpy(units, words, sizeof units);
+  _pool.insert(_pool.end(), units, units + size);
   _ends.push_back(_pool.size());
-  KeyEntry& entry = _entries[index];
-  entry.info |= static_cast<std::uint32_t>(size) & ~KeyEntry::kHasAttributes;
-  entry.key = first;
+  first = detail::PackNarrowWords(words[0], words[1]);
+  second = detail::PackNarrowWords(words[2], words[3]);
+  return true;
+}
+
+void ResultKeys::SetPrefixes(std::uint32_t index, std::uint64_t first, std::uint64_t second) {
+  _entries[index].key = first;
   if (_secondPrefixes.size() != _entries.size()) ResizeLarge(_secondPrefixes, _entries.size());
   _secondPrefixes[index] = second;
+}
+
+bool ResultKeys::KeyFromValue(std::uint32_t index, std::u16string_view value,
+                              const NarrowUpper& upper) {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  if (!_narrowPrefixes ||
+      !UpperPrefixesOfValue(value, _valuePool.data() + _valuePool.size(), upper, first, second))
+    return false;
+  _ends.push_back(_pool.size());
+  _entries[index].info |= static_cast<std::uint32_t>(value.size()) & ~KeyEntry::kHasAttributes;
+  SetPrefixes(index, first, second);
   return true;
 }
 

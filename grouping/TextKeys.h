@@ -172,6 +172,12 @@ inline std::uint64_t UpperTextPrefix(std::u16string_view value, std::size_t offs
   return prefix;
 }
 
+/// The first two narrow prefixes (units 0 to 7 and 8 to 15) of the upper case
+/// of `value`, a text in a pool ending at `poolEnd`, when it upper-cases one
+/// for one: then gives true. Gives false, and leaves them, otherwise.
+bool UpperPrefixesOfValue(std::u16string_view value, const char16_t* poolEnd,
+                          const NarrowUpper& upper, std::uint64_t& first, std::uint64_t& second);
+
 /// The prefixes of the text keys of a result list, by list index: the keys
 /// lie in a pool of keys; when keys are made from kept values, a key whose
 /// place in the pool is empty is made from its value, which upper-cases one
