@@ -144,7 +144,7 @@ void SortTextLevels(KeyEntries& entries, const KeyPrefixes& prefix, std::size_t 
     if (next.empty()) break;
     std::size_t going = 0;
     for (const Run& run : next) going += run.end - run.begin;
-    const bool secondAtHand = second && following == kNarrowPrefixUnits && prefix.Narrow();
+    const bool secondAtHand = second && offset == 0;
     if (going * 8 < prefix.Count() && !secondAtHand) {
       // Few keys go on: read just theirs.
       for (const Run& run : next) {

@@ -31,7 +31,8 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch);
 // kRunStart at the first position of every run of equal keys, to kInRun
 // elsewhere.
 // When `second` is given, it holds the second prefix of each key by index
-// (its units from eight on), and the second level reads them there.
+// (the units after those of its first, packed alike), and the second level
+// reads them there.
 void SortTextEntries(KeyEntries& entries, const KeyPrefixes& prefixes,
                      const std::uint64_t* second = nullptr);
 

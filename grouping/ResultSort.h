@@ -274,7 +274,7 @@ class ResultKeys {
   bool AppendShortAsciiKey(std::u16string_view value, const char16_t* poolEnd,
                            std::uint64_t& first, std::uint64_t& second);
   /// Gives the entry at list index `index` its first prefix, and notes its
-  /// second, both narrow.
+  /// second.
   void SetPrefixes(std::uint32_t index, std::uint64_t first, std::uint64_t second);
   /// The prefixes of the keys per result, `narrow` or not.
   KeyPrefixes Prefixes(bool narrow) const;
@@ -299,8 +299,9 @@ class ResultKeys {
   std::u16string_view KeyOnDemand(std::uint32_t index) const;
   /// Gives the entry at list index `index` the first prefix of its key, just
   /// made: eight units a byte each while every key so far is below U+0100,
-  /// the sort's first level as it is, and the next eight units besides; four
-  /// units each once one is not (the entries before it are made again so).
+  /// the sort's first level as it is; four units each once one is not (the
+  /// entries before it are made again so). The units that follow are noted
+  /// as its second prefix.
   void SetFirstPrefix(std::uint32_t index);
 
   short _kind = 0;
@@ -325,9 +326,9 @@ class ResultKeys {
   // upper-cased one for one is not written, its place in the key pool stays
   // empty, and it is made from the value where it is needed.
   bool _keysFromValues = false;
-  // While the prefixes are narrow: units 8 to 15 of each key by list index,
-  // made with its first prefix while the key is at hand, for the sort's
-  // second level. Gone once the keys are sorted.
+  // The second prefix of each key by list index (the units after those of
+  // its first, packed alike), made with its first while the key is at hand,
+  // for the sort's second level. Gone once the keys are sorted.
   std::vector<std::uint64_t, UnsetAllocator<std::uint64_t>> _secondPrefixes;
   // Values kept per result, in order or exactly backwards, with no
   // key pool: _runStarts holds, by list index, where a value differs from the

@@ -190,17 +190,14 @@ void ResultKeys::SetFirstPrefix(std::uint32_t index) {
   }
   if (_narrowPrefixes && !BelowU0100(key)) {
     const KeyPrefixes wide = Prefixes(false);
-    for (std::uint32_t k = 0; k < index; ++k) _entries[k].key = wide(k, 0);
+    for (std::uint32_t k = 0; k < index; ++k)
+      SetPrefixes(k, wide(k, 0), wide(k, kPrefixUnits));
     _narrowPrefixes = false;
-    decltype(_secondPrefixes)().swap(_secondPrefixes);
   }
   const KeyPrefixes prefixes = Prefixes(_narrowPrefixes);
-  KeyEntry& entry = _entries[index];
-  entry.key = prefixes(index, 0);
-  if (!_narrowPrefixes) return;
-  if (_secondPrefixes.size() != _entries.size()) ResizeLarge(_secondPrefixes, _entries.size());
-  _secondPrefixes[index] =
-      entry.Length() > kNarrowPrefixUnits ? prefixes(index, kNarrowPrefixUnits) : 0;
+  const std::size_t units = _narrowPrefixes ? kNarrowPrefixUnits : kPrefixUnits;
+  SetPrefixes(index, prefixes(index, 0),
+              _entries[index].Length() > units ? prefixes(index, units) : 0);
 }
 
 KeyPrefixes ResultKeys::Prefixes(bool narrow) const {
