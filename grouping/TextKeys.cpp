@@ -97,6 +97,12 @@ const NarrowUpper& NarrowUpperCase() {
     for (unsigned u = 0; u < 256; ++u) {
       t.oneForOne[u] = latin1.length[u] == 1 && latin1.first[u] < 0x100;
       t.unit[u] = t.oneForOne[u] ? static_cast<std::uint8_t>(latin1.first[u]) : 0;
+      if (!t.oneForOne[u] && t.others >= 0) {
+        if (t.others < 4)
+          t.other[t.others++] = static_cast<char16_t>(u);
+        else
+          t.others = -1;
+      }
     }
     return t;
   }();
@@ -223,7 +229,22 @@ bool UpperPrefixesOfValue(std::u16string_view value, const char16_t* poolEnd,
       any |= words[w];
     }
     if (any & 0xFF00FF00FF00FF00u) return false;  // a unit above U+00FF
-    if ((any & 0x0080008000800080u) && !detail::NarrowUpperCasesOneForOne(value)) return false;
+    if (any & 0x0080008000800080u) {
+      // Not ASCII: whether a unit that does not upper-case one for one is
+      // among the sixteen, a word at a time (the units cut off are zero, and
+      // none of those is).
+      if (upper.others < 0) {
+        if (!detail::NarrowUpperCasesOneForOne(value)) return false;
+      } else {
+        for (int o = 0; o < upper.others; ++o) {
+          const std::uint64_t pattern = 0x0001000100010001u * upper.other[o];
+          for (const std::uint64_t word : words) {
+            const std::uint64_t x = word ^ pattern;
+            if ((x - 0x0001000100010001u) & ~x & 0x8000800080008000u) return false;
+          }
+        }
+      }
+    }
     first = detail::UpperPackedUnits(detail::PackNarrowWords(words[0], words[1]), upper);
     second = detail::UpperPackedUnits(detail::PackNarrowWords(words[2], words[3]), upper);
   } else {

@@ -115,6 +115,10 @@ inline std::uint64_t NarrowPoolPrefix(std::u16string_view key, std::size_t offse
 struct NarrowUpper {
   std::uint8_t unit[256];
   bool oneForOne[256];
+  // The units that do not upper-case one for one, while there are at most
+  // four (`others` is then their count, else -1).
+  char16_t other[4];
+  int others;
 };
 const NarrowUpper& NarrowUpperCase();
 
