@@ -194,6 +194,13 @@ std::u16string Collation::TextKey(std::u16string_view text) const {
 }
 
 int Collation::Compare(std::u16string_view a, std::u16string_view b) const {
+  // With the collation's own keys, texts whose primaries differ are ordered
+  // by them, from the first character in which they differ, without the
+  // collator; the others are left to it.
+  if (_keySource == KeySource::Elements) {
+    const int order = _elementKeys->ComparePrimaries(a, b);
+    if (order == -1 || order == 1) return order;
+  }
   const UCollationResult order = ucol_strcoll(
       _collator, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
       reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));

@@ -328,6 +328,47 @@ bool ElementKeys::Alone(std::size_t b) {
   return codes.alone == CharCodes::kAlone;
 }
 
+int ElementKeys::ComparePrimaries(std::u16string_view a, std::u16string_view b) {
+  auto tableText = [this](std::u16string_view text) {
+    for (const char16_t unit : text)
+      if (unit > 0xFF || (_chars[unit].alone != CharCodes::kAlone && !Alone(unit))) return false;
+    return true;
+  };
+  // The characters before the first that differs give both texts the same
+  // primary codes: the codes are compared from there on.
+  const std::size_t common = std::min(a.size(), b.size());
+  const std::size_t from = static_cast<std::size_t>(
+      std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(common), b.begin()).first -
+      a.begin());
+  if (!tableText(a) || !tableText(b.substr(from))) return kUndecided;
+  // The primary codes of a text from a character on, a byte at a time; -1
+  // past the last.
+  struct Codes {
+    const ElementKeys& keys;
+    std::u16string_view text;
+    std::size_t at;
+    std::size_t byte = 0;
+    int Next() {
+      while (at < text.size()) {
+        const CharCodes& c = keys._chars[text[at]];
+        if (byte < c.primaryLength) return keys._primaryPool[c.primaryStart + byte++];
+        ++at;
+        byte = 0;
+      }
+      return -1;
+    }
+  };
+  Codes x{*this, a, from};
+  Codes y{*this, b, from};
+  for (;;) {
+    const int p = x.Next();
+    const int q = y.Next();
+    // A key's primaries end at the level separator, below every code.
+    if (p != q) return p < q ? -1 : 1;
+    if (p < 0) return 0;
+  }
+}
+
 std::size_t ElementKeys::SortKey(std::u16string_view text, std::vector<std::uint8_t>& out) {
   // Room for every code, the two separators and the closing zero, and for
   // the whole word a character's primary codes are copied with.

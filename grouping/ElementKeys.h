@@ -45,6 +45,13 @@ class ElementKeys {
   /// zero byte; gives its length without that zero.
   std::size_t SortKey(std::u16string_view text, std::vector<std::uint8_t>& out);
 
+  /// How the primary weights of `a` and `b` order them, for two texts whose
+  /// characters are all below U+0100 and keep their own elements: -1 or 1
+  /// when they differ, 0 when they are the same. kUndecided for any other
+  /// pair of texts.
+  int ComparePrimaries(std::u16string_view a, std::u16string_view b);
+  static constexpr int kUndecided = 2;
+
   /// The common weight of the secondary and tertiary levels.
   static constexpr std::uint16_t kCommon = 0x0500;
 

@@ -155,9 +155,11 @@ TEST(ElementKeysTest, OwnKeysOrderEveryPairAsTheCollatorDoes) {
       for (std::size_t j = 0; j < texts.size(); ++j) {
         const int expected = collator.Compare(texts[i], texts[j]);
         const int got = Sign(lumgroup::CompareTextKeys(keys[i], keys[j]));
-        if (got != expected && ++mismatches <= 5)
-          ADD_FAILURE() << "texts " << i << " and " << j << ": " << got << " for "
-                        << expected;
+        // The collation's own comparison, without keys, orders them alike.
+        const int compared = Sign(collation.Compare(texts[i], texts[j]));
+        if ((got != expected || compared != expected) && ++mismatches <= 5)
+          ADD_FAILURE() << "texts " << i << " and " << j << ": " << got << " by keys, "
+                        << compared << " compared, for " << expected;
       }
     }
     EXPECT_EQ(mismatches, 0);
