@@ -154,8 +154,9 @@ void SortTextLevels(KeyEntries& entries, const KeyPrefixes& prefix, std::size_t 
       runs.swap(next);
       continue;
     }
-    // The next units of every key, in pool order (unless they were made
-    // with the first), then given to the entries of the runs that go on.
+    // The next units of every key, by list index so that the pools are read
+    // from start to end (unless they were made with the first), then given
+    // to the entries of the runs that go on.
     const std::uint64_t* nextUnits = second;
     if (!secondAtHand) {
       const std::size_t count = prefix.Count();

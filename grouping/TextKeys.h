@@ -201,11 +201,6 @@ class KeyPrefixes {
   /// How many keys there are.
   std::size_t Count() const { return _ends.size(); }
   bool Narrow() const { return _narrow; }
-  /// Whether the key at `index` is made from its value.
-  bool FromValue(std::uint32_t index) const {
-    return _values && PoolText(_pool, _ends, index).empty() &&
-           !PoolText(*_values, *_valueEnds, index).empty();
-  }
   /// The units of the key at `index` from `offset` on, packed.
   std::uint64_t operator()(std::uint32_t index, std::size_t offset) const {
     const std::u16string_view key = PoolText(_pool, _ends, index);
