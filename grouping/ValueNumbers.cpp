@@ -67,9 +67,10 @@ void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
   // the texts, and for a moment they are there twice.
   std::size_t keyUnits = 0;
   std::size_t valueUnits = 0;
-  // A key made from its value takes no room.
+  // A key made from its value takes no room (values kept without keys need
+  // none of them).
   std::vector<bool> fromValue;
-  if (_keysFromValues) fromValue.resize(keyEnds.size());
+  if (_keysFromValues && !_keysOnDemand) fromValue.resize(keyEnds.size());
   for (std::uint32_t number = 0; number < fromValue.size(); ++number)
     fromValue[number] = UpperCasesOneForOne(View(values, valueEnds, number));
   for (std::size_t j = 0; j < numbered; ++j) {
