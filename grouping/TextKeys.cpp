@@ -211,23 +211,35 @@ KeyPrefixes ResultKeys::Prefixes(bool narrow) const {
                      _keysFromValues ? &_valueEnds : nullptr, narrow);
 }
 
+namespace {
+
+// A text of at most sixteen units in a pool that holds sixteen units from
+// its start (and ends at `poolEnd`), as four words of four units as a
+// little-endian machine reads them, the units past the text's end cut off.
+// Gives false, and reads nothing, for any other text or machine.
+bool ReadShortText(std::u16string_view text, const char16_t* poolEnd, std::uint64_t (&words)[4]) {
+  const std::size_t size = text.size();
+  if (std::endian::native != std::endian::little || size > 2 * kNarrowPrefixUnits ||
+      poolEnd - text.data() < static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits))
+    return false;
+  std::memcpy(words, text.data(), sizeof words);
+  for (std::size_t w = 0; w < 4; ++w) {
+    const std::size_t units = size > 4 * w ? std::min<std::size_t>(size - 4 * w, 4) : 0;
+    words[w] &= units == 4 ? ~std::uint64_t{0} : (std::uint64_t{1} << (16 * units)) - 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool UpperPrefixesOfValue(std::u16string_view value, const char16_t* poolEnd,
                           const NarrowUpper& upper, std::uint64_t& first, std::uint64_t& second) {
   const std::size_t size = value.size();
-  if (std::endian::native == std::endian::little && size <= 2 * kNarrowPrefixUnits &&
-      poolEnd - value.data() >= static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits)) {
-    // A value of at most sixteen units, read as four words of four units
-    // whatever its length (the pool holds them), the units past its end
-    // cut off: the words tell at once whether it is ASCII, and give both
+  std::uint64_t words[4];
+  if (ReadShortText(value, poolEnd, words)) {
+    // The words tell at once whether the value is ASCII, and give both
     // prefixes.
-    std::uint64_t words[4];
-    std::memcpy(words, value.data(), sizeof words);
-    std::uint64_t any = 0;
-    for (std::size_t w = 0; w < 4; ++w) {
-      const std::size_t units = size > 4 * w ? std::min<std::size_t>(size - 4 * w, 4) : 0;
-      words[w] &= units == 4 ? ~std::uint64_t{0} : (std::uint64_t{1} << (16 * units)) - 1;
-      any |= words[w];
-    }
+    const std::uint64_t any = words[0] | words[1] | words[2] | words[3];
     if (any & 0xFF00FF00FF00FF00u) return false;  // a unit above U+00FF
     if (any & 0x0080008000800080u) {
       // Not ASCII: whether a unit that does not upper-case one for one is
@@ -259,20 +271,9 @@ bool UpperPrefixesOfValue(std::u16string_view value, const char16_t* poolEnd,
 
 bool ResultKeys::AppendShortAsciiKey(std::u16string_view value, const char16_t* poolEnd,
                                      std::uint64_t& first, std::uint64_t& second) {
-  const std::size_t size = value.size();
-  if (std::endian::native != std::endian::little || size > 2 * kNarrowPrefixUnits ||
-      poolEnd - value.data() < static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits))
-    return false;
-  // Four words of four units, the units past the value's end cut off.
   std::uint64_t words[4];
-  std::memcpy(words, value.data(), sizeof words);
-  std::uint64_t any = 0;
-  for (std::size_t w = 0; w < 4; ++w) {
-    const std::size_t units = size > 4 * w ? std::min<std::size_t>(size - 4 * w, 4) : 0;
-    words[w] &= units == 4 ? ~std::uint64_t{0} : (std::uint64_t{1} << (16 * units)) - 1;
-    any |= words[w];
-  }
-  if (any & 0xFF80FF80FF80FF80u) return false;  // not ASCII
+  if (!ReadShortText(value, poolEnd, words)) return false;
+  if ((words[0] | words[1] | words[2] | words[3]) & 0xFF80FF80FF80FF80u) return false;  // not ASCII
   // Each unit from 'a' to 'z' loses 0x20, four at a time: adding 0x1F sets
   // its bit 7 from 'a' on, adding 0x05 from '{' on; no sum leaves its unit.
   for (std::uint64_t& word : words) {
@@ -282,7 +283,7 @@ bool ResultKeys::AppendShortAsciiKey(std::u16string_view value, const char16_t* 
   }
   char16_t units[2 * kNarrowPrefixUnits];
   std::memcpy(units, words, sizeof units);
-  _pool.insert(_pool.end(), units, units + size);
+  _pool.insert(_pool.end(), units, units + value.size());
   _ends.push_back(_pool.size());
   first = detail::PackNarrowWords(words[0], words[1]);
   second = detail::PackNarrowWords(words[2], words[3]);
