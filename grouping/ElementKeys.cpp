@@ -330,9 +330,7 @@ bool ElementKeys::Alone(std::size_t b) {
 
 int ElementKeys::ComparePrimaries(std::u16string_view a, std::u16string_view b) {
   auto tableText = [this](std::u16string_view text) {
-    for (const char16_t unit : text)
-      if (unit > 0xFF || (_chars[unit].alone != CharCodes::kAlone && !Alone(unit))) return false;
-    return true;
+    return std::all_of(text.begin(), text.end(), [this](char16_t unit) { return InTable(unit); });
   };
   // The characters before the first that differs give both texts the same
   // primary codes: the codes are compared from there on.
@@ -381,7 +379,7 @@ std::size_t ElementKeys::SortKey(std::u16string_view text, std::vector<std::uint
   unsigned commonLevels = 3;
   std::size_t weights[2] = {0, 0};
   for (char16_t unit : text) {
-    if (unit > 0xFF || (_chars[unit].alone != CharCodes::kAlone && !Alone(unit))) {
+    if (!InTable(unit)) {
       table = false;
       break;
     }

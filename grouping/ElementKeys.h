@@ -109,6 +109,11 @@ class ElementKeys {
   // each such character: no contraction ends with it and no context before
   // it changes it. Notes the answer.
   bool Alone(std::size_t b);
+  // Whether `unit` has its codes in the table in every text: below U+0100
+  // and keeping its own elements.
+  bool InTable(char16_t unit) {
+    return unit <= 0xFF && (_chars[unit].alone == CharCodes::kAlone || Alone(unit));
+  }
 
   UCollationElements* _iterator;
   std::vector<std::uint32_t> _primaries;          // of the table, ascending

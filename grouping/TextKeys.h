@@ -51,9 +51,6 @@ inline std::uint64_t TextPrefix(std::u16string_view key, std::size_t offset) {
 
 constexpr std::size_t kNarrowPrefixUnits = 8;
 
-// Eight units of a text key from `offset` on, a byte each, for keys whose
-// units are all below U+0100 (their mapped units are the units themselves):
-// packed and padded as TextPrefix packs four.
 namespace detail {
 
 // Eight narrow units packed a byte each, the first one highest, from the
@@ -80,6 +77,9 @@ inline std::uint64_t PackNarrowUnits(const char16_t* units) {
 
 }  // namespace detail
 
+// Eight units of a text key from `offset` on, a byte each, for keys whose
+// units are all below U+0100 (their mapped units are the units themselves):
+// packed and padded as TextPrefix packs four.
 inline std::uint64_t NarrowTextPrefix(std::u16string_view key, std::size_t offset) {
   if constexpr (std::endian::native == std::endian::little) {
     if (key.size() >= offset + kNarrowPrefixUnits)
@@ -137,8 +137,6 @@ inline bool UpperCasesOneForOne(std::u16string_view text) {
   return seen < 0x100 && detail::NarrowUpperCasesOneForOne(text);
 }
 
-/// NarrowPoolPrefix of the upper case of `value`, a text that
-/// UpperCasesOneForOne and that lies in a pool ending at `poolEnd`.
 namespace detail {
 
 // Eight packed units below U+0100 that upper-case one for one, upper-cased.
@@ -160,6 +158,8 @@ inline std::uint64_t UpperPackedUnits(std::uint64_t units, const NarrowUpper& up
 
 }  // namespace detail
 
+/// NarrowPoolPrefix of the upper case of `value`, a text that
+/// UpperCasesOneForOne and that lies in a pool ending at `poolEnd`.
 inline std::uint64_t UpperNarrowPrefix(std::u16string_view value, std::size_t offset,
                                        const char16_t* poolEnd, const NarrowUpper& upper) {
   return detail::UpperPackedUnits(NarrowPoolPrefix(value, offset, poolEnd), upper);
