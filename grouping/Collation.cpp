@@ -216,6 +216,36 @@ PrimaryWeights Collation::Primary(std::u16string_view text) const {
   return weights;
 }
 
+bool Collation::PrimaryPrefixes(std::u16string_view text, std::uint64_t& first,
+                                std::uint64_t& second) const {
+  return _keySource == KeySource::Elements && _elementKeys->PrimaryPrefixes(text, first, second);
+}
+
+void Collation::PrimaryPrefixesOfTextKey(std::u16string_view key, std::uint64_t& first,
+                                         std::uint64_t& second) {
+  // Two bytes a unit: eight units give the sixteen bytes, up to the level
+  // separator (or the zero that pads a last odd byte).
+  std::uint64_t words[2] = {0, 0};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < key.size() && at < 16; ++i) {
+    const std::uint16_t rank = TextKeyRank(key[i]);
+    const std::uint8_t pair[2] = {static_cast<std::uint8_t>(rank >> 8),
+                                  static_cast<std::uint8_t>(rank & 0xFF)};
+    bool end = false;
+    for (const std::uint8_t byte : pair) {
+      if (byte == kLevelSeparator || byte == 0) {
+        end = true;
+        break;
+      }
+      words[at / 8] |= std::uint64_t{byte} << (8 * (7 - at % 8));
+      ++at;
+    }
+    if (end) break;
+  }
+  first = words[0];
+  second = words[1];
+}
+
 PrimaryWeights Collation::PrimaryOfTextKey(std::u16string_view key) {
   PrimaryWeights weights;
   for (char16_t unit : key) {

@@ -85,6 +85,20 @@ class Collation {
   /// again.
   static PrimaryWeights PrimaryOfTextKey(std::u16string_view key);
 
+  /// The first sixteen bytes of the primary weights that the text key of
+  /// `text` holds, zeros past their end, packed into two words, the first
+  /// byte highest: two texts whose words differ order as those words do,
+  /// whatever follows. With the collation's own keys, for a text whose
+  /// characters are all below U+0100 and keep their own elements, and then
+  /// gives true, without making the key; gives false, and leaves the words,
+  /// otherwise.
+  bool PrimaryPrefixes(std::u16string_view text, std::uint64_t& first,
+                       std::uint64_t& second) const;
+  /// The same two words, read from a text key that AppendTextKey wrote with
+  /// a collator.
+  static void PrimaryPrefixesOfTextKey(std::u16string_view key, std::uint64_t& first,
+                                       std::uint64_t& second);
+
   /// Says that about `count` text keys are to be made next. Before the first
   /// key, enough of them (ElementKeysFrom()) let the collation make its own
   /// keys from the collator's elements when its settings allow it; they

@@ -264,9 +264,13 @@ bool ElementKeys::Build(UCollator* collator) {
         static_cast<std::uint8_t>((common(codes.secondaryStart, codes.secondaryLength) ? 1 : 0) |
                                   (common(codes.tertiaryStart, codes.tertiaryLength) ? 2 : 0));
     codes.primaryWord = 0;
-    if (codes.primaryLength > 0 && codes.primaryLength <= sizeof codes.primaryWord)
+    codes.primaryNumber = 0;
+    if (codes.primaryLength > 0 && codes.primaryLength <= sizeof codes.primaryWord) {
       std::memcpy(&codes.primaryWord, _primaryPool.data() + codes.primaryStart,
                   codes.primaryLength);
+      for (std::size_t k = 0; k < codes.primaryLength; ++k)
+        codes.primaryNumber = codes.primaryNumber << 8 | _primaryPool[codes.primaryStart + k];
+    }
     codes.alone = CharCodes::kUnknown;
     _mostBytesPerChar =
         std::max<std::size_t>(_mostBytesPerChar, codes.primaryLength + 5u * (codes.secondaryLength +
@@ -326,6 +330,44 @@ bool ElementKeys::Alone(std::size_t b) {
     }
   }
   return codes.alone == CharCodes::kAlone;
+}
+
+bool ElementKeys::PrimaryPrefixes(std::u16string_view text, std::uint64_t& first,
+                                  std::uint64_t& second) {
+  // The sixteen bytes gather in one 128-bit number, the first highest, so
+  // that no byte goes through memory.
+  constexpr std::size_t kBytes = 2 * sizeof(std::uint64_t);
+  __extension__ typedef unsigned __int128 Bytes;
+  Bytes bytes = 0;
+  std::size_t at = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && at < kBytes; ++i) {
+    const char16_t unit = text[i];
+    if (!InTable(unit)) return false;
+    const CharCodes& c = _chars[unit];
+    const std::size_t length = c.primaryLength;
+    if (length > sizeof c.primaryNumber) {
+      // Codes longer than a word, a byte at a time.
+      for (std::size_t k = 0; k < length && at < kBytes; ++k, ++at)
+        bytes = bytes << 8 | _primaryPool[c.primaryStart + k];
+      continue;
+    }
+    std::uint64_t codes = c.primaryNumber;
+    // Only as many as the sixteen bytes still take.
+    const std::size_t take = std::min(length, kBytes - at);
+    codes >>= 8 * (length - take);
+    bytes = bytes << (8 * take) | codes;
+    at += take;
+  }
+  // The characters past the sixteen bytes must have their codes in the
+  // table too: one that has not may join with the ones before it.
+  for (; i < text.size(); ++i)
+    if (!InTable(text[i])) return false;
+  // Zeros past the codes' end.
+  bytes = at == 0 ? 0 : bytes << (8 * (kBytes - at));
+  first = static_cast<std::uint64_t>(bytes >> 64);
+  second = static_cast<std::uint64_t>(bytes);
+  return true;
 }
 
 int ElementKeys::ComparePrimaries(std::u16string_view a, std::u16string_view b) {

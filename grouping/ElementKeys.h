@@ -45,6 +45,13 @@ class ElementKeys {
   /// zero byte; gives its length without that zero.
   std::size_t SortKey(std::u16string_view text, std::vector<std::uint8_t>& out);
 
+  /// The first sixteen bytes of the primary codes of `text` (the bytes
+  /// before the key's first separator), zeros past their end, packed into
+  /// two words, the first byte highest: for a text whose characters are all
+  /// below U+0100 and keep their own elements, and then gives true. Gives
+  /// false, and leaves the words, for any other text.
+  bool PrimaryPrefixes(std::u16string_view text, std::uint64_t& first, std::uint64_t& second);
+
   /// How the primary weights of `a` and `b` order them, for two texts whose
   /// characters are all below U+0100 and keep their own elements: -1 or 1
   /// when they differ, 0 when they are the same. kUndecided for any other
@@ -83,6 +90,8 @@ class ElementKeys {
     // The primary codes again, when they are at most eight bytes: copied
     // as one word.
     std::uint64_t primaryWord;
+    // The same codes as one number, the first byte highest.
+    std::uint64_t primaryNumber;
     // Whether the character keeps its own elements beside every character
     // below U+0100 before it: found out the first time a text has it.
     enum : std::uint8_t { kUnknown, kAlone, kJoined } alone;

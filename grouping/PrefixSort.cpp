@@ -183,4 +183,50 @@ void SortTextEntries(KeyEntries& entries, const KeyPrefixes& prefixes,
                  second);
 }
 
+void SortByTwoPrefixes(KeyEntries& entries, const std::uint64_t* second,
+                       const std::function<void(KeyEntry*, KeyEntry*)>& ties) {
+  KeyEntries scratch;
+  KeyEntry* const all = entries.data();
+  const std::size_t n = entries.size();
+  StableSortByKey(all, all + n, scratch);
+  // The end of the run of equal keys that starts at `first`, before `end`.
+  auto runEnd = [all](std::size_t first, std::size_t end) {
+    std::size_t last = first + 1;
+    while (last < end && all[last].key == all[first].key) ++last;
+    return last;
+  };
+  // The runs that the first part leaves, then the second part of all their
+  // entries, in one walk.
+  struct Run {
+    std::size_t begin;
+    std::size_t end;
+  };
+  std::vector<Run> runs;
+  for (std::size_t first = 0; first < n;) {
+    const std::size_t last = runEnd(first, n);
+    if (last - first == 1)
+      all[first].key = kRunStart;
+    else
+      runs.push_back({first, last});
+    first = last;
+  }
+  for (const Run& run : runs) {
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+      if (i + 16 < n) __builtin_prefetch(second + all[i + 16].index);
+      all[i].key = second[all[i].index];
+    }
+  }
+  for (const Run& run : runs) {
+    StableSortByKey(all + run.begin, all + run.end, scratch);
+    for (std::size_t a = run.begin; a < run.end;) {
+      const std::size_t b = runEnd(a, run.end);
+      if (b - a == 1)
+        all[a].key = kRunStart;
+      else
+        ties(all + a, all + b);
+      a = b;
+    }
+  }
+}
+
 }  // namespace lumgroup

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "grouping/ResultSort.h"
@@ -35,5 +36,13 @@ void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch);
 // reads them there.
 void SortTextEntries(KeyEntries& entries, const KeyPrefixes& prefixes,
                      const std::uint64_t* second = nullptr);
+
+// Sorts entries whose keys hold the first part of what orders them, and
+// `second` by index the part after it, with `ties` for the entries that both
+// leave equal: a run of them, in index order, that `ties` puts in its order
+// and marks. The entries that either part sets apart get kRunStart as their
+// key; `ties` sets kRunStart or kInRun on the entries it is given.
+void SortByTwoPrefixes(KeyEntries& entries, const std::uint64_t* second,
+                       const std::function<void(KeyEntry*, KeyEntry*)>& ties);
 
 }  // namespace lumgroup

@@ -37,6 +37,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   // As many keys as values at most: enough of them pay for the collation's
   // own keys.
   if (_collation) _collation->ExpectKeys(count);
+  _primaryPrefixes = _keepValues && _collation && _collation->OwnKeys();
   _attributeName = attributeName;
   ResizeLarge(_entries, count);
 
@@ -136,6 +137,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
         MakeKeysOfKeptValues(j, scratch);
       }
       if (_keysFromValues && KeyFromValue(index, v, upper)) continue;
+      if (_primaryPrefixes && PrimaryFromValue(index, v)) continue;
       KeyEntry& entry = _entries[j];
       // Upper-cased values of the block: a short ASCII one is upper-cased a
       // word at a time; for one that upper-cases one for one, the prefixes
@@ -160,6 +162,53 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
       }
       SetFirstPrefix(index);
     }
+  }
+}
+
+void ResultKeys::OrderTiedEntries(KeyEntry* first, KeyEntry* last) const {
+  auto value = [this](const KeyEntry& entry) { return View(_valuePool, _valueEnds, entry.index); };
+  auto mark = [](KeyEntry& entry, bool start) { entry.key = start ? kRunStart : kInRun; };
+  // Values that are all the same are one run, and their keys are not made.
+  const std::u16string_view value0 = value(*first);
+  bool same = true;
+  for (const KeyEntry* e = first + 1; e < last && same; ++e) same = value(*e) == value0;
+  if (same) {
+    for (KeyEntry* e = first; e < last; ++e) mark(*e, e == first);
+    return;
+  }
+  // Else the whole keys: those in the key pool, and the others made here
+  // for this run alone.
+  const auto n = static_cast<std::size_t>(last - first);
+  std::vector<char16_t> made;
+  struct Place {
+    bool made;
+    std::size_t start;
+    std::size_t length;
+  };
+  std::vector<Place> places(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const KeyEntry& e = first[i];
+    const std::u16string_view key = View(_pool, _ends, e.index);
+    if (!key.empty() || e.Length() == 0) {
+      places[i] = {false, static_cast<std::size_t>(key.data() - _pool.data()), key.size()};
+    } else {
+      const std::size_t start = made.size();
+      places[i] = {true, start, _collation->AppendTextKey(value(e), made)};
+    }
+  }
+  std::vector<std::u16string_view> keys(n);
+  for (std::size_t i = 0; i < n; ++i)
+    keys[i] = std::u16string_view((places[i].made ? made.data() : _pool.data()) + places[i].start,
+                                  places[i].length);
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) {
+    return CompareTextKeys(keys[a], keys[b]) < 0;
+  });
+  const std::vector<KeyEntry> tied(first, last);
+  for (std::size_t i = 0; i < n; ++i) {
+    first[i] = tied[order[i]];
+    mark(first[i], i == 0 || CompareTextKeys(keys[order[i - 1]], keys[order[i]]) != 0);
   }
 }
 
@@ -212,6 +261,12 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
     const KeyEntry& b = k._entries[i];
     if (a.key != b.key) return a.key < b.key ? -1 : 1;
     if (!text) return 0;
+    if (k._primaryPrefixes) {
+      const std::uint64_t x = k._secondPrefixes[a.index];
+      const std::uint64_t y = k._secondPrefixes[b.index];
+      if (x != y) return x < y ? -1 : 1;
+      return CompareTextKeys(k.KeyOf(a), k.KeyOf(b));
+    }
     return k._keysFromValues ? CompareUpperCased(value(a.index), value(b.index))
                              : CompareTextKeys(textKey(a.index), textKey(b.index));
   };
@@ -232,6 +287,12 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
     if (text) starts = differences();
   } else if (order == KeyOrder::Descending) {
     reverseEntries(differences(), text);
+  } else if (k._primaryPrefixes) {
+    SortByTwoPrefixes(k._entries, k._secondPrefixes.data(), [&k](KeyEntry* first, KeyEntry* last) {
+      k.OrderTiedEntries(first, last);
+    });
+    starts.assign(count, false);
+    for (std::size_t p = 0; p < count; ++p) starts[p] = k._entries[p].key == kRunStart;
   } else if (text) {
     SortTextEntries(k._entries, k.Prefixes(k._narrowPrefixes),
                     k._secondPrefixes.empty() ? nullptr : k._secondPrefixes.data());

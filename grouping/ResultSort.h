@@ -132,7 +132,11 @@ using KeyEntries = std::vector<KeyEntry, UnsetAllocator<KeyEntry>>;
 /// are kept, no key is made for them and no sort is needed, and TextKey()
 /// makes the key of a position when it is asked for. Without a collation, a
 /// kept value whose upper case is its units upper-cased one for one below
-/// U+0100 gets no key of its own either: the sort reads the value.
+/// U+0100 gets no key of its own either: the sort reads the value. With the
+/// collation's own keys, a kept value whose characters are all below U+0100
+/// and keep their own elements gets none either: the sort orders by the
+/// first sixteen bytes of its primary weights, read from the value, and makes
+/// the keys only of the values those leave tied.
 class ResultKeys {
  public:
   /// The value kind the keys were read for: 1 text, 2 date, 0 none read.
@@ -152,7 +156,7 @@ class ResultKeys {
     const std::u16string_view key = View(_pool, _ends, TextSlot(entry));
     // An empty place for a key that is not empty: the key is made from the
     // value.
-    if (key.empty() && _keysFromValues && !_distinct && entry.Length() != 0)
+    if (key.empty() && (_keysFromValues || _primaryPrefixes) && !_distinct && entry.Length() != 0)
       return KeyOnDemand(entry.index);
     return key;
   }
@@ -185,6 +189,7 @@ class ResultKeys {
     _madeKeys.clear();
     _keepValues = false;
     _keysFromValues = false;
+    _primaryPrefixes = false;
     _keysOnDemand = false;
     _distinct = false;
   }
@@ -258,8 +263,10 @@ class ResultKeys {
   /// gives its length.
   std::size_t AppendTextKey(std::u16string_view value, XALUnicodeString& scratch);
   /// Appends the key of a kept value as AppendTextKey does; but when the keys
-  /// are made from the values and this one upper-cases one for one, its place
-  /// in the key pool stays empty. Gives the key's length.
+  /// are made from the values and this one upper-cases one for one, or when
+  /// the prefixes are primary weights that the collation reads from this
+  /// value, its place in the key pool stays empty. Gives the key's length (the
+  /// value's, when its place stays empty).
   std::size_t AppendKeyOfKept(std::u16string_view value, XALUnicodeString& scratch);
   /// For the value at list index `index`, kept in the value pool, while the
   /// keys are made from the values and the prefixes are narrow: when it
@@ -267,6 +274,25 @@ class ResultKeys {
   /// its entry the key's length and first prefix and notes the second, and
   /// gives true; else does nothing and gives false.
   bool KeyFromValue(std::uint32_t index, std::u16string_view value, const NarrowUpper& upper);
+  /// For the value at list index `index`, kept in the value pool, while the
+  /// prefixes are primary weights: when the collation reads them from the
+  /// value, leaves its place in the key pool empty, gives its entry the
+  /// value's length and first prefix and notes the second, and gives true;
+  /// else does nothing and gives false.
+  bool PrimaryFromValue(std::uint32_t index, std::u16string_view value);
+  /// The whole text key of `entry`, a key per result, made from the value
+  /// (and kept) when its place in the key pool is empty.
+  std::u16string_view KeyOf(const KeyEntry& entry) const {
+    const std::u16string_view key = View(_pool, _ends, entry.index);
+    if (key.empty() && (_keysFromValues || _primaryPrefixes) && entry.Length() != 0)
+      return KeyOnDemand(entry.index);
+    return key;
+  }
+  /// Puts entries [first, last), whose prefixes of primary weights are all
+  /// equal and which stand in list order, in the order of their whole keys,
+  /// equal keys in list order, and sets their keys to kRunStart where a run
+  /// of equal keys starts, to kInRun elsewhere.
+  void OrderTiedEntries(KeyEntry* first, KeyEntry* last) const;
   /// For an ASCII value of at most sixteen units, in a pool that holds sixteen
   /// units from its start and ends at `poolEnd`: appends its key (the value
   /// upper-cased), gives the key's two narrow prefixes and gives true. Gives
@@ -326,6 +352,12 @@ class ResultKeys {
   // upper-cased one for one is not written, its place in the key pool stays
   // empty, and it is made from the value where it is needed.
   bool _keysFromValues = false;
+  // Values kept per result with the collation's own keys: every entry's
+  // prefixes are the first sixteen bytes of its key's primary weights
+  // (Collation::PrimaryPrefixes), and the key of a value whose prefixes
+  // come from the value is not written: its place in the key pool stays
+  // empty, and it is made where it is needed.
+  bool _primaryPrefixes = false;
   // The second prefix of each key by list index (the units after those of
   // its first, packed alike), made with its first while the key is at hand,
   // for the sort's second level. Gone once the keys are sorted.

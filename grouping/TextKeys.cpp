@@ -181,6 +181,18 @@ std::u16string ResultKeys::TextKeyOf(std::u16string_view value) const {
 
 void ResultKeys::SetFirstPrefix(std::uint32_t index) {
   const std::u16string_view key = View(_pool, _ends, index);
+  if (_primaryPrefixes) {
+    // An empty place: the key was not made, and the value gives the
+    // prefixes.
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    if (key.empty() && _entries[index].Length() != 0)
+      _collation->PrimaryPrefixes(View(_valuePool, _valueEnds, index), first, second);
+    else
+      Collation::PrimaryPrefixesOfTextKey(key, first, second);
+    SetPrefixes(index, first, second);
+    return;
+  }
   if (std::endian::native == std::endian::little && _narrowPrefixes && !key.empty() &&
       key.size() <= 2 * kNarrowPrefixUnits) {
     // A key of at most sixteen units, the last in the pool: copied into four
@@ -309,7 +321,26 @@ bool ResultKeys::KeyFromValue(std::uint32_t index, std::u16string_view value,
   return true;
 }
 
+bool ResultKeys::PrimaryFromValue(std::uint32_t index, std::u16string_view value) {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  // The key of an empty value is not empty: it is made.
+  if (value.empty() || !_collation->PrimaryPrefixes(value, first, second)) return false;
+  _ends.push_back(_pool.size());
+  _entries[index].info |= static_cast<std::uint32_t>(value.size()) & ~KeyEntry::kHasAttributes;
+  SetPrefixes(index, first, second);
+  return true;
+}
+
 std::size_t ResultKeys::AppendKeyOfKept(std::u16string_view value, XALUnicodeString& scratch) {
+  if (_primaryPrefixes) {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    if (value.empty() || !_collation->PrimaryPrefixes(value, first, second))
+      return AppendTextKey(value, scratch);
+    _ends.push_back(_pool.size());
+    return value.size();
+  }
   if (!_keysFromValues || !UpperCasesOneForOne(value)) return AppendTextKey(value, scratch);
   _ends.push_back(_pool.size());
   return value.size();

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <utility>
 
+#include "grouping/Collation.h"
 #include "grouping/LargeBuffers.h"
 #include "grouping/ResultSort.h"
 #include "grouping/TextKeys.h"
@@ -70,9 +71,15 @@ void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
   // A key made from its value takes no room (values kept without keys need
   // none of them).
   std::vector<bool> fromValue;
-  if (_keysFromValues && !_keysOnDemand) fromValue.resize(keyEnds.size());
-  for (std::uint32_t number = 0; number < fromValue.size(); ++number)
-    fromValue[number] = UpperCasesOneForOne(View(values, valueEnds, number));
+  if ((_keysFromValues || _primaryPrefixes) && !_keysOnDemand) fromValue.resize(keyEnds.size());
+  for (std::uint32_t number = 0; number < fromValue.size(); ++number) {
+    const std::u16string_view value = View(values, valueEnds, number);
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    fromValue[number] = _keysFromValues ? UpperCasesOneForOne(value)
+                                        : !value.empty() &&
+                                              _collation->PrimaryPrefixes(value, first, second);
+  }
   for (std::size_t j = 0; j < numbered; ++j) {
     const auto number = static_cast<std::uint32_t>(_entries[j].key);
     if (fromValue.empty() || !fromValue[number]) keyUnits += View(keys, keyEnds, number).size();
@@ -105,10 +112,13 @@ void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
     KeyEntry& entry = _entries[j];
     const auto number = static_cast<std::uint32_t>(entry.key);
     const std::u16string_view key = View(keys, keyEnds, number);
-    AppendText(_pool, _ends,
-               fromValue.empty() || !fromValue[number] ? key : std::u16string_view());
-    if (_keepValues) AppendText(_valuePool, _valueEnds, View(values, valueEnds, number));
-    entry.info |= static_cast<std::uint32_t>(key.size()) & ~KeyEntry::kHasAttributes;
+    const std::u16string_view value = View(values, valueEnds, number);
+    const bool made = fromValue.empty() || !fromValue[number];
+    AppendText(_pool, _ends, made ? key : std::u16string_view());
+    if (_keepValues) AppendText(_valuePool, _valueEnds, value);
+    // A key not written has its value's length.
+    entry.info |= static_cast<std::uint32_t>(made ? key.size() : value.size()) &
+                  ~KeyEntry::kHasAttributes;
     SetFirstPrefix(static_cast<std::uint32_t>(j));
   }
 }

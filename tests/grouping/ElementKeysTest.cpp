@@ -166,6 +166,60 @@ TEST(ElementKeysTest, OwnKeysOrderEveryPairAsTheCollatorDoes) {
   }
 }
 
+// The first sixteen bytes of primary weights, read from a text, are those
+// its key holds; texts whose sixteen bytes differ order as the collator
+// orders them, whatever follows.
+TEST(ElementKeysTest, PrimaryPrefixesAreThoseOfTheKeyAndKeepTheOrder) {
+  std::vector<std::u16string> texts = AllTexts(11);
+  // Texts past the sixteen bytes, some alike in all of them, some with a
+  // letter of two primaries across their end.
+  for (const char* t : {"Shared beginning, then a", "Shared beginning, then b", "Shared beginning",
+                        "shared beginninG!", "stra\xc3\x9f" "enbahnhaltestelle",
+                        "Strassenbahnhaltestellf", "Strassenbahnhal\xc3\x9f",
+                        "x\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6", "\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6"})
+    texts.push_back(U(t));
+  struct Prefixes {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    bool operator==(const Prefixes&) const = default;
+  };
+  for (const char* locale : kLocales) {
+    SCOPED_TRACE(locale);
+    const Collation collation = OwnKeyed(locale);
+    ASSERT_TRUE(collation.OwnKeys());
+    const Collator collator(locale);
+    Prefixes wide;
+    EXPECT_FALSE(collation.PrimaryPrefixes(U("a\xe4\xb8\x80"), wide.first, wide.second));
+    std::vector<Prefixes> ofKeys(texts.size());
+    int read = 0;
+    int mismatches = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      Collation::PrimaryPrefixesOfTextKey(collation.TextKey(texts[i]), ofKeys[i].first,
+                                          ofKeys[i].second);
+      Prefixes ofText;
+      if (!collation.PrimaryPrefixes(texts[i], ofText.first, ofText.second)) continue;
+      ++read;
+      if (!(ofText == ofKeys[i]) && ++mismatches <= 5)
+        ADD_FAILURE() << "text " << i << ": not the prefixes of its key";
+    }
+    // Digits keep their own elements in every locale.
+    EXPECT_GT(read, 0);
+    EXPECT_TRUE(collation.PrimaryPrefixes(U("2026-12-31 0123456789"), wide.first, wide.second));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      for (std::size_t j = 0; j < texts.size(); ++j) {
+        const Prefixes& a = ofKeys[i];
+        const Prefixes& b = ofKeys[j];
+        if (a == b) continue;
+        const int byPrefixes =
+            a.first != b.first ? (a.first < b.first ? -1 : 1) : (a.second < b.second ? -1 : 1);
+        if (byPrefixes != collator.Compare(texts[i], texts[j]) && ++mismatches <= 5)
+          ADD_FAILURE() << "texts " << i << " and " << j << " out of order by their prefixes";
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
 TEST(ElementKeysTest, ContractionsOfThreeWhoseFirstTwoMakeNoneKeepTheOrder) {
   // "xyz" sorts after "a", but "xy" and "yz" are x, y and z one after the
   // other: no pair of characters shows the contraction.

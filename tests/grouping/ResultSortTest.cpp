@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "grouping/Collation.h"
+#include "grouping/ElementKeys.h"
 #include "grouping/ResultSort.h"
 #include "grouping/TextKeys.h"
 #include "tests/grouping/GroupingFixture.h"
@@ -414,10 +415,13 @@ TEST(SortKeys, KeepsItsOrderWhenTheValuesStopBeingNumbered) {
        [](int i) { return static_cast<int>(i / 3 * 40503LL % 70000); }},
   };
   // Value index v: a word, in either letter case so that two values share a
-  // key, some with an accent, U+0000 or a surrogate pair.
+  // key, some with an accent, U+0000 or a surrogate pair, some after a
+  // beginning longer than the sort's prefixes, some empty.
   auto text = [](int v) {
     static const char16_t* const tails[] = {u"", u"\u00e9", u"\u0000", u"\U0001F600", u"z"};
-    std::u16string t = v % 2 ? u"Word" : u"WORD";
+    if (v % 13 == 0) return std::u16string();
+    std::u16string t = v % 7 == 0 ? u"Shared beginning " : u"";
+    t += v % 2 ? u"Word" : u"WORD";
     for (const char digit : std::to_string(v / 2)) t += static_cast<char16_t>(digit);
     t += tails[v / 2 % 5];
     return t;
@@ -425,6 +429,12 @@ TEST(SortKeys, KeepsItsOrderWhenTheValuesStopBeingNumbered) {
   const lumgroup::Collation french = lumgroup::Collation::Open("fr");
   ASSERT_TRUE(french.Active());
   for (const Case& c : cases) {
+    // The collation's own keys, whatever the size: their prefixes are
+    // primary weights read from the values.
+    const lumgroup::ElementKeysFromScope anySize(0);
+    const lumgroup::Collation frenchOwn = lumgroup::Collation::Open("fr");
+    frenchOwn.ExpectKeys(1);
+    ASSERT_TRUE(frenchOwn.OwnKeys());
     XALListValXALBaseUnknown_var results;
     std::vector<std::u16string> values;
     for (int i = 0; i < c.size; ++i) {
@@ -434,8 +444,9 @@ TEST(SortKeys, KeepsItsOrderWhenTheValuesStopBeingNumbered) {
       results.Append(XALBaseUnknown_var(object));
     }
     for (const lumgroup::Collation* collation : {static_cast<const lumgroup::Collation*>(nullptr),
-                                                 &french}) {
-      SCOPED_TRACE(testing::Message() << c.name << (collation ? ", French" : ""));
+                                                 &french, &frenchOwn}) {
+      SCOPED_TRACE(testing::Message() << c.name << (collation ? ", French" : "")
+                                      << (collation == &frenchOwn ? ", own keys" : ""));
       std::vector<XALUnicodeString> hostKeys;
       std::vector<std::u16string> expectedKeys;
       for (const std::u16string& v : values) {
