@@ -329,6 +329,8 @@ bool ElementKeys::Alone(std::size_t b) {
       break;
     }
   }
+  if (codes.alone == CharCodes::kAlone && codes.primaryLength == 1)
+    _onePrimary[b] = _primaryPool[codes.primaryStart];
   return codes.alone == CharCodes::kAlone;
 }
 
@@ -337,6 +339,29 @@ bool ElementKeys::PrimaryPrefixes(std::u16string_view text, std::uint64_t& first
   // The sixteen bytes gather in one 128-bit number, the first highest, so
   // that no byte goes through memory.
   constexpr std::size_t kBytes = 2 * sizeof(std::uint64_t);
+  // Most characters have one primary byte each: sixteen of them, or all of
+  // a shorter text, give the bytes through one table, with no shift that
+  // depends on the one before.
+  {
+    const std::size_t head = std::min(text.size(), kBytes);
+    std::uint64_t words[2] = {0, 0};
+    char16_t seen = 0;
+    bool one = true;
+    for (std::size_t k = 0; k < head; ++k) {
+      const char16_t unit = text[k];
+      seen |= unit;
+      const std::uint8_t code = _onePrimary[unit & 0xFF];
+      one = one && code != 0;
+      words[k / 8] |= std::uint64_t{code} << (8 * (7 - k % 8));
+    }
+    if (one && seen <= 0xFF) {
+      for (std::size_t k = head; k < text.size(); ++k)
+        if (!InTable(text[k])) return false;
+      first = words[0];
+      second = words[1];
+      return true;
+    }
+  }
   __extension__ typedef unsigned __int128 Bytes;
   Bytes bytes = 0;
   std::size_t at = 0;

@@ -128,6 +128,9 @@ class ElementKeys {
   std::vector<std::uint32_t> _primaries;          // of the table, ascending
   std::array<std::vector<std::uint16_t>, 2> _above;  // weights above common, ascending
   std::array<CharCodes, 256> _chars{};
+  // The code of each character below U+0100 known to keep its own elements
+  // whose primary codes are one byte; zero for every other one.
+  std::array<std::uint8_t, 256> _onePrimary{};
   std::vector<std::uint8_t> _primaryPool;
   std::vector<WeightCode> _weightPool;
   // The raw elements of each character alone, one after the other.

@@ -165,7 +165,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   }
 }
 
-void ResultKeys::OrderTiedEntries(KeyEntry* first, KeyEntry* last) const {
+void ResultKeys::OrderTiedEntries(KeyEntry* first, KeyEntry* last, TiedKeys& scratch) const {
   auto value = [this](const KeyEntry& entry) { return View(_valuePool, _valueEnds, entry.index); };
   auto mark = [](KeyEntry& entry, bool start) { entry.key = start ? kRunStart : kInRun; };
   // Values that are all the same are one run, and their keys are not made.
@@ -179,36 +179,36 @@ void ResultKeys::OrderTiedEntries(KeyEntry* first, KeyEntry* last) const {
   // Else the whole keys: those in the key pool, and the others made here
   // for this run alone.
   const auto n = static_cast<std::size_t>(last - first);
-  std::vector<char16_t> made;
-  struct Place {
-    bool made;
-    std::size_t start;
-    std::size_t length;
-  };
-  std::vector<Place> places(n);
+  scratch.made.clear();
+  scratch.places.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const KeyEntry& e = first[i];
     const std::u16string_view key = View(_pool, _ends, e.index);
     if (!key.empty() || e.Length() == 0) {
-      places[i] = {false, static_cast<std::size_t>(key.data() - _pool.data()), key.size()};
+      scratch.places[i] = {false, static_cast<std::size_t>(key.data() - _pool.data()), key.size()};
     } else {
-      const std::size_t start = made.size();
-      places[i] = {true, start, _collation->AppendTextKey(value(e), made)};
+      const std::size_t start = scratch.made.size();
+      scratch.places[i] = {true, start, _collation->AppendTextKey(value(e), scratch.made)};
     }
   }
-  std::vector<std::u16string_view> keys(n);
-  for (std::size_t i = 0; i < n; ++i)
-    keys[i] = std::u16string_view((places[i].made ? made.data() : _pool.data()) + places[i].start,
-                                  places[i].length);
-  std::vector<std::uint32_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::stable_sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) {
-    return CompareTextKeys(keys[a], keys[b]) < 0;
-  });
-  const std::vector<KeyEntry> tied(first, last);
+  scratch.keys.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    first[i] = tied[order[i]];
-    mark(first[i], i == 0 || CompareTextKeys(keys[order[i - 1]], keys[order[i]]) != 0);
+    const TiedKeys::Place& place = scratch.places[i];
+    scratch.keys[i] = std::u16string_view(
+        (place.made ? scratch.made.data() : _pool.data()) + place.start, place.length);
+  }
+  const std::vector<std::u16string_view>& keys = scratch.keys;
+  scratch.order.resize(n);
+  for (std::size_t i = 0; i < n; ++i) scratch.order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(scratch.order.begin(), scratch.order.end(),
+                   [&keys](std::uint32_t a, std::uint32_t b) {
+                     return CompareTextKeys(keys[a], keys[b]) < 0;
+                   });
+  scratch.tied.assign(first, last);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t at = scratch.order[i];
+    first[i] = scratch.tied[at];
+    mark(first[i], i == 0 || CompareTextKeys(keys[scratch.order[i - 1]], keys[at]) != 0);
   }
 }
 
@@ -288,9 +288,11 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
   } else if (order == KeyOrder::Descending) {
     reverseEntries(differences(), text);
   } else if (k._primaryPrefixes) {
-    SortByTwoPrefixes(k._entries, k._secondPrefixes.data(), [&k](KeyEntry* first, KeyEntry* last) {
-      k.OrderTiedEntries(first, last);
-    });
+    ResultKeys::TiedKeys scratch;
+    SortByTwoPrefixes(k._entries, k._secondPrefixes.data(),
+                      [&k, &scratch](KeyEntry* first, KeyEntry* last) {
+                        k.OrderTiedEntries(first, last, scratch);
+                      });
     starts.assign(count, false);
     for (std::size_t p = 0; p < count; ++p) starts[p] = k._entries[p].key == kRunStart;
   } else if (text) {

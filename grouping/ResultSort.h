@@ -288,11 +288,24 @@ class ResultKeys {
       return KeyOnDemand(entry.index);
     return key;
   }
+  /// The room OrderTiedEntries works in, kept from one run to the next.
+  struct TiedKeys {
+    struct Place {
+      bool made;
+      std::size_t start;
+      std::size_t length;
+    };
+    std::vector<char16_t> made;  // the keys made for the run
+    std::vector<Place> places;
+    std::vector<std::u16string_view> keys;
+    std::vector<std::uint32_t> order;
+    std::vector<KeyEntry> tied;
+  };
   /// Puts entries [first, last), whose prefixes of primary weights are all
   /// equal and which stand in list order, in the order of their whole keys,
   /// equal keys in list order, and sets their keys to kRunStart where a run
   /// of equal keys starts, to kInRun elsewhere.
-  void OrderTiedEntries(KeyEntry* first, KeyEntry* last) const;
+  void OrderTiedEntries(KeyEntry* first, KeyEntry* last, TiedKeys& scratch) const;
   /// For an ASCII value of at most sixteen units, in a pool that holds sixteen
   /// units from its start and ends at `poolEnd`: appends its key (the value
   /// upper-cased), gives the key's two narrow prefixes and gives true. Gives
