@@ -14,12 +14,13 @@ void ResultKeys::MakeKeysOfKeptValues(std::size_t kept, XALUnicodeString& scratc
   _rises = _falls = false;
   std::vector<bool>().swap(_runStarts);
   _madeKeys.clear();
-  ReserveLarge(_ends, count);
+  // Keys whose prefixes come from their values note no ends.
+  if (!_primaryPrefixes) ReserveLarge(_ends, count);
   for (std::size_t j = 0; j < kept; ++j) {
     KeyEntry& entry = _entries[j];
     const auto index = static_cast<std::uint32_t>(j);
     entry.info |= static_cast<std::uint32_t>(
-                      AppendKeyOfKept(View(_valuePool, _valueEnds, index), scratch)) &
+                      AppendKeyOfKept(index, View(_valuePool, _valueEnds, index), scratch)) &
                   ~KeyEntry::kHasAttributes;
     SetFirstPrefix(index);
   }

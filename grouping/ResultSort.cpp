@@ -29,14 +29,15 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   const std::size_t count = static_cast<std::size_t>(results.Size());
   *this = ResultKeys();
   _kind = kind;
-  _keepValues = keepValues && kind == XALLUMValueText;
   _collation = kind == XALLUMValueText && collation && collation->Active() ? collation : nullptr;
+  // As many keys as values at most: enough of them pay for the collation's
+  // own keys. With those, the values are kept whether or not they are asked
+  // for: the sort reads its prefixes from them, and makes few keys.
+  if (_collation) _collation->ExpectKeys(count);
+  _keepValues = (keepValues || (_collation && _collation->OwnKeys())) && kind == XALLUMValueText;
   // A collation's keys are its weights, seldom below U+0100.
   _narrowPrefixes = !_collation;
   _keysFromValues = _keepValues && !_collation;
-  // As many keys as values at most: enough of them pay for the collation's
-  // own keys.
-  if (_collation) _collation->ExpectKeys(count);
   _primaryPrefixes = _keepValues && _collation && _collation->OwnKeys();
   _attributeName = attributeName;
   ResizeLarge(_entries, count);
@@ -153,7 +154,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
         SetPrefixes(index, firstUnits, secondUnits);
         continue;
       }
-      entry.info |= static_cast<std::uint32_t>(AppendKeyOfKept(v, scratch)) &
+      entry.info |= static_cast<std::uint32_t>(AppendKeyOfKept(index, v, scratch)) &
                     ~KeyEntry::kHasAttributes;
       if (upperCasedInBlock &&
           UpperPrefixesOfValue(v, blockEnd, upper, firstUnits, secondUnits)) {
@@ -183,7 +184,7 @@ void ResultKeys::OrderTiedEntries(KeyEntry* first, KeyEntry* last, TiedKeys& scr
   scratch.places.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const KeyEntry& e = first[i];
-    const std::u16string_view key = View(_pool, _ends, e.index);
+    const std::u16string_view key = PoolKey(e.index);
     if (!key.empty() || e.Length() == 0) {
       scratch.places[i] = {false, static_cast<std::size_t>(key.data() - _pool.data()), key.size()};
     } else {

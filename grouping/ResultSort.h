@@ -153,7 +153,7 @@ class ResultKeys {
   std::u16string_view TextKey(int position) const {
     const KeyEntry& entry = At(position);
     if (_keysOnDemand) return KeyOnDemand(entry.index);
-    const std::u16string_view key = View(_pool, _ends, TextSlot(entry));
+    const std::u16string_view key = PoolKey(TextSlot(entry));
     // An empty place for a key that is not empty: the key is made from the
     // value.
     if (key.empty() && (_keysFromValues || _primaryPrefixes) && !_distinct && entry.Length() != 0)
@@ -242,6 +242,11 @@ class ResultKeys {
   std::uint32_t TextSlot(const KeyEntry& entry) const {
     return _distinct ? static_cast<std::uint32_t>(entry.key) : entry.index;
   }
+  /// The key at `slot` of the key pool: empty past the last end noted (the
+  /// keys made from values note none, until a key is written after them).
+  std::u16string_view PoolKey(std::uint32_t slot) const {
+    return slot < _ends.size() ? View(_pool, _ends, slot) : std::u16string_view();
+  }
   static std::uint64_t Start(const std::vector<std::uint64_t>& ends, std::uint32_t i) {
     return i == 0 ? 0 : ends[i - 1];
   }
@@ -267,7 +272,8 @@ class ResultKeys {
   /// the prefixes are primary weights that the collation reads from this
   /// value, its place in the key pool stays empty. Gives the key's length (the
   /// value's, when its place stays empty).
-  std::size_t AppendKeyOfKept(std::u16string_view value, XALUnicodeString& scratch);
+  std::size_t AppendKeyOfKept(std::uint32_t index, std::u16string_view value,
+                              XALUnicodeString& scratch);
   /// For the value at list index `index`, kept in the value pool, while the
   /// keys are made from the values and the prefixes are narrow: when it
   /// upper-cases one for one, leaves its place in the key pool empty, gives
@@ -283,7 +289,7 @@ class ResultKeys {
   /// The whole text key of `entry`, a key per result, made from the value
   /// (and kept) when its place in the key pool is empty.
   std::u16string_view KeyOf(const KeyEntry& entry) const {
-    const std::u16string_view key = View(_pool, _ends, entry.index);
+    const std::u16string_view key = PoolKey(entry.index);
     if (key.empty() && (_keysFromValues || _primaryPrefixes) && entry.Length() != 0)
       return KeyOnDemand(entry.index);
     return key;
@@ -369,7 +375,8 @@ class ResultKeys {
   // prefixes are the first sixteen bytes of its key's primary weights
   // (Collation::PrimaryPrefixes), and the key of a value whose prefixes
   // come from the value is not written: its place in the key pool stays
-  // empty, and it is made where it is needed.
+  // empty, and it is made where it is needed. Only a key that is written
+  // notes its end, and the ends of the empty places before it.
   bool _primaryPrefixes = false;
   // The second prefix of each key by list index (the units after those of
   // its first, packed alike), made with its first while the key is at hand,

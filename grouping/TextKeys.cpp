@@ -180,7 +180,7 @@ std::u16string ResultKeys::TextKeyOf(std::u16string_view value) const {
 }
 
 void ResultKeys::SetFirstPrefix(std::uint32_t index) {
-  const std::u16string_view key = View(_pool, _ends, index);
+  const std::u16string_view key = PoolKey(index);
   if (_primaryPrefixes) {
     // An empty place: the key was not made, and the value gives the
     // prefixes.
@@ -326,20 +326,22 @@ bool ResultKeys::PrimaryFromValue(std::uint32_t index, std::u16string_view value
   std::uint64_t second = 0;
   // The key of an empty value is not empty: it is made.
   if (value.empty() || !_collation->PrimaryPrefixes(value, first, second)) return false;
-  _ends.push_back(_pool.size());
   _entries[index].info |= static_cast<std::uint32_t>(value.size()) & ~KeyEntry::kHasAttributes;
   SetPrefixes(index, first, second);
   return true;
 }
 
-std::size_t ResultKeys::AppendKeyOfKept(std::u16string_view value, XALUnicodeString& scratch) {
+std::size_t ResultKeys::AppendKeyOfKept(std::uint32_t index, std::u16string_view value,
+                                        XALUnicodeString& scratch) {
   if (_primaryPrefixes) {
     std::uint64_t first = 0;
     std::uint64_t second = 0;
-    if (value.empty() || !_collation->PrimaryPrefixes(value, first, second))
-      return AppendTextKey(value, scratch);
-    _ends.push_back(_pool.size());
-    return value.size();
+    if (!value.empty() && _collation->PrimaryPrefixes(value, first, second)) return value.size();
+    // A key is written: the empty places before it get their ends, and the
+    // first such key makes room for the ends of all.
+    if (_ends.capacity() < _entries.size()) ReserveLarge(_ends, _entries.size());
+    _ends.resize(index, _pool.size());
+    return AppendTextKey(value, scratch);
   }
   if (!_keysFromValues || !UpperCasesOneForOne(value)) return AppendTextKey(value, scratch);
   _ends.push_back(_pool.size());

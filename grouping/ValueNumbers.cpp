@@ -102,7 +102,8 @@ void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
     }
     return;
   }
-  ReserveLarge(_ends, count);
+  // Keys whose prefixes come from their values note no ends.
+  ReserveLarge(_ends, _primaryPrefixes ? numbered : count);
   ReserveLarge(_pool, room(keyUnits));
   if (_keepValues) {
     ReserveLarge(_valueEnds, count);
