@@ -584,8 +584,16 @@ TEST(SortResults, LeavesTheListAsItIsWithoutAKnownKind) {
 TEST(SortKeys, ValuesInOrderOrNearlySoKeepTheStableOrderOfTheKeys) {
   const lumgroup::Collation french = lumgroup::Collation::Open("fr");
   ASSERT_TRUE(french.Active());
+  // The collation's own keys, whatever the size.
+  const lumgroup::Collation frenchOwn = [] {
+    const lumgroup::ElementKeysFromScope anySize(0);
+    lumgroup::Collation own = lumgroup::Collation::Open("fr");
+    own.ExpectKeys(1);
+    return own;
+  }();
+  ASSERT_TRUE(frenchOwn.OwnKeys());
   for (const lumgroup::Collation* collation :
-       {static_cast<const lumgroup::Collation*>(nullptr), &french}) {
+       {static_cast<const lumgroup::Collation*>(nullptr), &french, &frenchOwn}) {
     auto keyOf = [collation](const std::u16string& v) {
       if (collation) return collation->TextKey(v);
       XALUnicodeString key(v);
@@ -613,6 +621,10 @@ TEST(SortKeys, ValuesInOrderOrNearlySoKeepTheStableOrderOfTheKeys) {
       std::swap(v[at], v[at + 1]);
       return v;
     };
+    // In order up to its end, then values with keys equal to some before.
+    std::vector<std::u16string> ascendingThenAgain = ascending;
+    ascendingThenAgain.insert(ascendingThenAgain.end(), ascending.begin(),
+                              ascending.begin() + static_cast<std::ptrdiff_t>(ascending.size() / 3));
     std::vector<std::u16string> equal;
     for (int i = 0; i < 500; ++i) equal.push_back(i % 2 ? u"\u00e9t\u00e9" : u"\u00c9T\u00c9");
     const std::size_t n = ascending.size();
@@ -628,6 +640,7 @@ TEST(SortKeys, ValuesInOrderOrNearlySoKeepTheStableOrderOfTheKeys) {
         {"ascending, two swapped in the middle", swapped(ascending, n / 2)},
         {"ascending, the last two swapped", swapped(ascending, n - 2)},
         {"descending, the last two swapped", swapped(descending, n - 2)},
+        {"ascending, then its first third again", ascendingThenAgain},
         {"all keys equal", equal},
     };
     struct Limits {
@@ -653,6 +666,7 @@ TEST(SortKeys, ValuesInOrderOrNearlySoKeepTheStableOrderOfTheKeys) {
         const lumgroup::DistinctLimitsScope distinct(limits.few, limits.most);
         for (const bool keepValues : {false, true}) {
           SCOPED_TRACE(testing::Message() << c.name << (collation ? ", French" : "")
+                                          << (collation == &frenchOwn ? ", own keys" : "")
                                           << ", numbered up to " << limits.few
                                           << (keepValues ? ", values kept" : ""));
           lumgroup::ResultKeys keys;
