@@ -14,8 +14,8 @@ void ResultKeys::MakeKeysOfKeptValues(std::size_t kept, XALUnicodeString& scratc
   _rises = _falls = false;
   std::vector<bool>().swap(_runStarts);
   _madeKeys.clear();
-  // Keys whose prefixes come from their values note no ends.
-  if (!_primaryPrefixes) ReserveLarge(_ends, count);
+  // Keys made from their values note no ends.
+  if (!_primaryPrefixes && !_keysFromValues) ReserveLarge(_ends, count);
   for (std::size_t j = 0; j < kept; ++j) {
     KeyEntry& entry = _entries[j];
     const auto index = static_cast<std::uint32_t>(j);

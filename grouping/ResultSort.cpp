@@ -253,7 +253,7 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
   const bool text = kind == XALLUMValueText;
   // Whole text keys by list index; the cached prefixes decide most pairs.
   // Keys made from the values compare as the values' upper cases do.
-  auto textKey = [&k](std::uint32_t index) { return ResultKeys::View(k._pool, k._ends, index); };
+  auto textKey = [&k](std::uint32_t index) { return k.PoolKey(index); };
   auto value = [&k](std::uint32_t index) {
     return ResultKeys::View(k._valuePool, k._valueEnds, index);
   };

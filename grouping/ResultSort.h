@@ -369,7 +369,8 @@ class ResultKeys {
   bool _narrowPrefixes = false;
   // Values kept per result without a collation: a key that is its value
   // upper-cased one for one is not written, its place in the key pool stays
-  // empty, and it is made from the value where it is needed.
+  // empty, and it is made from the value where it is needed. As with the
+  // primary prefixes below, only a key that is written notes its end.
   bool _keysFromValues = false;
   // Values kept per result with the collation's own keys: every entry's
   // prefixes are the first sixteen bytes of its key's primary weights

@@ -219,7 +219,7 @@ void ResultKeys::SetFirstPrefix(std::uint32_t index) {
 }
 
 KeyPrefixes ResultKeys::Prefixes(bool narrow) const {
-  return KeyPrefixes(_pool, _ends, _keysFromValues ? &_valuePool : nullptr,
+  return KeyPrefixes(_entries.size(), _pool, _ends, _keysFromValues ? &_valuePool : nullptr,
                      _keysFromValues ? &_valueEnds : nullptr, narrow);
 }
 
@@ -315,7 +315,6 @@ bool ResultKeys::KeyFromValue(std::uint32_t index, std::u16string_view value,
   if (!_narrowPrefixes ||
       !UpperPrefixesOfValue(value, _valuePool.data() + _valuePool.size(), upper, first, second))
     return false;
-  _ends.push_back(_pool.size());
   _entries[index].info |= static_cast<std::uint32_t>(value.size()) & ~KeyEntry::kHasAttributes;
   SetPrefixes(index, first, second);
   return true;
@@ -333,19 +332,19 @@ bool ResultKeys::PrimaryFromValue(std::uint32_t index, std::u16string_view value
 
 std::size_t ResultKeys::AppendKeyOfKept(std::uint32_t index, std::u16string_view value,
                                         XALUnicodeString& scratch) {
-  if (_primaryPrefixes) {
+  if (_keysFromValues || _primaryPrefixes) {
     std::uint64_t first = 0;
     std::uint64_t second = 0;
-    if (!value.empty() && _collation->PrimaryPrefixes(value, first, second)) return value.size();
+    const bool fromValue = _keysFromValues
+                               ? UpperCasesOneForOne(value)
+                               : !value.empty() && _collation->PrimaryPrefixes(value, first, second);
+    if (fromValue) return value.size();
     // A key is written: the empty places before it get their ends, and the
     // first such key makes room for the ends of all.
     if (_ends.capacity() < _entries.size()) ReserveLarge(_ends, _entries.size());
     _ends.resize(index, _pool.size());
-    return AppendTextKey(value, scratch);
   }
-  if (!_keysFromValues || !UpperCasesOneForOne(value)) return AppendTextKey(value, scratch);
-  _ends.push_back(_pool.size());
-  return value.size();
+  return AppendTextKey(value, scratch);
 }
 
 std::size_t ResultKeys::AppendTextKey(std::u16string_view value, XALUnicodeString& scratch) {

@@ -182,28 +182,31 @@ inline std::uint64_t UpperTextPrefix(std::u16string_view value, std::size_t offs
 bool UpperPrefixesOfValue(std::u16string_view value, const char16_t* poolEnd,
                           const NarrowUpper& upper, std::uint64_t& first, std::uint64_t& second);
 
-/// The prefixes of the text keys of a result list, by list index: the keys
-/// lie in a pool of keys; when keys are made from kept values, a key whose
-/// place in the pool is empty is made from its value, which upper-cases one
-/// for one. `narrow` says whether the prefixes are eight units a byte each
-/// (every key below U+0100) or four (TextPrefix).
+/// The prefixes of the `count` text keys of a result list, by list index:
+/// the keys lie in a pool of keys; when keys are made from kept values, a key
+/// whose place in the pool is empty (or past the last end noted) is made from
+/// its value, which upper-cases one for one. `narrow` says whether the
+/// prefixes are eight units a byte each (every key below U+0100) or four
+/// (TextPrefix).
 class KeyPrefixes {
  public:
-  KeyPrefixes(const std::vector<char16_t>& pool, const std::vector<std::uint64_t>& ends,
-              const std::vector<char16_t>* values, const std::vector<std::uint64_t>* valueEnds,
-              bool narrow)
-      : _pool(pool),
+  KeyPrefixes(std::size_t count, const std::vector<char16_t>& pool,
+              const std::vector<std::uint64_t>& ends, const std::vector<char16_t>* values,
+              const std::vector<std::uint64_t>* valueEnds, bool narrow)
+      : _count(count),
+        _pool(pool),
         _ends(ends),
         _values(values),
         _valueEnds(valueEnds),
         _narrow(narrow),
         _upper(NarrowUpperCase()) {}
   /// How many keys there are.
-  std::size_t Count() const { return _ends.size(); }
+  std::size_t Count() const { return _count; }
   bool Narrow() const { return _narrow; }
   /// The units of the key at `index` from `offset` on, packed.
   std::uint64_t operator()(std::uint32_t index, std::size_t offset) const {
-    const std::u16string_view key = PoolText(_pool, _ends, index);
+    const std::u16string_view key =
+        index < _ends.size() ? PoolText(_pool, _ends, index) : std::u16string_view();
     if (key.empty() && _values) {
       const std::u16string_view value = PoolText(*_values, *_valueEnds, index);
       return _narrow ? UpperNarrowPrefix(value, offset, _values->data() + _values->size(), _upper)
@@ -214,6 +217,7 @@ class KeyPrefixes {
   }
 
  private:
+  std::size_t _count;
   const std::vector<char16_t>& _pool;
   const std::vector<std::uint64_t>& _ends;
   const std::vector<char16_t>* _values;

@@ -102,8 +102,8 @@ void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
     }
     return;
   }
-  // Keys whose prefixes come from their values note no ends.
-  ReserveLarge(_ends, _primaryPrefixes ? numbered : count);
+  // Keys made from their values note no ends.
+  ReserveLarge(_ends, _primaryPrefixes || _keysFromValues ? numbered : count);
   ReserveLarge(_pool, room(keyUnits));
   if (_keepValues) {
     ReserveLarge(_valueEnds, count);
