@@ -234,10 +234,15 @@ bool ReadShortText(std::u16string_view text, const char16_t* poolEnd, std::uint6
   if (std::endian::native != std::endian::little || size > 2 * kNarrowPrefixUnits ||
       poolEnd - text.data() < static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits))
     return false;
-  std::memcpy(words, text.data(), sizeof words);
+  // A word at a time: a copy of all four at once is one wide store that the
+  // reads of single words that follow would wait for. The masks without a
+  // branch: the lengths vary from one text to the next.
   for (std::size_t w = 0; w < 4; ++w) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + 4 * w, sizeof word);
     const std::size_t units = size > 4 * w ? std::min<std::size_t>(size - 4 * w, 4) : 0;
-    words[w] &= units == 4 ? ~std::uint64_t{0} : (std::uint64_t{1} << (16 * units)) - 1;
+    const std::uint64_t any = std::uint64_t{0} - (units != 0);
+    words[w] = word & any & (~std::uint64_t{0} >> ((64 - 16 * units) & 63));
   }
   return true;
 }

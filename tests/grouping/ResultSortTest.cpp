@@ -726,38 +726,48 @@ TEST(CompareUpperCased, AgreesWithTheKeysOfTheUpperCasedTexts) {
 // at its start, goes through ToUpper whole.
 TEST(SortKeys, UpperCasesEveryUnitBelowU0100AsTheHostDoes) {
   std::vector<std::u16string> values;
+  // The same without the units whose upper case is above U+00FF: their keys
+  // keep the prefixes narrow, eight units a byte each.
+  std::vector<std::u16string> narrowValues;
   std::u16string all;
   for (char16_t unit = 0; unit < 0x100; ++unit) {
     values.push_back(std::u16string(1, unit) + u"`az{@AZ[");
+    XALUnicodeString upper(values.back());
+    upper.ToUpper();
+    if (lumgroup::BelowU0100(upper.Std())) narrowValues.push_back(values.back());
     all += unit;
   }
   values.push_back(all);
   values.push_back(all + u"\u0100");
   values.push_back(u"\u0131" + all);  // dotless i
   values.push_back(u"abc\u0131");
-  XALListValXALBaseUnknown_var results;
-  for (const std::u16string& v : values) {
-    auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
-    object->SetAttribute("A", XALUnicodeString(v));
-    results.Append(XALBaseUnknown_var(object));
-  }
+  ASSERT_LT(narrowValues.size(), 256u);
   // Numbered only while there is at most one value: past the first, every
   // result keeps its own key. With the values kept, a key that upper-cases
   // one for one is made from its value.
   const lumgroup::DistinctLimitsScope distinct(1, 1);
-  for (const bool keepValues : {false, true}) {
-    lumgroup::ResultKeys keys;
-    lumgroup::SortKeys(results, XALString("A"), XALLUMValueText, keys, keepValues);
-    ASSERT_EQ(keys.Size(), results.Size());
-    ASSERT_FALSE(keys.HasValueNumbers());
-    for (int p = 1; p <= keys.Size(); ++p) {
-      SCOPED_TRACE(testing::Message() << "position " << p << (keepValues ? ", values kept" : ""));
-      EXPECT_EQ(std::u16string(keys.TextKey(p)),
-                lumgroup::ReadTextKey(results[keys.Source(p)], XALString("A")).Std());
-      const int order =
-          p == 1 ? -1 : lumgroup::CompareTextKeys(keys.TextKey(p - 1), keys.TextKey(p));
-      EXPECT_LE(order, 0);
-      EXPECT_EQ(keys.StartsRun(p), order != 0);
+  for (const std::vector<std::u16string>* set : {&values, &narrowValues}) {
+    XALListValXALBaseUnknown_var results;
+    for (const std::u16string& v : *set) {
+      auto object = XALVar<lumref::ResultObject>::Adopt(lumref::ResultObject::Create());
+      object->SetAttribute("A", XALUnicodeString(v));
+      results.Append(XALBaseUnknown_var(object));
+    }
+    for (const bool keepValues : {false, true}) {
+      lumgroup::ResultKeys keys;
+      lumgroup::SortKeys(results, XALString("A"), XALLUMValueText, keys, keepValues);
+      ASSERT_EQ(keys.Size(), results.Size());
+      ASSERT_FALSE(keys.HasValueNumbers());
+      for (int p = 1; p <= keys.Size(); ++p) {
+        SCOPED_TRACE(testing::Message() << "position " << p << (keepValues ? ", values kept" : "")
+                                        << (set == &narrowValues ? ", narrow keys" : ""));
+        EXPECT_EQ(std::u16string(keys.TextKey(p)),
+                  lumgroup::ReadTextKey(results[keys.Source(p)], XALString("A")).Std());
+        const int order =
+            p == 1 ? -1 : lumgroup::CompareTextKeys(keys.TextKey(p - 1), keys.TextKey(p));
+        EXPECT_LE(order, 0);
+        EXPECT_EQ(keys.StartsRun(p), order != 0);
+      }
     }
   }
 }
