@@ -336,8 +336,6 @@ bool ElementKeys::Alone(std::size_t b) {
 
 bool ElementKeys::PrimaryPrefixes(std::u16string_view text, std::uint64_t& first,
                                   std::uint64_t& second) {
-  // The sixteen bytes gather in one 128-bit number, the first highest, so
-  // that no byte goes through memory.
   constexpr std::size_t kBytes = 2 * sizeof(std::uint64_t);
   // Most characters have one primary byte each: sixteen of them, or all of
   // a shorter text, give the bytes through one table, with no shift that
@@ -362,6 +360,8 @@ bool ElementKeys::PrimaryPrefixes(std::u16string_view text, std::uint64_t& first
       return true;
     }
   }
+  // Else the sixteen bytes gather in one 128-bit number, the first highest,
+  // so that no byte goes through memory.
   __extension__ typedef unsigned __int128 Bytes;
   Bytes bytes = 0;
   std::size_t at = 0;
