@@ -153,12 +153,8 @@ class ResultKeys {
   std::u16string_view TextKey(int position) const {
     const KeyEntry& entry = At(position);
     if (_keysOnDemand) return KeyOnDemand(entry.index);
-    const std::u16string_view key = PoolKey(TextSlot(entry));
-    // An empty place for a key that is not empty: the key is made from the
-    // value.
-    if (key.empty() && (_keysFromValues || _primaryPrefixes) && !_distinct && entry.Length() != 0)
-      return KeyOnDemand(entry.index);
-    return key;
+    if (_distinct) return PoolKey(TextSlot(entry));
+    return KeyOf(entry);
   }
   /// The collation the text keys were read with; null for upper-cased text.
   const Collation* TextCollation() const { return _collation; }
@@ -286,8 +282,12 @@ class ResultKeys {
   /// value's length and first prefix and notes the second, and gives true;
   /// else does nothing and gives false.
   bool PrimaryFromValue(std::uint32_t index, std::u16string_view value);
-  /// The whole text key of `entry`, a key per result, made from the value
-  /// (and kept) when its place in the key pool is empty.
+  /// Whether the key of `value`, kept per result, is made from the value
+  /// rather than written: it upper-cases one for one while the keys are made
+  /// from the values, or the collation reads its primary prefixes from it.
+  bool KeyComesFromValue(std::u16string_view value) const;
+  /// The whole text key of `entry`, a key per result: an empty place for a
+  /// key that is not empty is a key made from the value (and kept).
   std::u16string_view KeyOf(const KeyEntry& entry) const {
     const std::u16string_view key = PoolKey(entry.index);
     if (key.empty() && (_keysFromValues || _primaryPrefixes) && entry.Length() != 0)

@@ -335,15 +335,17 @@ bool ResultKeys::PrimaryFromValue(std::uint32_t index, std::u16string_view value
   return true;
 }
 
+bool ResultKeys::KeyComesFromValue(std::u16string_view value) const {
+  if (_keysFromValues) return UpperCasesOneForOne(value);
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  return _primaryPrefixes && !value.empty() && _collation->PrimaryPrefixes(value, first, second);
+}
+
 std::size_t ResultKeys::AppendKeyOfKept(std::uint32_t index, std::u16string_view value,
                                         XALUnicodeString& scratch) {
   if (_keysFromValues || _primaryPrefixes) {
-    std::uint64_t first = 0;
-    std::uint64_t second = 0;
-    const bool fromValue = _keysFromValues
-                               ? UpperCasesOneForOne(value)
-                               : !value.empty() && _collation->PrimaryPrefixes(value, first, second);
-    if (fromValue) return value.size();
+    if (KeyComesFromValue(value)) return value.size();
     // A key is written: the empty places before it get their ends, and the
     // first such key makes room for the ends of all.
     if (_ends.capacity() < _entries.size()) ReserveLarge(_ends, _entries.size());

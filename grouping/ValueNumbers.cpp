@@ -5,7 +5,6 @@
 #include <numeric>
 #include <utility>
 
-#include "grouping/Collation.h"
 #include "grouping/LargeBuffers.h"
 #include "grouping/ResultSort.h"
 #include "grouping/TextKeys.h"
@@ -72,14 +71,8 @@ void ResultKeys::KeepTextsPerResult(std::size_t numbered) {
   // none of them).
   std::vector<bool> fromValue;
   if ((_keysFromValues || _primaryPrefixes) && !_keysOnDemand) fromValue.resize(keyEnds.size());
-  for (std::uint32_t number = 0; number < fromValue.size(); ++number) {
-    const std::u16string_view value = View(values, valueEnds, number);
-    std::uint64_t first = 0;
-    std::uint64_t second = 0;
-    fromValue[number] = _keysFromValues ? UpperCasesOneForOne(value)
-                                        : !value.empty() &&
-                                              _collation->PrimaryPrefixes(value, first, second);
-  }
+  for (std::uint32_t number = 0; number < fromValue.size(); ++number)
+    fromValue[number] = KeyComesFromValue(View(values, valueEnds, number));
   for (std::size_t j = 0; j < numbered; ++j) {
     const auto number = static_cast<std::uint32_t>(_entries[j].key);
     if (fromValue.empty() || !fromValue[number]) keyUnits += View(keys, keyEnds, number).size();
