@@ -225,7 +225,8 @@ class ResultKeys {
   friend void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
                        short kind, ResultKeys& keys, bool keepValues, const Collation* collation);
   /// Reads the key of every result of `results`, in list order; with
-  /// `keepValues` (text only) the values are kept as well. Text keys are the
+  /// `keepValues` (text only) the values are kept as well, and so they are
+  /// whenever the collation makes its own keys. Text keys are the
   /// collation's when `collation` is given and open.
   void Read(const XALListValXALBaseUnknown_var& results, const XALString& attributeName, short kind,
             bool keepValues, const Collation* collation);
@@ -413,10 +414,13 @@ class DistinctLimitsScope {
 /// `kind`, once each, into `keys`, and sorts the keys into the order a stable
 /// sort with CompareResultsByAttribute gives under a sort context of that
 /// attribute and kind; the list itself stays as it is. With `keepValues`
-/// (text only) the values are kept as well. Text sorts by `collation` when it
-/// is given and open, else by the upper-cased text; the keys keep a pointer to
-/// `collation`, which must outlive them. For a value kind other than 1 and 2
-/// nothing is read and `keys` is empty (Kind() 0).
+/// (text only) the values are kept as well (HasValues()); they are kept too,
+/// whatever `keepValues` says, when the collation makes its own keys
+/// (Collation::OwnKeys()), since the sort reads its prefixes from them. Text
+/// sorts by `collation` when it is given and open, else by the upper-cased
+/// text; the keys keep a pointer to `collation`, which must outlive them. For
+/// a value kind other than 1 and 2 nothing is read and `keys` is empty
+/// (Kind() 0).
 void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attributeName,
               short kind, ResultKeys& keys, bool keepValues = false,
               const Collation* collation = nullptr);
@@ -428,7 +432,8 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
 /// stays as it is. Text sorts by `collation` when it is given and open, else
 /// by the upper-cased text. When `keys` is given it receives the keys in the
 /// new order (Kind() 0 when none were read), with the values themselves when
-/// `keepValues` is set; their Source() is then where each result was before
+/// `keepValues` is set (or the collation makes its own keys); their Source()
+/// is then where each result was before
 /// the sort, and they keep a pointer to `collation`, which must outlive them.
 /// The groupings use SortKeys, which leaves the list in its order; this one is
 /// for callers that want the list itself sorted.
