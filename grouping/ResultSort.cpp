@@ -137,8 +137,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
         if (NoteOrder(j, order)) continue;
         MakeKeysOfKeptValues(j, scratch);
       }
-      if (_keysFromValues && KeyFromValue(index, v, upper)) continue;
-      if (_primaryPrefixes && PrimaryFromValue(index, v)) continue;
+      if ((_keysFromValues || _primaryPrefixes) && KeyFromValue(index, v, upper)) continue;
       KeyEntry& entry = _entries[j];
       // Upper-cased values of the block: a short ASCII one is upper-cased a
       // word at a time; for one that upper-cases one for one, the prefixes

@@ -271,18 +271,13 @@ class ResultKeys {
   /// value's, when its place stays empty).
   std::size_t AppendKeyOfKept(std::uint32_t index, std::u16string_view value,
                               XALUnicodeString& scratch);
-  /// For the value at list index `index`, kept in the value pool, while the
-  /// keys are made from the values and the prefixes are narrow: when it
-  /// upper-cases one for one, leaves its place in the key pool empty, gives
-  /// its entry the key's length and first prefix and notes the second, and
-  /// gives true; else does nothing and gives false.
+  /// For the value at list index `index`, kept in the value pool, when its
+  /// prefixes come from the value (it upper-cases one for one while the keys
+  /// are made from the values and the prefixes are narrow, or the collation
+  /// reads its primary prefixes from it): leaves its place in the key pool
+  /// empty, gives its entry the value's length and first prefix and notes
+  /// the second, and gives true; else does nothing and gives false.
   bool KeyFromValue(std::uint32_t index, std::u16string_view value, const NarrowUpper& upper);
-  /// For the value at list index `index`, kept in the value pool, while the
-  /// prefixes are primary weights: when the collation reads them from the
-  /// value, leaves its place in the key pool empty, gives its entry the
-  /// value's length and first prefix and notes the second, and gives true;
-  /// else does nothing and gives false.
-  bool PrimaryFromValue(std::uint32_t index, std::u16string_view value);
   /// Whether the key of `value`, kept per result, is made from the value
   /// rather than written: it upper-cases one for one while the keys are made
   /// from the values, or the collation reads its primary prefixes from it.

@@ -317,19 +317,14 @@ bool ResultKeys::KeyFromValue(std::uint32_t index, std::u16string_view value,
                               const NarrowUpper& upper) {
   std::uint64_t first = 0;
   std::uint64_t second = 0;
-  if (!_narrowPrefixes ||
-      !UpperPrefixesOfValue(value, _valuePool.data() + _valuePool.size(), upper, first, second))
-    return false;
-  _entries[index].info |= static_cast<std::uint32_t>(value.size()) & ~KeyEntry::kHasAttributes;
-  SetPrefixes(index, first, second);
-  return true;
-}
-
-bool ResultKeys::PrimaryFromValue(std::uint32_t index, std::u16string_view value) {
-  std::uint64_t first = 0;
-  std::uint64_t second = 0;
-  // The key of an empty value is not empty: it is made.
-  if (value.empty() || !_collation->PrimaryPrefixes(value, first, second)) return false;
+  // With primary prefixes, the key of an empty value is not empty: it is
+  // made.
+  const bool read =
+      _keysFromValues
+          ? _narrowPrefixes && UpperPrefixesOfValue(value, _valuePool.data() + _valuePool.size(),
+                                                    upper, first, second)
+          : _primaryPrefixes && !value.empty() && _collation->PrimaryPrefixes(value, first, second);
+  if (!read) return false;
   _entries[index].info |= static_cast<std::uint32_t>(value.size()) & ~KeyEntry::kHasAttributes;
   SetPrefixes(index, first, second);
   return true;
