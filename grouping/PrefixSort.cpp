@@ -78,21 +78,31 @@ constexpr std::size_t kWideDigitsFrom = std::size_t{1} << 16;
 
 }  // namespace
 
-void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch) {
-  const std::size_t n = static_cast<std::size_t>(last - first);
-  if (n < 2) return;
+namespace {
+
+// Sorts the `n` entries at `first` by key, stably, with `room` for as many:
+// gives where the sorted entries are, `first` or `room`.
+KeyEntry* SortByKeyWithRoom(KeyEntry* first, KeyEntry* room, std::size_t n) {
   if (n <= 32) {
-    for (KeyEntry* i = first + 1; i < last; ++i) {
+    for (KeyEntry* i = first + 1; i < first + n; ++i) {
       const KeyEntry moving = *i;
       KeyEntry* j = i;
       for (; j > first && (j - 1)->key > moving.key; --j) *j = *(j - 1);
       *j = moving;
     }
-    return;
+    return first;
   }
-  if (scratch.size() < n) ResizeLarge(scratch, n);
-  const KeyEntry* sorted = n >= kWideDigitsFrom ? SortByDigits<11>(first, scratch.data(), n)
-                                                : SortByDifferingBytes(first, scratch.data(), n);
+  return n >= kWideDigitsFrom ? SortByDigits<11>(first, room, n)
+                              : SortByDifferingBytes(first, room, n);
+}
+
+}  // namespace
+
+void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch) {
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  if (n < 2) return;
+  if (n > 32 && scratch.size() < n) ResizeLarge(scratch, n);
+  const KeyEntry* sorted = SortByKeyWithRoom(first, scratch.data(), n);
   if (sorted != first) std::copy(sorted, sorted + n, first);
 }
 
@@ -183,11 +193,158 @@ void SortTextEntries(KeyEntries& entries, const KeyPrefixes& prefixes,
                  second);
 }
 
+namespace {
+
+// The order of SortByTwoPrefixes: by the first prefix, held in the key, then
+// by the second.
+struct TwoPrefixes {
+  const std::uint64_t* second;
+  bool Less(const KeyEntry& a, const KeyEntry& b) const {
+    if (a.key != b.key) return a.key < b.key;
+    return second[a.index] < second[b.index];
+  }
+};
+
+// Up to this share of the entries may stand out of order for
+// SortNearlyInOrder to take the others as they stand: one in kOutOfOrderShare.
+constexpr std::size_t kOutOfOrderShare = 2;
+
+// Gives the entries [first, last) in their order by both prefixes the key
+// that SortByTwoPrefixes gives them: kRunStart where the prefixes differ from
+// those before, and a run of entries with equal prefixes, put in index order,
+// to `ties`.
+void MarkRunsOfTwoPrefixes(KeyEntry* first, KeyEntry* last, const TwoPrefixes& order,
+                           const std::function<void(KeyEntry*, KeyEntry*)>& ties) {
+  for (KeyEntry* a = first; a < last;) {
+    KeyEntry* b = a + 1;
+    while (b < last && !order.Less(*a, *b)) ++b;
+    if (b - a == 1) {
+      a->key = kRunStart;
+    } else {
+      auto byIndex = [](const KeyEntry& x, const KeyEntry& y) { return x.index < y.index; };
+      if (!std::is_sorted(a, b, byIndex)) std::sort(a, b, byIndex);
+      ties(a, b);
+    }
+    a = b;
+  }
+}
+
+// SortByTwoPrefixes for entries that stand in order (`kRising`) or backwards
+// but for up to a share of them, in one walk and a sort of those few. The
+// walk takes each entry that keeps the order of those taken before it,
+// strictly when backwards, and sets aside one that breaks it. Entries set
+// aside one after the other may instead show that the last ones taken are
+// out of place: after kInARow of them, and again each time their number
+// doubles, if the first of them breaks the order of no more entries taken
+// than were set aside, the walk goes back to it, sets aside those entries
+// taken instead, and takes it. The entries set aside are sorted and merged
+// among those taken (turned round when backwards). Gives false, with the
+// entries as they were, when more than the share are set aside, or more than
+// three in four of the entries read when kFirstLook of them are read, or
+// twice, four times as many and so on.
+constexpr std::size_t kInARow = 8;
+constexpr std::size_t kFirstLook = 1024;
+
+template <bool kRising>
+bool SortNearlyInOrder(KeyEntries& entries, const TwoPrefixes& order, KeyEntries& scratch,
+                       const std::function<void(KeyEntry*, KeyEntry*)>& ties) {
+  const std::size_t n = entries.size();
+  if (n < 2) return false;
+  const std::size_t most = n / kOutOfOrderShare;
+  // Whether `e` read after `last` breaks the order.
+  auto breaks = [&order](const KeyEntry& e, const KeyEntry& last) {
+    return kRising ? order.Less(e, last) : !order.Less(e, last);
+  };
+  if (scratch.size() < n) ResizeLarge(scratch, n);
+  const KeyEntry* const all = entries.data();
+  // The entries taken from the start of the scratch up, those set aside
+  // from its end down.
+  KeyEntry* const taken = scratch.data();
+  KeyEntry* const end = scratch.data() + n;
+  KeyEntry* aside = end;
+  std::size_t m = 0;
+  std::size_t inARow = 0;
+  std::size_t nextLook = kInARow;
+  std::size_t nextCheck = kFirstLook;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (m == 0 || !breaks(all[i], taken[m - 1])) {
+      taken[m++] = all[i];
+      inARow = 0;
+      nextLook = kInARow;
+      continue;
+    }
+    *--aside = all[i];
+    if (++inARow == nextLook) {
+      const std::size_t back = i + 1 - inARow;
+      const KeyEntry& first = all[back];
+      // The entries taken stand in order: those whose order `first` keeps
+      // come before those it breaks.
+      KeyEntry* const kept = std::partition_point(
+          taken, taken + m, [&](const KeyEntry& t) { return !breaks(first, t); });
+      if (static_cast<std::size_t>(taken + m - kept) <= inARow) {
+        aside += inARow;
+        while (taken + m > kept) *--aside = taken[--m];
+        taken[m++] = first;
+        i = back;
+        inARow = 0;
+        nextLook = kInARow;
+      } else {
+        nextLook *= 2;
+      }
+    }
+    const auto setAside = static_cast<std::size_t>(end - aside);
+    if (setAside > most) return false;
+    if (i >= nextCheck) {
+      if (setAside * 4 > i * 3) return false;
+      nextCheck *= 2;
+    }
+  }
+  if (!kRising) std::reverse(taken, taken + m);
+  // Those set aside, in the order they were, sorted by the first prefix,
+  // then each run of equal first prefixes by the second; `entries` is the
+  // sorts' room.
+  const std::size_t o = n - m;
+  KeyEntry* const others = taken + m;
+  std::reverse(others, others + o);
+  KeyEntry* const room = entries.data();
+  if (const KeyEntry* sorted = SortByKeyWithRoom(others, room, o); sorted != others)
+    std::copy(sorted, sorted + o, others);
+  for (std::size_t a = 0; a < o;) {
+    std::size_t b = a + 1;
+    while (b < o && others[b].key == others[a].key) ++b;
+    if (b - a > 1) {
+      const std::uint64_t first = others[a].key;
+      for (std::size_t i = a; i < b; ++i) others[i].key = order.second[others[i].index];
+      if (const KeyEntry* sorted = SortByKeyWithRoom(others + a, room, b - a);
+          sorted != others + a)
+        std::copy(sorted, sorted + (b - a), others + a);
+      for (std::size_t i = a; i < b; ++i) others[i].key = first;
+    }
+    a = b;
+  }
+  // The two merged into the entries.
+  KeyEntry* to = entries.data();
+  const KeyEntry* x = taken;
+  const KeyEntry* const xEnd = taken + m;
+  const KeyEntry* y = others;
+  const KeyEntry* const yEnd = others + o;
+  while (x < xEnd && y < yEnd) *to++ = order.Less(*y, *x) ? *y++ : *x++;
+  to = std::copy(x, xEnd, to);
+  std::copy(y, yEnd, to);
+  MarkRunsOfTwoPrefixes(entries.data(), entries.data() + n, order, ties);
+  return true;
+}
+
+}  // namespace
+
 void SortByTwoPrefixes(KeyEntries& entries, const std::uint64_t* second,
                        const std::function<void(KeyEntry*, KeyEntry*)>& ties) {
   KeyEntries scratch;
   KeyEntry* const all = entries.data();
   const std::size_t n = entries.size();
+  if (SortNearlyInOrder<true>(entries, TwoPrefixes{second}, scratch, ties) ||
+      SortNearlyInOrder<false>(entries, TwoPrefixes{second}, scratch, ties))
+    return;
   StableSortByKey(all, all + n, scratch);
   // The end of the run of equal keys that starts at `first`, before `end`.
   auto runEnd = [all](std::size_t first, std::size_t end) {

@@ -42,6 +42,9 @@ void SortTextEntries(KeyEntries& entries, const KeyPrefixes& prefixes,
 // leave equal: a run of them, in index order, that `ties` puts in its order
 // and marks. The entries that either part sets apart get kRunStart as their
 // key; `ties` sets kRunStart or kInRun on the entries it is given.
+// Entries that stand in order or backwards but for up to half of them are
+// not sorted whole: those that keep the order stay as they are, and the
+// others are sorted and merged among them.
 void SortByTwoPrefixes(KeyEntries& entries, const std::uint64_t* second,
                        const std::function<void(KeyEntry*, KeyEntry*)>& ties);
 

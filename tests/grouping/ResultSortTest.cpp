@@ -625,6 +625,25 @@ TEST(SortKeys, ValuesInOrderOrNearlySoKeepTheStableOrderOfTheKeys) {
     std::vector<std::u16string> ascendingThenAgain = ascending;
     ascendingThenAgain.insert(ascendingThenAgain.end(), ascending.begin(),
                               ascending.begin() + static_cast<std::ptrdiff_t>(ascending.size() / 3));
+    // In the order of their upper cases: with the collation, the names
+    // ending in "\u00e9" stand a little late, and those starting with
+    // "\u00c9" or "\u00d6" after all the others.
+    std::vector<std::u16string> upperCaseOrder;
+    for (const char16_t* start : {u"a", u"B", u"e", u"F", u"o", u"P", u"z", u"\u00c9", u"\u00d6"})
+      for (const char16_t* end : {u"n", u"nus", u"n\u00e9"})
+        for (int i = 0; i < 150; ++i)
+          upperCaseOrder.push_back(start + (end + (u"-" + std::u16string(1, u'a' + i / 26) +
+                                                   std::u16string(1, u'a' + i % 26))));
+    std::stable_sort(upperCaseOrder.begin(), upperCaseOrder.end(),
+                     [](const std::u16string& a, const std::u16string& b) {
+                       XALUnicodeString ka(a);
+                       XALUnicodeString kb(b);
+                       ka.ToUpper();
+                       kb.ToUpper();
+                       return lumgroup::CompareTextKeys(ka.Std(), kb.Std()) < 0;
+                     });
+    const std::vector<std::u16string> upperCaseBackwards(upperCaseOrder.rbegin(),
+                                                         upperCaseOrder.rend());
     std::vector<std::u16string> equal;
     for (int i = 0; i < 500; ++i) equal.push_back(i % 2 ? u"\u00e9t\u00e9" : u"\u00c9T\u00c9");
     const std::size_t n = ascending.size();
@@ -641,6 +660,8 @@ TEST(SortKeys, ValuesInOrderOrNearlySoKeepTheStableOrderOfTheKeys) {
         {"ascending, the last two swapped", swapped(ascending, n - 2)},
         {"descending, the last two swapped", swapped(descending, n - 2)},
         {"ascending, then its first third again", ascendingThenAgain},
+        {"in the order of their upper cases", upperCaseOrder},
+        {"backwards in the order of their upper cases", upperCaseBackwards},
         {"all keys equal", equal},
     };
     struct Limits {
