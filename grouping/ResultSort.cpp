@@ -261,32 +261,37 @@ void SortKeys(const XALListValXALBaseUnknown_var& results, const XALString& attr
     const KeyEntry& b = k._entries[i];
     if (a.key != b.key) return a.key < b.key ? -1 : 1;
     if (!text) return 0;
-    if (k._primaryPrefixes) {
+    // The units after the first prefixes, where they were noted, decide most
+    // of the pairs those leave equal.
+    if (!k._secondPrefixes.empty()) {
       const std::uint64_t x = k._secondPrefixes[a.index];
       const std::uint64_t y = k._secondPrefixes[b.index];
       if (x != y) return x < y ? -1 : 1;
-      return CompareTextKeys(k.KeyOf(a), k.KeyOf(b));
     }
+    if (k._primaryPrefixes) return CompareTextKeys(k.KeyOf(a), k.KeyOf(b));
     return k._keysFromValues ? CompareUpperCased(value(a.index), value(b.index))
                              : CompareTextKeys(textKey(a.index), textKey(b.index));
   };
-  // Where each key differs from the one before it, in the order as read.
-  auto differences = [&] {
-    std::vector<bool> differs(count, false);
-    if (count > 0) differs[0] = true;
-    for (std::size_t i = 1; i < count; ++i) differs[i] = compare(i) != 0;
-    return differs;
-  };
-  // For text, the starts of the runs of equal keys are noted once the keys
-  // are in order (dates need none: their keys lie side by side); they are
-  // made after the sort's scratch is gone.
+  // Where each key differs from the one before it, in the order as read, is
+  // noted while the order is looked at: it tells the runs of equal keys that
+  // keys exactly backwards keep, and for text the starts of those runs once
+  // the keys are in order (dates need none: their keys lie side by side).
+  // When the keys must be sorted, the starts are made after the sort's
+  // scratch is gone.
   std::vector<bool>& starts = k._runStarts;
-  const KeyOrder order = ScanKeyOrder(count, compare);
+  std::vector<bool> differs(count, false);
+  if (count > 0) differs[0] = true;
+  const KeyOrder order = ScanKeyOrder(count, [&](std::size_t i) {
+    const int c = compare(i);
+    if (c != 0) differs[i] = true;
+    return c;
+  });
+  if (order == KeyOrder::Unordered) std::vector<bool>().swap(differs);
   if (order == KeyOrder::Ascending) {
     // The keys stay as they were read.
-    if (text) starts = differences();
+    if (text) starts = std::move(differs);
   } else if (order == KeyOrder::Descending) {
-    reverseEntries(differences(), text);
+    reverseEntries(differs, text);
   } else if (k._primaryPrefixes) {
     ResultKeys::TiedKeys scratch;
     SortByTwoPrefixes(k._entries, k._secondPrefixes.data(),

@@ -644,6 +644,24 @@ TEST(SortKeys, ValuesInOrderOrNearlySoKeepTheStableOrderOfTheKeys) {
                      });
     const std::vector<std::u16string> upperCaseBackwards(upperCaseOrder.rbegin(),
                                                          upperCaseOrder.rend());
+    // All alike in their first eight letters, or sixteen: the letters after
+    // those tell every pair apart.
+    auto sharing = [](const std::u16string& start) {
+      std::vector<std::u16string> values;
+      for (int i = 0; i < 2000; ++i) {
+        std::u16string name = start;
+        if (i % 2) name[0] = u'C';
+        for (const char digit : std::to_string(10000 + i)) name += static_cast<char16_t>(digit);
+        values.push_back(name);
+      }
+      return values;
+    };
+    const std::vector<std::u16string> sharedStart = sharing(u"commune-");
+    const std::vector<std::u16string> sharedStartBackwards(sharedStart.rbegin(),
+                                                           sharedStart.rend());
+    const std::vector<std::u16string> sharedLongerStart = sharing(u"commune de saint-");
+    const std::vector<std::u16string> sharedLongerStartBackwards(sharedLongerStart.rbegin(),
+                                                                 sharedLongerStart.rend());
     std::vector<std::u16string> equal;
     for (int i = 0; i < 500; ++i) equal.push_back(i % 2 ? u"\u00e9t\u00e9" : u"\u00c9T\u00c9");
     const std::size_t n = ascending.size();
@@ -662,6 +680,10 @@ TEST(SortKeys, ValuesInOrderOrNearlySoKeepTheStableOrderOfTheKeys) {
         {"ascending, then its first third again", ascendingThenAgain},
         {"in the order of their upper cases", upperCaseOrder},
         {"backwards in the order of their upper cases", upperCaseBackwards},
+        {"alike in their first eight letters", sharedStart},
+        {"backwards, alike in their first eight letters", sharedStartBackwards},
+        {"alike in their first sixteen letters", sharedLongerStart},
+        {"backwards, alike in their first sixteen letters", sharedLongerStartBackwards},
         {"all keys equal", equal},
     };
     struct Limits {
