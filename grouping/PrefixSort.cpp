@@ -82,14 +82,18 @@ namespace {
 
 // Sorts the `n` entries at `first` by key, stably, with `room` for as many:
 // gives where the sorted entries are, `first` or `room`.
+void InsertionSortByKey(KeyEntry* first, std::size_t n) {
+  for (KeyEntry* i = first + 1; i < first + n; ++i) {
+    const KeyEntry moving = *i;
+    KeyEntry* j = i;
+    for (; j > first && (j - 1)->key > moving.key; --j) *j = *(j - 1);
+    *j = moving;
+  }
+}
+
 KeyEntry* SortByKeyWithRoom(KeyEntry* first, KeyEntry* room, std::size_t n) {
   if (n <= 32) {
-    for (KeyEntry* i = first + 1; i < first + n; ++i) {
-      const KeyEntry moving = *i;
-      KeyEntry* j = i;
-      for (; j > first && (j - 1)->key > moving.key; --j) *j = *(j - 1);
-      *j = moving;
-    }
+    InsertionSortByKey(first, n);
     return first;
   }
   return n >= kWideDigitsFrom ? SortByDigits<11>(first, room, n)
@@ -101,7 +105,11 @@ KeyEntry* SortByKeyWithRoom(KeyEntry* first, KeyEntry* room, std::size_t n) {
 void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch) {
   const std::size_t n = static_cast<std::size_t>(last - first);
   if (n < 2) return;
-  if (n > 32 && scratch.size() < n) ResizeLarge(scratch, n);
+  if (n <= 32) {
+    InsertionSortByKey(first, n);
+    return;
+  }
+  if (scratch.size() < n) ResizeLarge(scratch, n);
   const KeyEntry* sorted = SortByKeyWithRoom(first, scratch.data(), n);
   if (sorted != first) std::copy(sorted, sorted + n, first);
 }
