@@ -76,12 +76,7 @@ KeyEntry* SortByDifferingBytes(KeyEntry* first, KeyEntry* room, std::size_t n) {
 // do not pay for clearing and summing the larger counts.
 constexpr std::size_t kWideDigitsFrom = std::size_t{1} << 16;
 
-}  // namespace
-
-namespace {
-
-// Sorts the `n` entries at `first` by key, stably, with `room` for as many:
-// gives where the sorted entries are, `first` or `room`.
+// Sorts the `n` entries at `first` by key, stably, in place: for a few.
 void InsertionSortByKey(KeyEntry* first, std::size_t n) {
   for (KeyEntry* i = first + 1; i < first + n; ++i) {
     const KeyEntry moving = *i;
@@ -91,6 +86,8 @@ void InsertionSortByKey(KeyEntry* first, std::size_t n) {
   }
 }
 
+// Sorts the `n` entries at `first` by key, stably, with `room` for as many:
+// gives where the sorted entries are, `first` or `room`.
 KeyEntry* SortByKeyWithRoom(KeyEntry* first, KeyEntry* room, std::size_t n) {
   if (n <= 32) {
     InsertionSortByKey(first, n);
