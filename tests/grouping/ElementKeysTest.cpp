@@ -172,10 +172,13 @@ TEST(ElementKeysTest, OwnKeysOrderEveryPairAsTheCollatorDoes) {
 TEST(ElementKeysTest, PrimaryPrefixesAreThoseOfTheKeyAndKeepTheOrder) {
   std::vector<std::u16string> texts = AllTexts(11);
   // Texts past the sixteen bytes, some alike in all of them, some with a
-  // letter of two primaries across their end.
+  // letter of two primaries across their end or as their last two, some with
+  // punctuation between the words.
   for (const char* t : {"Shared beginning, then a", "Shared beginning, then b", "Shared beginning",
                         "shared beginninG!", "stra\xc3\x9f" "enbahnhaltestelle",
                         "Strassenbahnhaltestellf", "Strassenbahnhal\xc3\x9f",
+                        "Strassenbahnha\xc3\x9ft", "Saint-Jean-de-Luz-sur-Mer", "a-b-c-d-e-f-g-h-i",
+                        "Alna-0001234", "Alna-0001235",
                         "x\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6", "\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6\xc3\xa6"})
     texts.push_back(U(t));
   struct Prefixes {
