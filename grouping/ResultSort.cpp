@@ -168,6 +168,11 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
 void ResultKeys::OrderTiedEntries(KeyEntry* first, KeyEntry* last, TiedKeys& scratch) const {
   auto value = [this](const KeyEntry& entry) { return View(_valuePool, _valueEnds, entry.index); };
   auto mark = [](KeyEntry& entry, bool start) { entry.key = start ? kRunStart : kInRun; };
+  // The values lie anywhere in their pool: all of them are fetched at once.
+  for (const KeyEntry* e = first; e < last; ++e)
+    __builtin_prefetch(_valueEnds.data() + (e->index == 0 ? 0 : e->index - 1));
+  for (const KeyEntry* e = first; e < last; ++e)
+    __builtin_prefetch(_valuePool.data() + Start(_valueEnds, e->index));
   // Values that are all the same are one run, and their keys are not made.
   const std::u16string_view value0 = value(*first);
   bool same = true;
