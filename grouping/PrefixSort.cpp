@@ -2,6 +2,7 @@
 #include "grouping/PrefixSort.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "grouping/LargeBuffers.h"
@@ -76,6 +77,67 @@ KeyEntry* SortByDifferingBytes(KeyEntry* first, KeyEntry* room, std::size_t n) {
 // do not pay for clearing and summing the larger counts.
 constexpr std::size_t kWideDigitsFrom = std::size_t{1} << 16;
 
+// Many entries whose keys take few distinct values (the first units of
+// values that share their beginnings, as names and numbers under a word
+// do): the keys are counted in a small hash table, the distinct ones sorted,
+// and each entry moved once to its key's place, in two passes instead of the
+// radix sort's seven. At most this many distinct keys, in a table twice as
+// large that stays in the nearest caches.
+constexpr std::size_t kFewKeys = 4096;
+
+// A key found only after this many slots (keys made to meet in the table)
+// leaves the sort to the radix passes.
+constexpr std::size_t kMostProbes = 32;
+
+// Sorts the `n` entries at `first` by key, stably, into `room`, when their
+// keys take at most kFewKeys values; gives false otherwise, having moved
+// nothing.
+bool SortByFewKeys(const KeyEntry* first, KeyEntry* room, std::size_t n) {
+  constexpr std::size_t kSlots = 2 * kFewKeys;
+  constexpr unsigned kSlotBits = std::countr_zero(kSlots);
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t count;  // 0 for a free slot
+    std::uint32_t place;  // the key's next place in `room`
+  };
+  std::vector<Slot> slots(kSlots, Slot{0, 0, 0});
+  // The slot of `key`, or a free one for it; kSlots when it lies too far.
+  auto find = [&slots](std::uint64_t key) {
+    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
+    for (std::size_t probes = 0; slots[at].count != 0 && slots[at].key != key; ++probes) {
+      if (probes == kMostProbes) return kSlots;
+      at = (at + 1) & (kSlots - 1);
+    }
+    return at;
+  };
+  // The table does not change once every key is counted: each is found
+  // again where it was.
+  std::size_t distinct = 0;
+  for (const KeyEntry* e = first; e < first + n; ++e) {
+    const std::size_t at = find(e->key);
+    if (at == kSlots) return false;
+    Slot& slot = slots[at];
+    if (slot.count == 0) {
+      if (++distinct > kFewKeys) return false;
+      slot.key = e->key;
+    }
+    ++slot.count;
+  }
+  std::vector<std::uint32_t> used;
+  used.reserve(distinct);
+  for (std::size_t at = 0; at < kSlots; ++at)
+    if (slots[at].count != 0) used.push_back(static_cast<std::uint32_t>(at));
+  std::sort(used.begin(), used.end(),
+            [&slots](std::uint32_t a, std::uint32_t b) { return slots[a].key < slots[b].key; });
+  std::uint32_t place = 0;
+  for (const std::uint32_t at : used) {
+    slots[at].place = place;
+    place += slots[at].count;
+  }
+  for (const KeyEntry* e = first; e < first + n; ++e) room[slots[find(e->key)].place++] = *e;
+  return true;
+}
+
 // Sorts the `n` entries at `first` by key, stably, in place: for a few.
 void InsertionSortByKey(KeyEntry* first, std::size_t n) {
   for (KeyEntry* i = first + 1; i < first + n; ++i) {
@@ -93,8 +155,9 @@ KeyEntry* SortByKeyWithRoom(KeyEntry* first, KeyEntry* room, std::size_t n) {
     InsertionSortByKey(first, n);
     return first;
   }
-  return n >= kWideDigitsFrom ? SortByDigits<11>(first, room, n)
-                              : SortByDifferingBytes(first, room, n);
+  if (n < kWideDigitsFrom) return SortByDifferingBytes(first, room, n);
+  if (SortByFewKeys(first, room, n)) return room;
+  return SortByDigits<11>(first, room, n);
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ constexpr std::uint64_t kRunStart = 1;
 constexpr std::uint64_t kInRun = 0;
 
 // Sorts [first, last) by key, keeping the order of entries with equal keys:
-// a least-significant-byte radix sort that skips the bytes all keys share.
+// a least-significant-byte radix sort that skips the bytes all keys share,
+// or, for many entries with few distinct keys, one move of each entry to
+// its key's place.
 void StableSortByKey(KeyEntry* first, KeyEntry* last, KeyEntries& scratch);
 
 // Sorts the entries by their text keys as CompareTextKeys orders them, equal
