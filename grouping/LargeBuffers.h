@@ -16,7 +16,8 @@ namespace lumgroup {
 
 /// Asks the system to back the whole 2 MiB pages inside [data, data + bytes)
 /// with 2 MiB pages, when they are first touched; nothing for less than
-/// a few of them, or where the system does not lend such pages.
+/// two of them (the eight-byte offsets or prefixes of a million results take
+/// nearly four), or where the system does not lend such pages.
 void AdviseLargePages(void* data, std::size_t bytes) noexcept;
 
 /// An allocator whose elements, made without a value, are left as they are
