@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "grouping/LargeBuffers.h"
 #include "grouping/ResultSort.h"
 
 namespace lumgroup {
@@ -18,7 +19,7 @@ ValueFiler::ValueFiler(RecordTable& table, const ResultKeys* runs, bool mergePas
                     : mergePastTwelve  ? Kept::Largest
                                        : Kept::All),
       _recordLimit(runs && byCount ? table.Size() : 12) {
-  if (_gather && _table.Size() >= _recordLimit) StartTail();
+  if (_gather && _table.Size() >= _recordLimit) StartTail(1);
 }
 
 std::vector<int>* ValueFiler::ListFor(std::u16string_view value, int position) {
@@ -50,7 +51,7 @@ std::vector<int>* ValueFiler::ListFor(std::u16string_view value, int position) {
   LegendGroup* record = FindOrInsert(value);
   if (!record) return nullptr;
   std::vector<int>* list = Use(&record->Members(), record->Label().Std());
-  if (_gather && _table.Size() >= _recordLimit) StartTail();
+  if (_gather && _table.Size() >= _recordLimit) StartTail(position + 1);
   return list;
 }
 
@@ -89,8 +90,14 @@ LegendGroup* ValueFiler::FindOrInsert(std::u16string_view value) {
 
 // From here on new values go to the tail. Only a run whose key is that of a
 // record in the table can still find values there.
-void ValueFiler::StartTail() {
+void ValueFiler::StartTail(int position) {
   _tailing = true;
+  // Room for every position from `position` on: values all different send
+  // them all here, and the tail then does not grow step by step, each step
+  // a copy into fresh memory.
+  const auto rest = static_cast<std::size_t>(std::max(0, _runs->Size() - position + 1));
+  _tail.reserve(rest);
+  AdviseLargePages(_tail.data(), _tail.capacity() * sizeof(int));
   for (int p = 0; p < _table.Size(); ++p)
     _tableKeys.push_back(_runs->TextKeyOf(_table.Get(p)->Label().Std()));
   std::sort(_tableKeys.begin(), _tableKeys.end());

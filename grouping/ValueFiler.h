@@ -99,7 +99,8 @@ class ValueFiler {
   }
   LegendGroup* Find(std::u16string_view value) const;
   LegendGroup* FindOrInsert(std::u16string_view value);
-  void StartTail();
+  /// Starts the tail before the value at `position` is filed.
+  void StartTail(int position);
   std::vector<int>* TailListFor(std::u16string_view value);
   void EndRun();
   void Keep(const Segment& segment);
