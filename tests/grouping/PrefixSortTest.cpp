@@ -32,38 +32,30 @@ TEST(SortByTwoPrefixes, GivesTheStableOrderAndHandsEachTieRunInIndexOrder) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> prefixes;
   };
   std::vector<Case> cases;
-  for (const std::size_t n :
-       {std::size_t{40}, std::size_t{3000}, std::size_t{70000}}) {
-    for (const std::uint64_t spread :
-         {std::uint64_t{3}, std::uint64_t{1} << 40}) {
+  for (const std::size_t n : {std::size_t{40}, std::size_t{3000}, std::size_t{70000}}) {
+    for (const std::uint64_t spread : {std::uint64_t{3}, std::uint64_t{1} << 40}) {
       // Ascending pairs, from few distinct values (many ties) or many.
       std::vector<std::pair<std::uint64_t, std::uint64_t>> ascending(n);
-      for (auto &p : ascending)
+      for (auto& p : ascending)
         p = {std::uniform_int_distribution<std::uint64_t>(0, spread)(random),
              std::uniform_int_distribution<std::uint64_t>(0, spread)(random)};
       std::sort(ascending.begin(), ascending.end());
-      const std::vector<std::pair<std::uint64_t, std::uint64_t>> descending(
-          ascending.rbegin(), ascending.rend());
-      const std::string size =
-          std::to_string(n) + (spread == 3 ? ", few values" : "");
-      auto displaced =
-          [&](std::vector<std::pair<std::uint64_t, std::uint64_t>> v,
-              std::size_t every) {
-            for (std::size_t i = 0; i + every < v.size(); i += every)
-              std::swap(v[i], v[std::uniform_int_distribution<std::size_t>(
-                                  0, v.size() - 1)(random)]);
-            return v;
-          };
-      auto blockMoved =
-          [&](std::vector<std::pair<std::uint64_t, std::uint64_t>> v) {
-            std::rotate(v.begin() + static_cast<std::ptrdiff_t>(v.size() / 5),
-                        v.begin() + static_cast<std::ptrdiff_t>(v.size() / 4),
-                        v.begin() +
-                            static_cast<std::ptrdiff_t>(v.size() * 3 / 4));
-            return v;
-          };
-      auto farFirst = [](std::vector<std::pair<std::uint64_t, std::uint64_t>> v,
-                         bool rising) {
+      const std::vector<std::pair<std::uint64_t, std::uint64_t>> descending(ascending.rbegin(),
+                                                                           ascending.rend());
+      const std::string size = std::to_string(n) + (spread == 3 ? ", few values" : "");
+      auto displaced = [&](std::vector<std::pair<std::uint64_t, std::uint64_t>> v,
+                           std::size_t every) {
+        for (std::size_t i = 0; i + every < v.size(); i += every)
+          std::swap(v[i], v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(random)]);
+        return v;
+      };
+      auto blockMoved = [&](std::vector<std::pair<std::uint64_t, std::uint64_t>> v) {
+        std::rotate(v.begin() + static_cast<std::ptrdiff_t>(v.size() / 5),
+                    v.begin() + static_cast<std::ptrdiff_t>(v.size() / 4),
+                    v.begin() + static_cast<std::ptrdiff_t>(v.size() * 3 / 4));
+        return v;
+      };
+      auto farFirst = [](std::vector<std::pair<std::uint64_t, std::uint64_t>> v, bool rising) {
         v.front() = rising ? std::make_pair(~std::uint64_t{0}, std::uint64_t{0})
                            : std::make_pair(std::uint64_t{0}, std::uint64_t{0});
         return v;
@@ -72,22 +64,16 @@ TEST(SortByTwoPrefixes, GivesTheStableOrderAndHandsEachTieRunInIndexOrder) {
       std::shuffle(shuffled.begin(), shuffled.end(), random);
       cases.push_back({"ascending, " + size, ascending});
       cases.push_back({"descending, " + size, descending});
-      cases.push_back({"ascending, every tenth displaced, " + size,
-                       displaced(ascending, 10)});
-      cases.push_back({"descending, every third displaced, " + size,
-                       displaced(descending, 3)});
-      cases.push_back(
-          {"ascending, a block moved, " + size, blockMoved(ascending)});
-      cases.push_back(
-          {"descending, a block moved, " + size, blockMoved(descending)});
-      cases.push_back(
-          {"ascending, the first far out, " + size, farFirst(ascending, true)});
-      cases.push_back({"descending, the first far out, " + size,
-                       farFirst(descending, false)});
+      cases.push_back({"ascending, every tenth displaced, " + size, displaced(ascending, 10)});
+      cases.push_back({"descending, every third displaced, " + size, displaced(descending, 3)});
+      cases.push_back({"ascending, a block moved, " + size, blockMoved(ascending)});
+      cases.push_back({"descending, a block moved, " + size, blockMoved(descending)});
+      cases.push_back({"ascending, the first far out, " + size, farFirst(ascending, true)});
+      cases.push_back({"descending, the first far out, " + size, farFirst(descending, false)});
       cases.push_back({"no order, " + size, shuffled});
     }
   }
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t n = c.prefixes.size();
     std::vector<std::uint64_t> second(n);
@@ -97,38 +83,29 @@ TEST(SortByTwoPrefixes, GivesTheStableOrderAndHandsEachTieRunInIndexOrder) {
       second[i] = c.prefixes[i].second;
     }
     std::vector<std::uint32_t> expected(n);
-    for (std::size_t i = 0; i < n; ++i)
-      expected[i] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < n; ++i) expected[i] = static_cast<std::uint32_t>(i);
     std::stable_sort(expected.begin(), expected.end(),
-                     [&](std::uint32_t a, std::uint32_t b) {
-                       return c.prefixes[a] < c.prefixes[b];
-                     });
+                     [&](std::uint32_t a, std::uint32_t b) { return c.prefixes[a] < c.prefixes[b]; });
     std::vector<std::vector<std::uint32_t>> tieRuns;
-    lumgroup::SortByTwoPrefixes(
-        entries, second.data(), [&](KeyEntry *first, KeyEntry *last) {
-          tieRuns.emplace_back();
-          for (KeyEntry *e = first; e < last; ++e) {
-            tieRuns.back().push_back(e->index);
-            e->key = e == first ? lumgroup::kRunStart : lumgroup::kInRun;
-          }
-        });
+    lumgroup::SortByTwoPrefixes(entries, second.data(), [&](KeyEntry* first, KeyEntry* last) {
+      tieRuns.emplace_back();
+      for (KeyEntry* e = first; e < last; ++e) {
+        tieRuns.back().push_back(e->index);
+        e->key = e == first ? lumgroup::kRunStart : lumgroup::kInRun;
+      }
+    });
     std::vector<std::vector<std::uint32_t>> expectedTieRuns;
     int wrong = 0;
     for (std::size_t p = 0; p < n; ++p) {
-      const bool starts =
-          p == 0 || c.prefixes[expected[p - 1]] != c.prefixes[expected[p]];
-      const bool tied =
-          (!starts) ||
-          (p + 1 < n && c.prefixes[expected[p + 1]] == c.prefixes[expected[p]]);
+      const bool starts = p == 0 || c.prefixes[expected[p - 1]] != c.prefixes[expected[p]];
+      const bool tied = (!starts) || (p + 1 < n && c.prefixes[expected[p + 1]] ==
+                                                       c.prefixes[expected[p]]);
       if (tied) {
-        if (starts)
-          expectedTieRuns.emplace_back();
+        if (starts) expectedTieRuns.emplace_back();
         expectedTieRuns.back().push_back(expected[p]);
       }
-      const std::uint64_t mark =
-          starts ? lumgroup::kRunStart : lumgroup::kInRun;
-      if ((entries[p].index != expected[p] || entries[p].key != mark) &&
-          ++wrong <= 3)
+      const std::uint64_t mark = starts ? lumgroup::kRunStart : lumgroup::kInRun;
+      if ((entries[p].index != expected[p] || entries[p].key != mark) && ++wrong <= 3)
         ADD_FAILURE() << "position " << p;
     }
     EXPECT_EQ(wrong, 0);
@@ -144,8 +121,8 @@ TEST(SortByTwoPrefixes, GivesTheStableOrderAndHandsEachTieRunInIndexOrder) {
 TEST(StableSortByKey, GivesTheStableOrderForAnyNumberOfDistinctKeys) {
   std::mt19937 random(11);
   constexpr std::size_t n = 70000;
-  for (const std::uint64_t distinct : {1u, 7u, 4096u, 4097u, 70000u})
-    for (const unsigned shift : {0u, 52u})
+  for (const std::uint64_t distinct : {1u, 7u, 4096u, 4097u, 70000u}) {
+    for (const unsigned shift : {0u, 52u}) {
       for (const bool backwards : {false, true}) {
         SCOPED_TRACE(std::to_string(distinct) + " distinct keys, shifted by " +
                      std::to_string(shift) + (backwards ? ", backwards" : ""));
@@ -154,33 +131,29 @@ TEST(StableSortByKey, GivesTheStableOrderForAnyNumberOfDistinctKeys) {
           // Every one of the distinct values at least once.
           const std::uint64_t value =
               i < distinct ? i
-                           : std::uniform_int_distribution<std::uint64_t>(
-                                 0, distinct - 1)(random);
+                           : std::uniform_int_distribution<std::uint64_t>(0, distinct - 1)(random);
           keys[i] = (value * 2654435761u + 12345) << shift;
         }
         std::shuffle(keys.begin(), keys.end(), random);
-        if (backwards)
-          std::sort(keys.begin(), keys.end(), std::greater<>());
+        if (backwards) std::sort(keys.begin(), keys.end(), std::greater<>());
         lumgroup::KeyEntries entries(n);
         for (std::size_t i = 0; i < n; ++i)
           entries[i] = {keys[i], static_cast<std::uint32_t>(i), 1};
         std::vector<std::uint32_t> expected(n);
-        for (std::size_t i = 0; i < n; ++i)
-          expected[i] = static_cast<std::uint32_t>(i);
+        for (std::size_t i = 0; i < n; ++i) expected[i] = static_cast<std::uint32_t>(i);
         std::stable_sort(expected.begin(), expected.end(),
-                         [&](std::uint32_t a, std::uint32_t b) {
-                           return keys[a] < keys[b];
-                         });
+                         [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
         lumgroup::KeyEntries scratch;
         lumgroup::StableSortByKey(entries.data(), entries.data() + n, scratch);
         int wrong = 0;
         for (std::size_t p = 0; p < n; ++p)
-          if ((entries[p].index != expected[p] ||
-               entries[p].key != keys[expected[p]]) &&
+          if ((entries[p].index != expected[p] || entries[p].key != keys[expected[p]]) &&
               ++wrong <= 3)
             ADD_FAILURE() << "position " << p;
         EXPECT_EQ(wrong, 0);
       }
+    }
+  }
 }
 
-} // namespace
+}  // namespace
