@@ -70,6 +70,17 @@ bool ValueFiler::FileLoneRun(int position) {
   return true;
 }
 
+void ValueFiler::FileLoneRuns(int first, int last) {
+  EndRun();
+  _lastTailPosition = last;
+  _tailRecords += last - first + 1;
+  for (int position = first; position <= last; ++position) {
+    _tail.push_back(position);
+    if (_keepSegments != Kept::None) Keep({_tail.size() - 1, 1});
+  }
+  _last = nullptr;
+}
+
 void ValueFiler::Finish() {
   EndRun();
   if (_lastTailPosition != 0) _lastTailLabel = _runs->Value(_lastTailPosition);

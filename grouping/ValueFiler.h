@@ -60,6 +60,9 @@ class ValueFiler {
   /// that run can only go to the tail: it is appended there without its value
   /// being looked at. Gives false, and files nothing, otherwise.
   bool FileLoneRun(int position);
+  /// FileLoneRun for every position from `first` to `last`, each a run of
+  /// its own with attributes, while TakesLoneRunsUnread.
+  void FileLoneRuns(int first, int last);
   /// Whether FileLoneRun takes a run of one now, without its value.
   bool TakesLoneRunsUnread() const { return _tailing && _pastTable; }
 

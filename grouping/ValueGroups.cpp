@@ -93,6 +93,18 @@ HRESULT CollectValues(XALListValXALBaseUnknown_var& results, ResultKeys* keys, i
         return keys->StartsRun(position) && (position == n || keys->StartsRun(position + 1));
       };
       for (int i = first; i <= end; ++i) {
+        if (keys && filer.TakesLoneRunsUnread()) {
+          // Runs of one past the table's records go to the tail unread: as
+          // many as follow each other at once.
+          int past = i;
+          while (past <= end && keys->HasAttributes(past) && lone(past)) ++past;
+          if (past > i) {
+            filer.FileLoneRuns(i, past - 1);
+            last = nullptr;
+            i = past - 1;
+            continue;
+          }
+        }
         if (keys) {
           // The texts of a run of its own are not read once the filer
           // takes such runs unread (see below).

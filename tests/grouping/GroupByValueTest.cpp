@@ -278,10 +278,21 @@ TEST_F(GroupByValueTest, MergedValuesMatchFilingEveryValue) {
 
 // With more distinct values than the sort numbers, the values are told
 // apart by their texts; both ways must give what filing every value gives.
+// In one letter case, many of the values stand alone; each taken once, all
+// of them do, up to the last.
 TEST_F(GroupByValueTest, ManyDistinctValuesMatchFilingEveryValue) {
   std::mt19937 random(9);
-  for (int distinct : {300, 6000}) {
-    SCOPED_TRACE(testing::Message() << distinct << " values, each in two letter cases");
+  struct Case {
+    int distinct;
+    bool twoCases;
+    bool once;
+  };
+  const Case cases[] = {{300, true, false}, {6000, true, false}, {6000, false, false},
+                        {9000, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.distinct << " values, each in "
+                                    << (c.twoCases ? "two letter cases" : "one letter case")
+                                    << (c.once ? ", once" : ""));
     lumotest::BubbleScope scope;
     for (int i = 0; i < 9000; ++i) {
       const int roll = std::uniform_int_distribution<int>(0, 99)(random);
@@ -290,8 +301,8 @@ TEST_F(GroupByValueTest, ManyDistinctValuesMatchFilingEveryValue) {
       } else if (roll == 1) {
         scope.AddOpaque();
       } else {
-        const int k = std::uniform_int_distribution<int>(0, distinct - 1)(random);
-        const std::string value = (roll % 2 ? "ab" : "AB") + std::to_string(k);
+        const int k = c.once ? i : std::uniform_int_distribution<int>(0, c.distinct - 1)(random);
+        const std::string value = (c.twoCases && roll % 2 ? "ab" : "AB") + std::to_string(k);
         scope.AddResult({{kAttr, value.c_str()}});
       }
     }
