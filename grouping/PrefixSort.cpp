@@ -38,11 +38,14 @@ KeyEntry* SortByDigits(KeyEntry* first, KeyEntry* room, std::size_t n) {
   return from;
 }
 
-// The LSD passes of StableSortByKey for fewer entries, a byte a digit: a
-// first look over the keys finds the bytes in which they differ, and only
+// The LSD passes of StableSortByKey for fewer entries, up to a byte a digit:
+// a first look over the keys finds the bits in which they differ, and only
 // those are counted and passed over (the runs of a sort's later levels
-// differ in a few bytes of their units). Gives where the sorted entries are:
-// `first` or `room`.
+// differ in a few bits of a few units: digits differ in their last four).
+// Within each byte the bits from its lowest to its highest that differs make
+// a field; neighbouring fields that fit in eight bits together make one
+// digit, the higher field higher, so that the digits in turn still order the
+// keys. Gives where the sorted entries are: `first` or `room`.
 KeyEntry* SortByDifferingBytes(KeyEntry* first, KeyEntry* room, std::size_t n) {
   std::uint64_t all = ~std::uint64_t{0};
   std::uint64_t any = 0;
@@ -51,22 +54,50 @@ KeyEntry* SortByDifferingBytes(KeyEntry* first, KeyEntry* room, std::size_t n) {
     any |= e->key;
   }
   const std::uint64_t differ = all ^ any;
-  unsigned shifts[8];
-  unsigned digits = 0;
-  for (unsigned shift = 0; shift < 64; shift += 8)
-    if ((differ >> shift) & 0xFF) shifts[digits++] = shift;
+  // A digit: up to two fields, each (key >> shift) & mask, the second above
+  // the first's bits.
+  struct Digit {
+    unsigned shift[2];
+    std::uint64_t mask[2];
+    unsigned above;  // where the second field goes; 0 without one
+    unsigned bits;
+    unsigned Of(std::uint64_t key) const {
+      return static_cast<unsigned>(((key >> shift[0]) & mask[0]) |
+                                   (((key >> shift[1]) & mask[1]) << above));
+    }
+  };
+  Digit digits[8];
+  unsigned count = 0;
+  for (unsigned shift = 0; shift < 64; shift += 8) {
+    const auto byte = static_cast<unsigned>((differ >> shift) & 0xFF);
+    if (byte == 0) continue;
+    const auto low = static_cast<unsigned>(std::countr_zero(byte));
+    const auto high = static_cast<unsigned>(std::bit_width(byte));  // one past the highest
+    const unsigned width = high - low;
+    const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
+    if (count > 0 && digits[count - 1].above == 0 && digits[count - 1].bits + width <= 8) {
+      Digit& d = digits[count - 1];
+      d.shift[1] = shift + low;
+      d.mask[1] = mask;
+      d.above = d.bits;
+      d.bits += width;
+    } else {
+      digits[count++] = {{shift + low, 0}, {mask, 0}, 0, width};
+    }
+  }
   std::uint32_t counts[8][256];
-  for (unsigned d = 0; d < digits; ++d) std::fill(counts[d], counts[d] + 256, 0u);
+  for (unsigned d = 0; d < count; ++d)
+    std::fill(counts[d], counts[d] + (1u << digits[d].bits), 0u);
   for (const KeyEntry* e = first; e < first + n; ++e)
-    for (unsigned d = 0; d < digits; ++d) ++counts[d][(e->key >> shifts[d]) & 0xFF];
+    for (unsigned d = 0; d < count; ++d) ++counts[d][digits[d].Of(e->key)];
   KeyEntry* from = first;
   KeyEntry* to = room;
-  for (unsigned d = 0; d < digits; ++d) {
-    std::uint32_t* count = counts[d];
+  for (unsigned d = 0; d < count; ++d) {
+    std::uint32_t* c = counts[d];
     std::uint32_t offset = 0;
-    for (unsigned v = 0; v < 256; ++v) offset += std::exchange(count[v], offset);
-    for (const KeyEntry* e = from; e < from + n; ++e)
-      to[count[(e->key >> shifts[d]) & 0xFF]++] = *e;
+    for (unsigned v = 0; v < (1u << digits[d].bits); ++v) offset += std::exchange(c[v], offset);
+    const Digit digit = digits[d];
+    for (const KeyEntry* e = from; e < from + n; ++e) to[c[digit.Of(e->key)]++] = *e;
     std::swap(from, to);
   }
   return from;
