@@ -122,8 +122,12 @@ constexpr std::size_t kMostProbes = 32;
 
 // Sorts the `n` entries at `first` by key, stably, into `room`, when their
 // keys take at most kFewKeys values; gives false otherwise, having moved
-// nothing.
-bool SortByFewKeys(const KeyEntry* first, KeyEntry* room, std::size_t n) {
+// nothing. With `carry`, each entry moved takes carry[its index] as its key
+// (read in the entries' order, not at random as after the sort), and the
+// end of each run of equal keys goes to `runEnds`.
+bool SortByFewKeys(const KeyEntry* first, KeyEntry* room, std::size_t n,
+                   const std::uint64_t* carry = nullptr,
+                   std::vector<std::size_t>* runEnds = nullptr) {
   constexpr std::size_t kSlots = 2 * kFewKeys;
   constexpr unsigned kSlotBits = std::countr_zero(kSlots);
   struct Slot {
@@ -164,8 +168,17 @@ bool SortByFewKeys(const KeyEntry* first, KeyEntry* room, std::size_t n) {
   for (const std::uint32_t at : used) {
     slots[at].place = place;
     place += slots[at].count;
+    if (runEnds) runEnds->push_back(place);
   }
-  for (const KeyEntry* e = first; e < first + n; ++e) room[slots[find(e->key)].place++] = *e;
+  if (!carry) {
+    for (const KeyEntry* e = first; e < first + n; ++e) room[slots[find(e->key)].place++] = *e;
+    return true;
+  }
+  for (const KeyEntry* e = first; e < first + n; ++e) {
+    KeyEntry& moved = room[slots[find(e->key)].place++];
+    moved = *e;
+    moved.key = carry[e->index];
+  }
   return true;
 }
 
@@ -218,7 +231,22 @@ void SortTextLevels(KeyEntries& entries, const KeyPrefixes& prefix, std::size_t 
   std::vector<Run> runs{{0, entries.size()}};
   std::vector<Run> next;
   std::vector<std::uint64_t, UnsetAllocator<std::uint64_t>> prefixes;
-  for (std::size_t offset = 0; !runs.empty(); offset += units) {
+  std::size_t offset = 0;
+  // Many entries whose first units take few values, with the second units
+  // at hand: one move puts them in the first level's order with their second
+  // units as keys, the runs of equal first units known from the count.
+  if (second && entries.size() >= kWideDigitsFrom) {
+    ResizeLarge(scratch, entries.size());
+    std::vector<std::size_t> ends;
+    if (SortByFewKeys(entries.data(), scratch.data(), entries.size(), second, &ends)) {
+      entries.swap(scratch);
+      runs.clear();
+      std::size_t begin = 0;
+      for (const std::size_t end : ends) runs.push_back({std::exchange(begin, end), end});
+      offset = units;
+    }
+  }
+  for (; !runs.empty(); offset += units) {
     const std::size_t following = offset + units;
     next.clear();
     for (const Run& run : runs) {
@@ -444,42 +472,63 @@ void SortByTwoPrefixes(KeyEntries& entries, const std::uint64_t* second,
   if (SortNearlyInOrder<true>(entries, TwoPrefixes{second}, scratch, ties) ||
       SortNearlyInOrder<false>(entries, TwoPrefixes{second}, scratch, ties))
     return;
-  StableSortByKey(all, all + n, scratch);
   // The end of the run of equal keys that starts at `first`, before `end`.
-  auto runEnd = [all](std::size_t first, std::size_t end) {
+  auto runEnd = [&entries](std::size_t first, std::size_t end) {
     std::size_t last = first + 1;
-    while (last < end && all[last].key == all[first].key) ++last;
+    while (last < end && entries[last].key == entries[first].key) ++last;
     return last;
   };
-  // The runs that the first part leaves, then the second part of all their
-  // entries, in one walk.
+  // The runs that the first part leaves, with the second part of all their
+  // entries as their keys.
   struct Run {
     std::size_t begin;
     std::size_t end;
   };
   std::vector<Run> runs;
-  for (std::size_t first = 0; first < n;) {
-    const std::size_t last = runEnd(first, n);
-    if (last - first == 1)
-      all[first].key = kRunStart;
-    else
-      runs.push_back({first, last});
-    first = last;
+  std::vector<std::size_t> ends;
+  bool few = false;
+  if (n >= kWideDigitsFrom) {
+    ResizeLarge(scratch, n);
+    few = SortByFewKeys(all, scratch.data(), n, second, &ends);
   }
-  for (const Run& run : runs) {
-    for (std::size_t i = run.begin; i < run.end; ++i) {
-      if (i + 16 < n) __builtin_prefetch(second + all[i + 16].index);
-      all[i].key = second[all[i].index];
+  if (few) {
+    // Few first parts: one move sorts by them and gives each entry its
+    // second part, read in list order.
+    entries.swap(scratch);
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) {
+      if (end - begin == 1)
+        entries[begin].key = kRunStart;
+      else
+        runs.push_back({begin, end});
+      begin = end;
+    }
+  } else {
+    StableSortByKey(all, all + n, scratch);
+    for (std::size_t first = 0; first < n;) {
+      const std::size_t last = runEnd(first, n);
+      if (last - first == 1)
+        all[first].key = kRunStart;
+      else
+        runs.push_back({first, last});
+      first = last;
+    }
+    for (const Run& run : runs) {
+      for (std::size_t i = run.begin; i < run.end; ++i) {
+        if (i + 16 < n) __builtin_prefetch(second + all[i + 16].index);
+        all[i].key = second[all[i].index];
+      }
     }
   }
+  KeyEntry* const sorted = entries.data();
   for (const Run& run : runs) {
-    StableSortByKey(all + run.begin, all + run.end, scratch);
+    StableSortByKey(sorted + run.begin, sorted + run.end, scratch);
     for (std::size_t a = run.begin; a < run.end;) {
       const std::size_t b = runEnd(a, run.end);
       if (b - a == 1)
-        all[a].key = kRunStart;
+        sorted[a].key = kRunStart;
       else
-        ties(all + a, all + b);
+        ties(sorted + a, sorted + b);
       a = b;
     }
   }

@@ -818,7 +818,8 @@ TEST(SortKeys, UpperCasesEveryUnitBelowU0100AsTheHostDoes) {
 // Values that share long beginnings and differ at any unit of the packed
 // prefixes the sort compares: keys of units below U+0100 (packed a byte a
 // unit), and keys with a unit above U+00FF ("\u00ff" upper-cases to U+0178;
-// packed two bytes a unit), with U+0000 inside and at the end of keys.
+// packed two bytes a unit), with U+0000 inside and at the end of keys. Cut
+// at eight units or more, many values have few first prefixes.
 TEST(SortKeys, OrdersKeysThatDifferAtAnyUnitOfTheirPrefixes) {
   struct Case {
     const char* name;
@@ -830,8 +831,9 @@ TEST(SortKeys, OrdersKeysThatDifferAtAnyUnitOfTheirPrefixes) {
   };
   // From 65536 entries on the radix passes take wider digits.
   for (const Case& c : cases) {
-    for (const int count : {3000, 65536 + 7}) {
-      SCOPED_TRACE(testing::Message() << c.name << ", " << count << " values");
+    for (const auto& [count, shortest] : {std::pair{3000, 0}, {65536 + 7, 0}, {65536 + 7, 8}}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << count << " values, cut at "
+                                      << shortest << " units or more");
       std::mt19937 random(23);
       auto unit = [&] {
         return c.alphabet[std::uniform_int_distribution<std::size_t>(0, c.alphabet.size() - 1)(
@@ -846,7 +848,7 @@ TEST(SortKeys, OrdersKeysThatDifferAtAnyUnitOfTheirPrefixes) {
       std::vector<std::u16string> values;
       for (int i = 0; i < count; ++i) {
         std::u16string v = bases[static_cast<std::size_t>(i) % bases.size()];
-        v.resize(std::uniform_int_distribution<std::size_t>(0, v.size())(random));
+        v.resize(std::uniform_int_distribution<std::size_t>(shortest, v.size())(random));
         const int tail = std::uniform_int_distribution<int>(0, 3)(random);
         for (int t = 0; t < tail; ++t) v += unit();
         values.push_back(v);
