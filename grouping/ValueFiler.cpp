@@ -63,6 +63,7 @@ bool ValueFiler::FileLoneRun(int position) {
   EndRun();
   _lastTailPosition = position;
   ++_tailRecords;
+  RoomInTail(1);
   _tail.push_back(position);
   // For the count order, the value's place in the tail.
   if (_keepSegments != Kept::None) Keep({_tail.size() - 1, 1});
@@ -74,11 +75,23 @@ void ValueFiler::FileLoneRuns(int first, int last) {
   EndRun();
   _lastTailPosition = last;
   _tailRecords += last - first + 1;
+  RoomInTail(static_cast<std::size_t>(last - first + 1));
   for (int position = first; position <= last; ++position) {
     _tail.push_back(position);
     if (_keepSegments != Kept::None) Keep({_tail.size() - 1, 1});
   }
   _last = nullptr;
+}
+
+void ValueFiler::RoomInTail(std::size_t more) {
+  // Runs of one, many of them: past a first stretch, the tail gets room for
+  // every position left at once, instead of growing step by step, each step
+  // a copy into fresh memory.
+  constexpr std::size_t kStepsUpTo = std::size_t{1} << 16;
+  const std::size_t needed = _tail.size() + more;
+  if (needed <= _tail.capacity() || needed <= kStepsUpTo) return;
+  _tail.reserve(std::max(needed, _tailRoom));
+  AdviseLargePages(_tail.data(), _tail.capacity() * sizeof(int));
 }
 
 void ValueFiler::Finish() {
@@ -103,12 +116,7 @@ LegendGroup* ValueFiler::FindOrInsert(std::u16string_view value) {
 // record in the table can still find values there.
 void ValueFiler::StartTail(int position) {
   _tailing = true;
-  // Room for every position from `position` on: values all different send
-  // them all here, and the tail then does not grow step by step, each step
-  // a copy into fresh memory.
-  const auto rest = static_cast<std::size_t>(std::max(0, _runs->Size() - position + 1));
-  _tail.reserve(rest);
-  AdviseLargePages(_tail.data(), _tail.capacity() * sizeof(int));
+  _tailRoom = static_cast<std::size_t>(std::max(0, _runs->Size() - position + 1));
   for (int p = 0; p < _table.Size(); ++p)
     _tableKeys.push_back(_runs->TextKeyOf(_table.Get(p)->Label().Std()));
   std::sort(_tableKeys.begin(), _tableKeys.end());

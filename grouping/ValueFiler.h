@@ -104,6 +104,8 @@ class ValueFiler {
   LegendGroup* FindOrInsert(std::u16string_view value);
   /// Starts the tail before the value at `position` is filed.
   void StartTail(int position);
+  /// Makes room in the tail for `more` runs of one.
+  void RoomInTail(std::size_t more);
   std::vector<int>* TailListFor(std::u16string_view value);
   void EndRun();
   void Keep(const Segment& segment);
@@ -128,6 +130,7 @@ class ValueFiler {
   bool _runDirect = false;
   std::size_t _runDirectStart = 0;
   std::vector<int> _tail;
+  std::size_t _tailRoom = 0;  // positions left when the tail started
   int _tailRecords = 0;
   std::u16string_view _firstTailLabel;
   std::u16string_view _lastTailLabel;
