@@ -182,6 +182,20 @@ bool SortByFewKeys(const KeyEntry* first, KeyEntry* room, std::size_t n,
   return true;
 }
 
+// SortByFewKeys of all `entries`, many of them, each taking second[its
+// index] as its key, with `scratch` as its room (the two then trade places):
+// puts the ends of the runs of equal first keys in `ends` and gives true.
+// Gives false, with nothing moved, for fewer entries or keys of more values.
+bool SortByFewFirstKeys(KeyEntries& entries, KeyEntries& scratch, const std::uint64_t* second,
+                        std::vector<std::size_t>& ends) {
+  const std::size_t n = entries.size();
+  if (n < kWideDigitsFrom) return false;
+  if (scratch.size() < n) ResizeLarge(scratch, n);
+  if (!SortByFewKeys(entries.data(), scratch.data(), n, second, &ends)) return false;
+  entries.swap(scratch);
+  return true;
+}
+
 // Sorts the `n` entries at `first` by key, stably, in place: for a few.
 void InsertionSortByKey(KeyEntry* first, std::size_t n) {
   for (KeyEntry* i = first + 1; i < first + n; ++i) {
@@ -235,16 +249,11 @@ void SortTextLevels(KeyEntries& entries, const KeyPrefixes& prefix, std::size_t 
   // Many entries whose first units take few values, with the second units
   // at hand: one move puts them in the first level's order with their second
   // units as keys, the runs of equal first units known from the count.
-  if (second && entries.size() >= kWideDigitsFrom) {
-    ResizeLarge(scratch, entries.size());
-    std::vector<std::size_t> ends;
-    if (SortByFewKeys(entries.data(), scratch.data(), entries.size(), second, &ends)) {
-      entries.swap(scratch);
-      runs.clear();
-      std::size_t begin = 0;
-      for (const std::size_t end : ends) runs.push_back({std::exchange(begin, end), end});
-      offset = units;
-    }
+  if (std::vector<std::size_t> ends; second && SortByFewFirstKeys(entries, scratch, second, ends)) {
+    runs.clear();
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) runs.push_back({std::exchange(begin, end), end});
+    offset = units;
   }
   for (; !runs.empty(); offset += units) {
     const std::size_t following = offset + units;
@@ -485,16 +494,9 @@ void SortByTwoPrefixes(KeyEntries& entries, const std::uint64_t* second,
     std::size_t end;
   };
   std::vector<Run> runs;
-  std::vector<std::size_t> ends;
-  bool few = false;
-  if (n >= kWideDigitsFrom) {
-    ResizeLarge(scratch, n);
-    few = SortByFewKeys(all, scratch.data(), n, second, &ends);
-  }
-  if (few) {
+  if (std::vector<std::size_t> ends; SortByFewFirstKeys(entries, scratch, second, ends)) {
     // Few first parts: one move sorts by them and gives each entry its
     // second part, read in list order.
-    entries.swap(scratch);
     std::size_t begin = 0;
     for (const std::size_t end : ends) {
       if (end - begin == 1)

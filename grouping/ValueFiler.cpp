@@ -60,14 +60,7 @@ bool ValueFiler::FileLoneRun(int position) {
   // result is one tail record. Only a run that ListFor filed can tell that
   // the keys are past the table, so the tail's first label is always known.
   if (!_tailing || !_pastTable || !_runs->StartsRun(position)) return false;
-  EndRun();
-  _lastTailPosition = position;
-  ++_tailRecords;
-  RoomInTail(1);
-  _tail.push_back(position);
-  // For the count order, the value's place in the tail.
-  if (_keepSegments != Kept::None) Keep({_tail.size() - 1, 1});
-  _last = nullptr;
+  FileLoneRuns(position, position);
   return true;
 }
 
@@ -78,6 +71,7 @@ void ValueFiler::FileLoneRuns(int first, int last) {
   RoomInTail(static_cast<std::size_t>(last - first + 1));
   for (int position = first; position <= last; ++position) {
     _tail.push_back(position);
+    // For the count order, the value's place in the tail.
     if (_keepSegments != Kept::None) Keep({_tail.size() - 1, 1});
   }
   _last = nullptr;
