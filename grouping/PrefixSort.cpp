@@ -476,7 +476,6 @@ bool SortNearlyInOrder(KeyEntries& entries, const TwoPrefixes& order, KeyEntries
 void SortByTwoPrefixes(KeyEntries& entries, const std::uint64_t* second,
                        const std::function<void(KeyEntry*, KeyEntry*)>& ties) {
   KeyEntries scratch;
-  KeyEntry* const all = entries.data();
   const std::size_t n = entries.size();
   if (SortNearlyInOrder<true>(entries, TwoPrefixes{second}, scratch, ties) ||
       SortNearlyInOrder<false>(entries, TwoPrefixes{second}, scratch, ties))
@@ -506,6 +505,7 @@ void SortByTwoPrefixes(KeyEntries& entries, const std::uint64_t* second,
       begin = end;
     }
   } else {
+    KeyEntry* const all = entries.data();
     StableSortByKey(all, all + n, scratch);
     for (std::size_t first = 0; first < n;) {
       const std::size_t last = runEnd(first, n);
