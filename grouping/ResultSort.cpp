@@ -3,6 +3,7 @@
 #include "grouping/ResultSort.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <utility>
 
@@ -104,6 +105,13 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   std::vector<char16_t> block;
   std::vector<std::size_t> blockEnds;
   if (!_keepValues) blockEnds.reserve(kBlock);
+  // Kept values whose keys are their upper cases, upper-cased by Latin-1's
+  // rule sixteen units at a time while they are that short and the prefixes
+  // narrow; the second prefixes go straight to their array, made as
+  // SetPrefixes makes it.
+  const bool upperByRule =
+      _keysFromValues && upper.latin1 && std::endian::native == std::endian::little;
+  std::uint64_t* secondPrefixes = nullptr;
   for (std::size_t first = i; first < count; first += kBlock) {
     const std::size_t stop = std::min(count, first + kBlock);
     if (_keepValues) {
@@ -137,10 +145,25 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
         if (NoteOrder(j, order)) continue;
         MakeKeysOfKeptValues(j, scratch);
       }
-      if ((_keysFromValues || _primaryPrefixes) && KeyFromValue(index, v, upper)) continue;
       KeyEntry& entry = _entries[j];
-      // Upper-cased values of the block: a short ASCII one is upper-cased a
-      // word at a time; for one that upper-cases one for one, the prefixes
+      if (upperByRule && _narrowPrefixes && v.size() <= 2 * kNarrowPrefixUnits &&
+          _valuePool.data() + _valuePool.size() - v.data() >=
+              static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits)) {
+        // The common case of KeyFromValue, here where it costs no calls.
+        if (!secondPrefixes) {
+          if (_secondPrefixes.size() != count) ResizeLarge(_secondPrefixes, count);
+          secondPrefixes = _secondPrefixes.data();
+        }
+        if (UpperShortNarrowText(v.data(), v.size(), entry.key, secondPrefixes[j])) {
+          entry.info |= static_cast<std::uint32_t>(v.size()) & ~KeyEntry::kHasAttributes;
+          continue;
+        }
+      }
+      if ((_keysFromValues || _primaryPrefixes) && KeyFromValue(index, v, upper)) continue;
+      // Upper-cased values of the block: a short one that upper-cases one for
+      // one below U+0100 is upper-cased sixteen units at a time (or, without
+      // Latin-1's rule, a short ASCII one a word at a time); for the others
+      // that upper-case one for one, the prefixes
       // are read from the value, which was written long enough ago to be read
       // a word at a time, where its key has only just been written unit by
       // unit.
@@ -148,7 +171,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
       const char16_t* const blockEnd = block.data() + block.size();
       std::uint64_t firstUnits = 0;
       std::uint64_t secondUnits = 0;
-      if (upperCasedInBlock && AppendShortAsciiKey(v, blockEnd, firstUnits, secondUnits)) {
+      if (upperCasedInBlock && AppendShortNarrowKey(v, blockEnd, upper, firstUnits, secondUnits)) {
         entry.info |= static_cast<std::uint32_t>(v.size()) & ~KeyEntry::kHasAttributes;
         SetPrefixes(index, firstUnits, secondUnits);
         continue;

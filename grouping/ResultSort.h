@@ -308,12 +308,14 @@ class ResultKeys {
   /// equal keys in list order, and sets their keys to kRunStart where a run
   /// of equal keys starts, to kInRun elsewhere.
   void OrderTiedEntries(KeyEntry* first, KeyEntry* last, TiedKeys& scratch) const;
-  /// For an ASCII value of at most sixteen units, in a pool that holds sixteen
-  /// units from its start and ends at `poolEnd`: appends its key (the value
-  /// upper-cased), gives the key's two narrow prefixes and gives true. Gives
-  /// false, and does nothing, for any other value.
-  bool AppendShortAsciiKey(std::u16string_view value, const char16_t* poolEnd,
-                           std::uint64_t& first, std::uint64_t& second);
+  /// For a value of at most sixteen units, in a pool that holds sixteen units
+  /// from its start and ends at `poolEnd`, that is ASCII, or below U+0100 and
+  /// upper-cases one for one while `upper` is Latin-1's own: appends its key
+  /// (the value upper-cased), gives the key's two narrow prefixes and gives
+  /// true. Gives false, and does nothing, for any other value.
+  bool AppendShortNarrowKey(std::u16string_view value, const char16_t* poolEnd,
+                            const NarrowUpper& upper, std::uint64_t& first,
+                            std::uint64_t& second);
   /// Gives the entry at list index `index` its first prefix, and notes its
   /// second.
   void SetPrefixes(std::uint32_t index, std::uint64_t first, std::uint64_t second);

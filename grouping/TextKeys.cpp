@@ -104,6 +104,12 @@ const NarrowUpper& NarrowUpperCase() {
           t.others = -1;
       }
     }
+    t.latin1 = true;
+    for (unsigned u = 0; u < 256; ++u) {
+      const bool odd = u == 0xB5 || u == 0xDF || u == 0xFF;
+      const bool lower = (u >= 0x61 && u <= 0x7A) || (u >= 0xE0 && u != 0xF7 && !odd);
+      t.latin1 = t.latin1 && t.oneForOne[u] == !odd && (odd || t.unit[u] == (lower ? u - 0x20 : u));
+    }
     return t;
   }();
   return table;
@@ -252,6 +258,9 @@ bool ReadShortText(std::u16string_view text, const char16_t* poolEnd, std::uint6
 bool UpperPrefixesOfValue(std::u16string_view value, const char16_t* poolEnd,
                           const NarrowUpper& upper, std::uint64_t& first, std::uint64_t& second) {
   const std::size_t size = value.size();
+  if (upper.latin1 && std::endian::native == std::endian::little && size <= 2 * kNarrowPrefixUnits &&
+      poolEnd - value.data() >= static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits))
+    return UpperShortNarrowText(value.data(), size, first, second);
   std::uint64_t words[4];
   if (ReadShortText(value, poolEnd, words)) {
     // The words tell at once whether the value is ASCII, and give both
@@ -286,8 +295,18 @@ bool UpperPrefixesOfValue(std::u16string_view value, const char16_t* poolEnd,
   return true;
 }
 
-bool ResultKeys::AppendShortAsciiKey(std::u16string_view value, const char16_t* poolEnd,
-                                     std::uint64_t& first, std::uint64_t& second) {
+bool ResultKeys::AppendShortNarrowKey(std::u16string_view value, const char16_t* poolEnd,
+                                      const NarrowUpper& upper, std::uint64_t& first,
+                                      std::uint64_t& second) {
+  if (upper.latin1 && std::endian::native == std::endian::little &&
+      value.size() <= 2 * kNarrowPrefixUnits &&
+      poolEnd - value.data() >= static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits)) {
+    char16_t units[2 * kNarrowPrefixUnits];
+    if (!UpperShortNarrowText(value.data(), value.size(), first, second, units)) return false;
+    _pool.insert(_pool.end(), units, units + value.size());
+    _ends.push_back(_pool.size());
+    return true;
+  }
   std::uint64_t words[4];
   if (!ReadShortText(value, poolEnd, words)) return false;
   if ((words[0] | words[1] | words[2] | words[3]) & 0xFF80FF80FF80FF80u) return false;  // not ASCII

@@ -2,12 +2,17 @@
 // the packed prefixes of keys that the sorts compare as integers.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumgroup {
 
@@ -119,13 +124,110 @@ struct NarrowUpper {
   // four (`others` is then their count, else -1).
   char16_t other[4];
   int others;
+  // Whether the table is Latin-1's own: "a" to "z" and "\u00e0" to "\u00fe"
+  // but "\u00f7" lose 0x20, the three above do not upper-case one for one,
+  // and every other unit stays. Then texts are upper-cased four units at a
+  // time by that rule (UpperNarrowWords).
+  bool latin1;
 };
 const NarrowUpper& NarrowUpperCase();
+
+namespace detail {
+
+/// Four words of four UTF-16 units, as a little-endian machine reads them,
+/// upper-cased in place by Latin-1's rule (see NarrowUpper::latin1), a
+/// sixteen-bit lane each, without a branch per unit. Gives false, and
+/// leaves them, when a unit is above U+00FF or does not upper-case one for
+/// one. Zero units stay zero.
+inline bool UpperNarrowWords(std::uint64_t (&words)[4]) {
+  constexpr std::uint64_t kLanes = 0x0001000100010001u;
+  constexpr std::uint64_t kCarry = 0x0100010001000100u;  // bit 8 of each lane
+  if ((words[0] | words[1] | words[2] | words[3]) & 0xFF00FF00FF00FF00u) return false;
+  // With every unit below 0x100, adding at most 0xFF to a lane sets its bit
+  // 8 exactly when the sum passes 0xFF, and never carries into the next.
+  std::uint64_t odd = 0;
+  std::uint64_t lower[4];
+  for (int w = 0; w < 4; ++w) {
+    const std::uint64_t u = words[w];
+    auto atLeast = [u](std::uint64_t c) { return (u + kLanes * (0x100 - c)) & kCarry; };
+    auto isNot = [u](std::uint64_t c) { return ((u ^ (kLanes * c)) + kLanes * 0xFF) & kCarry; };
+    const std::uint64_t ascii = atLeast(0x61) & ~atLeast(0x7B);
+    const std::uint64_t latin = atLeast(0xE0) & isNot(0xF7);  // 0xFF is odd
+    odd |= atLeast(0xFF) | (kCarry & ~(isNot(0xB5) & isNot(0xDF)));
+    lower[w] = ascii | latin;
+  }
+  if (odd) return false;
+  for (int w = 0; w < 4; ++w) words[w] -= lower[w] >> 3;  // bit 8 >> 3 is 0x20
+  return true;
+}
+
+}  // namespace detail
 
 namespace detail {
 // UpperCasesOneForOne of a text below U+0100 that is not all ASCII.
 bool NarrowUpperCasesOneForOne(std::u16string_view text);
 }  // namespace detail
+
+/// The upper case of a text of `size` units, at most sixteen, that starts at
+/// `units` where sixteen units can be read (the ones past its end are not
+/// taken), by Latin-1's rule (see NarrowUpper::latin1): its two narrow
+/// prefixes, and with `upperUnits` its sixteen units upper-cased (zero past
+/// the end). Gives false, and sets nothing, when a unit is above U+00FF or
+/// does not upper-case one for one. Sixteen units at a time where the
+/// machine has the instructions, else a word of four at a time.
+inline bool UpperShortNarrowText(const char16_t* units, std::size_t size, std::uint64_t& first,
+                                 std::uint64_t& second, char16_t* upperUnits = nullptr) {
+#if defined(__SSE2__)
+  auto lanes = [](int value) { return _mm_set1_epi16(static_cast<short>(value)); };
+  const int n = static_cast<int>(size);
+  const __m128i head = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
+  a = _mm_and_si128(a, _mm_cmpgt_epi16(lanes(n), head));
+  b = _mm_and_si128(b, _mm_cmpgt_epi16(lanes(n - 8), head));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i above = _mm_and_si128(_mm_or_si128(a, b), lanes(0xFF00));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, zero)) != 0xFFFF) return false;
+  // Every unit is below 0x100 now, so that the signed comparisons hold.
+  auto odd = [&lanes](__m128i u) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(u, lanes(0xB5)), _mm_cmpeq_epi16(u, lanes(0xDF))),
+                        _mm_cmpeq_epi16(u, lanes(0xFF)));
+  };
+  if (_mm_movemask_epi8(_mm_or_si128(odd(a), odd(b))) != 0) return false;
+  auto upper = [&lanes](__m128i u) {
+    const __m128i ascii =
+        _mm_and_si128(_mm_cmpgt_epi16(u, lanes(0x60)), _mm_cmpgt_epi16(lanes(0x7B), u));
+    const __m128i latin =
+        _mm_andnot_si128(_mm_cmpeq_epi16(u, lanes(0xF7)), _mm_cmpgt_epi16(u, lanes(0xDF)));
+    return _mm_sub_epi16(u, _mm_and_si128(_mm_or_si128(ascii, latin), lanes(0x20)));
+  };
+  a = upper(a);
+  b = upper(b);
+  if (upperUnits) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(upperUnits), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(upperUnits + 8), b);
+  }
+  // A byte a unit, the first unit lowest: turned round, the first highest.
+  const __m128i packed = _mm_packus_epi16(a, b);
+  first = __builtin_bswap64(static_cast<std::uint64_t>(_mm_cvtsi128_si64(packed)));
+  second = __builtin_bswap64(
+      static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(packed, packed))));
+  return true;
+#else
+  std::uint64_t words[4];
+  for (std::size_t w = 0; w < 4; ++w) {
+    std::uint64_t word;
+    std::memcpy(&word, units + 4 * w, sizeof word);
+    const std::size_t have = size > 4 * w ? std::min<std::size_t>(size - 4 * w, 4) : 0;
+    words[w] = have == 0 ? 0 : word & (~std::uint64_t{0} >> (64 - 16 * have));
+  }
+  if (!detail::UpperNarrowWords(words)) return false;
+  if (upperUnits) std::memcpy(upperUnits, words, sizeof words);
+  first = detail::PackNarrowWords(words[0], words[1]);
+  second = detail::PackNarrowWords(words[2], words[3]);
+  return true;
+#endif
+}
 
 /// Whether the upper case of `text` is its units upper-cased one for one,
 /// each by NarrowUpperCase(): then the key of the text can be made from the

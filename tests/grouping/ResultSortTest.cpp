@@ -2,7 +2,9 @@
 // reads each result's key once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <random>
@@ -810,6 +812,55 @@ TEST(SortKeys, UpperCasesEveryUnitBelowU0100AsTheHostDoes) {
             p == 1 ? -1 : lumgroup::CompareTextKeys(keys.TextKey(p - 1), keys.TextKey(p));
         EXPECT_LE(order, 0);
         EXPECT_EQ(keys.StartsRun(p), order != 0);
+      }
+    }
+  }
+}
+
+// Short texts upper-cased sixteen units at a time (and a word of four at a
+// time, where the machine lacks the wide instructions): every unit below
+// U+0100 at every place of texts of every length up to sixteen, the units
+// past the end not zero, against the host's ToUpper. A text whose upper case
+// is not its units upper-cased one for one below U+0100 is refused.
+TEST(UpperShortNarrowText, UpperCasesAsTheHostDoesOrRefuses) {
+  ASSERT_TRUE(lumgroup::NarrowUpperCase().latin1);  // else the texts never come here
+  for (std::size_t size = 1; size <= 16; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (unsigned unit = 0; unit <= 0x100; ++unit) {
+        // Sixteen readable units: the text, then units that must not count.
+        std::u16string units(16, u'\u00ff');
+        for (std::size_t i = 0; i < size; ++i) units[i] = static_cast<char16_t>(u'a' + i % 3);
+        units[at] = static_cast<char16_t>(unit == 0x100 ? 0x0131 : unit);  // and one above U+00FF
+        const std::u16string text = units.substr(0, size);
+        XALUnicodeString upper(text);
+        upper.ToUpper();
+        const std::u16string& expected = upper.Std();
+        // ("\u0131" upper-cases to "I", but is above U+00FF itself.)
+        bool oneForOne = lumgroup::BelowU0100(text) && expected.size() == text.size() &&
+                         lumgroup::BelowU0100(expected);
+        for (std::size_t i = 0; oneForOne && i < text.size(); ++i) {
+          XALUnicodeString alone(std::u16string(1, text[i]));
+          alone.ToUpper();
+          oneForOne = alone.Std() == std::u16string(1, expected[i]);
+        }
+        SCOPED_TRACE(testing::Message() << "unit " << unit << " at " << at << " of " << size);
+        std::uint64_t first = 1;
+        std::uint64_t second = 1;
+        char16_t out[16] = {};
+        ASSERT_EQ(lumgroup::UpperShortNarrowText(units.data(), size, first, second, out), oneForOne);
+        std::uint64_t words[4];
+        std::memcpy(words, units.data(), sizeof words);
+        for (std::size_t w = 0; w < 4; ++w) {
+          const std::size_t have = size > 4 * w ? std::min<std::size_t>(size - 4 * w, 4) : 0;
+          words[w] = have == 0 ? 0 : words[w] & (~std::uint64_t{0} >> (64 - 16 * have));
+        }
+        ASSERT_EQ(lumgroup::detail::UpperNarrowWords(words), oneForOne);
+        if (!oneForOne) continue;
+        EXPECT_EQ(first, lumgroup::NarrowTextPrefix(expected, 0));
+        EXPECT_EQ(second, lumgroup::NarrowTextPrefix(expected, 8));
+        const std::u16string padded = expected + std::u16string(16 - size, u'\0');
+        EXPECT_EQ(std::u16string(out, 16), padded);
+        EXPECT_EQ(std::memcmp(words, padded.data(), sizeof words), 0);
       }
     }
   }
