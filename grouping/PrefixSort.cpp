@@ -121,61 +121,76 @@ constexpr std::size_t kFewKeys = 4096;
 constexpr std::size_t kMostProbes = 32;
 
 // Sorts the `n` entries at `first` by key, stably, into `room`, when their
-// keys take at most kFewKeys values; gives false otherwise, having moved
-// nothing. With `carry`, each entry moved takes carry[its index] as its key
-// (read in the entries' order, not at random as after the sort), and the
-// end of each run of equal keys goes to `runEnds`.
-bool SortByFewKeys(const KeyEntry* first, KeyEntry* room, std::size_t n,
+// keys take at most kFewKeys values; gives false otherwise, with nothing
+// moved and the entries as they were. With `carry`, each entry moved takes
+// carry[its index] as its key (read in the entries' order, not at random as
+// after the sort), and the end of each run of equal keys goes to `runEnds`.
+// While they are counted, the entries hold the numbers of their keys in
+// place of the keys, so that the move looks up no key again.
+bool SortByFewKeys(KeyEntry* first, KeyEntry* room, std::size_t n,
                    const std::uint64_t* carry = nullptr,
                    std::vector<std::size_t>* runEnds = nullptr) {
   constexpr std::size_t kSlots = 2 * kFewKeys;
   constexpr unsigned kSlotBits = std::countr_zero(kSlots);
   struct Slot {
     std::uint64_t key;
-    std::uint32_t count;  // 0 for a free slot
-    std::uint32_t place;  // the key's next place in `room`
+    std::uint32_t number;  // the key's number, from 1; 0 for a free slot
   };
-  std::vector<Slot> slots(kSlots, Slot{0, 0, 0});
+  std::vector<Slot> slots(kSlots, Slot{0, 0});
+  // Per key number (from 0): the key, how many entries have it, and then
+  // its next place in `room`.
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint32_t> places;
+  keys.reserve(kFewKeys);
+  places.reserve(kFewKeys);
   // The slot of `key`, or a free one for it; kSlots when it lies too far.
   auto find = [&slots](std::uint64_t key) {
     std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
-    for (std::size_t probes = 0; slots[at].count != 0 && slots[at].key != key; ++probes) {
+    for (std::size_t probes = 0; slots[at].number != 0 && slots[at].key != key; ++probes) {
       if (probes == kMostProbes) return kSlots;
       at = (at + 1) & (kSlots - 1);
     }
     return at;
   };
-  // The table does not change once every key is counted: each is found
-  // again where it was.
-  std::size_t distinct = 0;
-  for (const KeyEntry* e = first; e < first + n; ++e) {
+  for (KeyEntry* e = first; e < first + n; ++e) {
     const std::size_t at = find(e->key);
-    if (at == kSlots) return false;
-    Slot& slot = slots[at];
-    if (slot.count == 0) {
-      if (++distinct > kFewKeys) return false;
-      slot.key = e->key;
+    if (at == kSlots || (slots[at].number == 0 && keys.size() == kFewKeys)) {
+      // Too many keys: the entries counted so far get theirs back.
+      for (KeyEntry* counted = first; counted < e; ++counted) counted->key = keys[counted->key];
+      return false;
     }
-    ++slot.count;
+    Slot& slot = slots[at];
+    if (slot.number == 0) {
+      slot.key = e->key;
+      keys.push_back(e->key);
+      places.push_back(0);
+      slot.number = static_cast<std::uint32_t>(keys.size());
+    }
+    const std::uint32_t number = slot.number - 1;
+    ++places[number];
+    e->key = number;
   }
-  std::vector<std::uint32_t> used;
-  used.reserve(distinct);
-  for (std::size_t at = 0; at < kSlots; ++at)
-    if (slots[at].count != 0) used.push_back(static_cast<std::uint32_t>(at));
-  std::sort(used.begin(), used.end(),
-            [&slots](std::uint32_t a, std::uint32_t b) { return slots[a].key < slots[b].key; });
+  std::vector<std::uint32_t> order(keys.size());
+  for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(),
+            [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
   std::uint32_t place = 0;
-  for (const std::uint32_t at : used) {
-    slots[at].place = place;
-    place += slots[at].count;
+  for (const std::uint32_t number : order) {
+    place += std::exchange(places[number], place);
     if (runEnds) runEnds->push_back(place);
   }
+  std::uint32_t* const next = places.data();
   if (!carry) {
-    for (const KeyEntry* e = first; e < first + n; ++e) room[slots[find(e->key)].place++] = *e;
+    const std::uint64_t* const keyOf = keys.data();
+    for (const KeyEntry* e = first; e < first + n; ++e) {
+      KeyEntry& moved = room[next[e->key]++];
+      moved = *e;
+      moved.key = keyOf[e->key];
+    }
     return true;
   }
   for (const KeyEntry* e = first; e < first + n; ++e) {
-    KeyEntry& moved = room[slots[find(e->key)].place++];
+    KeyEntry& moved = room[next[e->key]++];
     moved = *e;
     moved.key = carry[e->index];
   }

@@ -68,12 +68,12 @@ void ValueFiler::FileLoneRuns(int first, int last) {
   EndRun();
   _lastTailPosition = last;
   _tailRecords += last - first + 1;
-  RoomInTail(static_cast<std::size_t>(last - first + 1));
-  for (int position = first; position <= last; ++position) {
-    _tail.push_back(position);
-    // For the count order, the value's place in the tail.
-    if (_keepSegments != Kept::None) Keep({_tail.size() - 1, 1});
-  }
+  const auto count = static_cast<std::size_t>(last - first + 1);
+  RoomInTail(count);
+  const std::size_t begin = _tail.size();
+  for (int position = first; position <= last; ++position) _tail.push_back(position);
+  // For the count order, each value's place in the tail.
+  if (_keepSegments != Kept::None) KeepLoneRuns(begin, count);
   _last = nullptr;
 }
 
@@ -189,6 +189,24 @@ std::vector<ValueFiler::Segment> ValueFiler::LastSegments() const {
   return last;
 }
 
+void ValueFiler::KeepLoneRuns(std::size_t begin, std::size_t count) {
+  if (_keepSegments == Kept::All) {
+    _segments.reserve(_segments.size() + count);
+    for (std::size_t k = 0; k < count; ++k) _segments.push_back({begin + k, 1});
+    return;
+  }
+  for (std::size_t k = 0; k < count && _firstSegments.size() < kEndSegments; ++k)
+    _firstSegments.push_back({begin + k, 1});
+  // Only the last thirteen stay in the ring, each where Keep would put it.
+  for (std::size_t k = count - std::min(count, kEndSegments); k < count; ++k)
+    _lastSegments[(_keptSegments + k) % kEndSegments] = {begin + k, 1};
+  _keptSegments += count;
+  // A segment of one object goes after every one kept, all of them at least
+  // as large: while there is room among the twelve largest, the first ones.
+  for (std::size_t k = 0; k < count && _largest.size() < kLargestSegments; ++k)
+    _largest.push_back({begin + k, 1});
+}
+
 void ValueFiler::Keep(const Segment& segment) {
   if (_keepSegments == Kept::All) {
     _segments.push_back(segment);
@@ -198,13 +216,12 @@ void ValueFiler::Keep(const Segment& segment) {
   _lastSegments[_keptSegments++ % kEndSegments] = segment;
   // The twelve largest so far; a later value as large as the smallest of
   // them stays out (equal sizes keep record order).
-  constexpr std::size_t kLargest = 12;
-  if (_largest.size() == kLargest && _largest.back().size >= segment.size) return;
+  if (_largest.size() == kLargestSegments && _largest.back().size >= segment.size) return;
   const auto at = std::upper_bound(
       _largest.begin(), _largest.end(), segment.size,
       [](std::size_t size, const Segment& kept) { return size > kept.size; });
   _largest.insert(at, segment);
-  if (_largest.size() > kLargest) _largest.pop_back();
+  if (_largest.size() > kLargestSegments) _largest.pop_back();
 }
 
 }  // namespace lumgroup

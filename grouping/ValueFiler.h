@@ -109,6 +109,9 @@ class ValueFiler {
   std::vector<int>* TailListFor(std::u16string_view value);
   void EndRun();
   void Keep(const Segment& segment);
+  /// Keep for the `count` segments of one object each at the tail's places
+  /// from `begin` on, in that order, in one step.
+  void KeepLoneRuns(std::size_t begin, std::size_t count);
 
   RecordTable& _table;
   const ResultKeys* _runs;
@@ -136,6 +139,7 @@ class ValueFiler {
   std::u16string_view _lastTailLabel;
   std::vector<Segment> _segments;
   std::vector<Segment> _largest;
+  static constexpr std::size_t kLargestSegments = 12;
   static constexpr std::size_t kEndSegments = 13;
   std::vector<Segment> _firstSegments;
   // The last thirteen in a ring; `_keptSegments` counts every one kept.

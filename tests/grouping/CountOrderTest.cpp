@@ -264,8 +264,8 @@ TEST_F(CountOrderTest, CustomValuesMergedOrByCount) {
 
 // What the count order gives, worked out from the values alone: the values
 // here differ in more than letter case, so each object is filed under its
-// own value.
-Strings ExpectedByCount(const Strings& values, Members& members) {
+// own value. Past the twelfth the values merge, unless `merge` is false.
+Strings ExpectedByCount(const Strings& values, Members& members, bool merge = true) {
   std::map<std::string, int> counts;
   for (const std::string& v : values) ++counts[v];
   std::vector<std::pair<std::string, int>> order(counts.begin(), counts.end());
@@ -273,7 +273,7 @@ Strings ExpectedByCount(const Strings& values, Members& members) {
                    [](const auto& a, const auto& b) { return a.second > b.second; });
   Strings titles;
   members.clear();
-  const std::size_t own = std::min<std::size_t>(12, order.size());
+  const std::size_t own = merge ? std::min<std::size_t>(12, order.size()) : order.size();
   for (std::size_t i = 0; i < own; ++i) {
     titles.push_back("Version: " + order[i].first);
     members.push_back(Times(order[i].first, order[i].second));
@@ -289,8 +289,10 @@ Strings ExpectedByCount(const Strings& values, Members& members) {
 }
 
 TEST_F(CountOrderTest, ManyResultsMatchCountingEveryValue) {
-  // Skewed counts over 30 and over 3000 values; the sort keeps the values
-  // once each or per result depending on the limits, which must not matter.
+  // Skewed counts over 30 and over 3000 values, merged past the twelfth or
+  // each in a group of its own (most of the 3000 are held once); the sort
+  // keeps the values once each or per result depending on the limits, which
+  // must not matter.
   struct Case {
     const char* name;
     int values;
@@ -309,11 +311,15 @@ TEST_F(CountOrderTest, ManyResultsMatchCountingEveryValue) {
     Strings values;
     for (int i = 0; i < 6000; ++i)
       values.push_back("v" + std::to_string(std::min(pick(random), c.values - 1)));
-    Members expectedMembers;
-    const Strings expectedTitles = ExpectedByCount(values, expectedMembers);
-    const auto [titles, members] = Run(kCount + kOthers, kValue, values, ByValue);
-    EXPECT_EQ(titles, expectedTitles);
-    EXPECT_EQ(members, expectedMembers);
+    for (const bool merge : {true, false}) {
+      SCOPED_TRACE(merge ? "merged" : "unmerged");
+      Members expectedMembers;
+      const Strings expectedTitles = ExpectedByCount(values, expectedMembers, merge);
+      const auto [titles, members] =
+          Run(kCount + kOthers, kValue, values, merge ? ByValue : ByValueUnmerged);
+      EXPECT_EQ(titles, expectedTitles);
+      EXPECT_EQ(members, expectedMembers);
+    }
   }
 }
 
