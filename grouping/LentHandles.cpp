@@ -2,6 +2,7 @@
 // list in sorted order, and released once the group holds its own.
 #include "grouping/LentHandles.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "grouping/ResultSort.h"
@@ -21,21 +22,35 @@ LentHandles::LentHandles(XALListValXALBaseUnknown_var& results, const ResultKeys
       _keys(keys),
       _positions(&positions),
       _count(static_cast<int>(positions.size())) {
-  lumo::ReserveRoom(_objects, _count);
-  for (int k = 0; k < _count; ++k) {
-    if (k + kAhead < _count) PrefetchHandle(_results, Source(k + kAhead));
-    _objects.Append(std::move(_results[Source(k)]));
-  }
+  Lend();
 }
 
 LentHandles::LentHandles(XALListValXALBaseUnknown_var& results, const ResultKeys* keys, int first,
                          int last)
     : _results(results), _keys(keys), _positions(nullptr), _first(first), _count(last - first + 1) {
   if (_count < 0) _count = 0;
+  Lend();
+}
+
+void LentHandles::Lend() {
   lumo::ReserveRoom(_objects, _count);
+  // The list does not change its size while its handles are moved out: where
+  // it lies, and how long it is, are asked once. The list position of each
+  // handle is worked out once, when its fetch starts, and kept in a ring
+  // until the handle is moved.
+  const XALBaseUnknown_var* const handles = _results.Data();
+  const int size = _results.Size();
+  int ahead[kAhead];
+  auto fetch = [&](int k) {
+    const int source = Source(k);
+    ahead[k % kAhead] = source;
+    if (source >= 1 && source <= size) __builtin_prefetch(handles + source - 1);
+  };
+  for (int k = 0; k < std::min(_count, kAhead); ++k) fetch(k);
   for (int k = 0; k < _count; ++k) {
-    if (k + kAhead < _count) PrefetchHandle(_results, Source(k + kAhead));
-    _objects.Append(std::move(_results[Source(k)]));
+    const int source = ahead[k % kAhead];
+    if (k + kAhead < _count) fetch(k + kAhead);
+    _objects.Append(std::move(_results[source]));
   }
 }
 

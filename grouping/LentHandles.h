@@ -10,12 +10,6 @@ namespace lumgroup {
 
 class ResultKeys;
 
-/// Starts fetching the handle at 1-based list position `source` of
-/// `results`, for a walk in sorted order that takes it a little later.
-inline void PrefetchHandle(const XALListValXALBaseUnknown_var& results, int source) {
-  if (source >= 1 && source <= results.Size()) __builtin_prefetch(results.Data() + source - 1);
-}
-
 /// The handles of one group's results, given by their sorted positions:
 /// moved out of the result list (no reference changes) when it is made, and
 /// released when it goes, right after the group has taken its own references
@@ -39,6 +33,8 @@ class LentHandles {
   const XALListValXALBaseUnknown_var& Objects() const { return _objects; }
 
  private:
+  /// Moves the handles out of the list into _objects.
+  void Lend();
   /// The list position of the k-th handle lent (0-based k).
   int Source(int k) const;
 
