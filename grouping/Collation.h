@@ -109,6 +109,9 @@ class Collation {
   /// Whether the keys are the collation's own (see ExpectKeys); false
   /// until that is settled, and without a collator.
   bool OwnKeys() const { return _keySource == KeySource::Elements; }
+  /// The tables the collation's own keys come from, or null while the keys
+  /// are not its own: for readers of many primary prefixes at once.
+  ElementKeys* OwnKeyTables() const { return OwnKeys() ? _elementKeys.get() : nullptr; }
 
  private:
   enum class KeySource : std::uint8_t { Unsettled, Collator, Elements };

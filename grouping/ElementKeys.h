@@ -22,6 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 struct UCollator;
 struct UCollationElements;
 
@@ -52,6 +56,35 @@ class ElementKeys {
   /// false, and leaves the words, for any other text.
   bool PrimaryPrefixes(std::u16string_view text, std::uint64_t& first, std::uint64_t& second);
 
+  /// PrimaryPrefixes of a text of `size` units, one to sixteen, that starts
+  /// at `units` where sixteen units can be read (the ones past its end are
+  /// not taken), for the common case alone: every character below U+0100
+  /// with a primary code of one byte, known already. Gives false, and leaves
+  /// the words, for any other text, which PrimaryPrefixes may still take.
+  bool ShortPrimaryPrefixes(const char16_t* units, std::size_t size, std::uint64_t& first,
+                            std::uint64_t& second) const {
+    std::uint8_t bytes[16];
+    if (!NarrowBytes(units, size, bytes)) return false;
+    // The codes of the places past the end are cut off; a zero code among
+    // the others is a character without a one-byte code.
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    for (std::size_t k = 0; k < 8; ++k) high = high << 8 | _onePrimary[bytes[k]];
+    for (std::size_t k = 8; k < 16; ++k) low = low << 8 | _onePrimary[bytes[k]];
+    constexpr std::uint64_t kAll = ~std::uint64_t{0};
+    const std::uint64_t highKept = size >= 8 ? kAll : kAll << (8 * (8 - size));
+    const std::uint64_t lowKept = size <= 8 ? 0 : size >= 16 ? kAll : kAll << (8 * (16 - size));
+    auto zeroByte = [](std::uint64_t x) {
+      return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
+    };
+    high &= highKept;
+    low &= lowKept;
+    if (zeroByte(high | ~highKept) || zeroByte(low | ~lowKept)) return false;
+    first = high;
+    second = low;
+    return true;
+  }
+
   /// How the primary weights of `a` and `b` order them, for two texts whose
   /// characters are all below U+0100 and keep their own elements: -1 or 1
   /// when they differ, 0 when they are the same. kUndecided for any other
@@ -63,6 +96,32 @@ class ElementKeys {
   static constexpr std::uint16_t kCommon = 0x0500;
 
  private:
+  // The `size` units at `units` (sixteen readable), at most sixteen, a byte
+  // each into `bytes`, zeros past the end; false when one is above U+00FF.
+  static bool NarrowBytes(const char16_t* units, std::size_t size, std::uint8_t (&bytes)[16]) {
+#if defined(__SSE2__)
+    const __m128i head = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const int n = static_cast<int>(size);
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
+    a = _mm_and_si128(a, _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(n)), head));
+    b = _mm_and_si128(b, _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(n - 8)), head));
+    const __m128i above =
+        _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF00)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(a, b));
+    return true;
+#else
+    char16_t seen = 0;
+    for (std::size_t k = 0; k < 16; ++k) {
+      const char16_t unit = k < size ? units[k] : 0;
+      seen |= unit;
+      bytes[k] = static_cast<std::uint8_t>(unit);
+    }
+    return seen <= 0xFF;
+#endif
+  }
+
   // One element with its continuation merged in: the 32-bit primary and the
   // 16-bit secondary and tertiary weights.
   struct Element {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "grouping/Collation.h"
+#include "grouping/ElementKeys.h"
 #include "grouping/KeyOrder.h"
 #include "grouping/LargeBuffers.h"
 #include "grouping/PrefixSort.h"
@@ -111,6 +112,9 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   // SetPrefixes makes it.
   const bool upperByRule =
       _keysFromValues && upper.latin1 && std::endian::native == std::endian::little;
+  // Kept values whose prefixes are the primary codes of the collation's own
+  // keys: the common case read sixteen units at a time too.
+  const ElementKeys* const primaryTables = _primaryPrefixes ? _collation->OwnKeyTables() : nullptr;
   std::uint64_t* secondPrefixes = nullptr;
   for (std::size_t first = i; first < count; first += kBlock) {
     const std::size_t stop = std::min(count, first + kBlock);
@@ -155,6 +159,20 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
           secondPrefixes = _secondPrefixes.data();
         }
         if (UpperShortNarrowText(v.data(), v.size(), entry.key, secondPrefixes[j])) {
+          entry.info |= static_cast<std::uint32_t>(v.size()) & ~KeyEntry::kHasAttributes;
+          continue;
+        }
+      }
+      if (primaryTables && !v.empty() && v.size() <= 2 * kNarrowPrefixUnits &&
+          _valuePool.data() + _valuePool.size() - v.data() >=
+              static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits)) {
+        // The common case of KeyFromValue with the collation's own keys.
+        if (!secondPrefixes) {
+          if (_secondPrefixes.size() != count) ResizeLarge(_secondPrefixes, count);
+          secondPrefixes = _secondPrefixes.data();
+        }
+        if (primaryTables->ShortPrimaryPrefixes(v.data(), v.size(), entry.key,
+                                                secondPrefixes[j])) {
           entry.info |= static_cast<std::uint32_t>(v.size()) & ~KeyEntry::kHasAttributes;
           continue;
         }

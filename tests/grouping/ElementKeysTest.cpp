@@ -223,6 +223,51 @@ TEST(ElementKeysTest, PrimaryPrefixesAreThoseOfTheKeyAndKeepTheOrder) {
   }
 }
 
+// The sixteen-unit reading of short texts takes the common case, and only
+// that, and then gives what PrimaryPrefixes gives: every unit below U+0100
+// (and one above) at every place of texts of every length up to sixteen,
+// the units past the end above U+00FF.
+TEST(ElementKeysTest, ShortPrimaryPrefixesAreThoseOfPrimaryPrefixesOrRefused) {
+  for (const char* locale : {"fr", "sv", "tr"}) {
+    SCOPED_TRACE(locale);
+    const Collation collation = OwnKeyed(locale);
+    const lumgroup::ElementKeys* tables = collation.OwnKeyTables();
+    ASSERT_NE(tables, nullptr);
+    int taken = 0;
+    for (std::size_t size = 1; size <= 16; ++size) {
+      for (std::size_t at = 0; at < size; ++at) {
+        for (unsigned unit = 0; unit <= 0x100; ++unit) {
+          std::u16string units(16, u'\u4e00');
+          for (std::size_t i = 0; i < size; ++i) units[i] = static_cast<char16_t>(u'a' + i % 3);
+          units[at] = static_cast<char16_t>(unit == 0x100 ? 0x0131 : unit);
+          const std::u16string text = units.substr(0, size);
+          std::uint64_t first = 0;
+          std::uint64_t second = 0;
+          // Also the one that learns each character's codes.
+          const bool read = collation.PrimaryPrefixes(text, first, second);
+          std::uint64_t shortFirst = 1;
+          std::uint64_t shortSecond = 1;
+          if (!tables->ShortPrimaryPrefixes(units.data(), size, shortFirst, shortSecond)) continue;
+          ++taken;
+          SCOPED_TRACE(testing::Message() << "unit " << unit << " at " << at << " of " << size);
+          ASSERT_TRUE(read);
+          ASSERT_EQ(shortFirst, first);
+          ASSERT_EQ(shortSecond, second);
+        }
+      }
+    }
+    EXPECT_GT(taken, 100 * 16 * 8);
+    // Letters, digits and a hyphen, of one primary byte each, are the common
+    // case at every length.
+    const std::u16string plain = U("alna-0001234-xyz") + std::u16string(16, u'\u4e00');
+    for (std::size_t size = 1; size <= 16; ++size) {
+      std::uint64_t first = 0;
+      std::uint64_t second = 0;
+      EXPECT_TRUE(tables->ShortPrimaryPrefixes(plain.data(), size, first, second)) << size;
+    }
+  }
+}
+
 TEST(ElementKeysTest, ContractionsOfThreeWhoseFirstTwoMakeNoneKeepTheOrder) {
   // "xyz" sorts after "a", but "xy" and "yz" are x, y and z one after the
   // other: no pair of characters shows the contraction.
