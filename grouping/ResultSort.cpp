@@ -116,6 +116,31 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   // keys: the common case read sixteen units at a time too.
   const ElementKeys* const primaryTables = _primaryPrefixes ? _collation->OwnKeyTables() : nullptr;
   std::uint64_t* secondPrefixes = nullptr;
+  // The common case of KeyFromValue, here where it costs no calls: a kept
+  // value of at most sixteen units, with sixteen to read in its pool, whose
+  // prefixes `prefixesOf` reads; false when it does not take the value.
+  auto shortValueKey = [&](std::size_t j, std::u16string_view v, auto prefixesOf) {
+    if (v.size() > 2 * kNarrowPrefixUnits ||
+        _valuePool.data() + _valuePool.size() - v.data() <
+            static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits))
+      return false;
+    if (!secondPrefixes) {
+      if (_secondPrefixes.size() != count) ResizeLarge(_secondPrefixes, count);
+      secondPrefixes = _secondPrefixes.data();
+    }
+    KeyEntry& entry = _entries[j];
+    if (!prefixesOf(v.data(), v.size(), entry.key, secondPrefixes[j])) return false;
+    entry.info |= static_cast<std::uint32_t>(v.size()) & ~KeyEntry::kHasAttributes;
+    return true;
+  };
+  auto upperPrefixes = [](const char16_t* units, std::size_t size, std::uint64_t& first,
+                          std::uint64_t& second) {
+    return UpperShortNarrowText(units, size, first, second);
+  };
+  auto primaryPrefixes = [primaryTables](const char16_t* units, std::size_t size,
+                                         std::uint64_t& first, std::uint64_t& second) {
+    return primaryTables->ShortPrimaryPrefixes(units, size, first, second);
+  };
   for (std::size_t first = i; first < count; first += kBlock) {
     const std::size_t stop = std::min(count, first + kBlock);
     if (_keepValues) {
@@ -149,35 +174,10 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
         if (NoteOrder(j, order)) continue;
         MakeKeysOfKeptValues(j, scratch);
       }
-      KeyEntry& entry = _entries[j];
-      if (upperByRule && _narrowPrefixes && v.size() <= 2 * kNarrowPrefixUnits &&
-          _valuePool.data() + _valuePool.size() - v.data() >=
-              static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits)) {
-        // The common case of KeyFromValue, here where it costs no calls.
-        if (!secondPrefixes) {
-          if (_secondPrefixes.size() != count) ResizeLarge(_secondPrefixes, count);
-          secondPrefixes = _secondPrefixes.data();
-        }
-        if (UpperShortNarrowText(v.data(), v.size(), entry.key, secondPrefixes[j])) {
-          entry.info |= static_cast<std::uint32_t>(v.size()) & ~KeyEntry::kHasAttributes;
-          continue;
-        }
-      }
-      if (primaryTables && !v.empty() && v.size() <= 2 * kNarrowPrefixUnits &&
-          _valuePool.data() + _valuePool.size() - v.data() >=
-              static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits)) {
-        // The common case of KeyFromValue with the collation's own keys.
-        if (!secondPrefixes) {
-          if (_secondPrefixes.size() != count) ResizeLarge(_secondPrefixes, count);
-          secondPrefixes = _secondPrefixes.data();
-        }
-        if (primaryTables->ShortPrimaryPrefixes(v.data(), v.size(), entry.key,
-                                                secondPrefixes[j])) {
-          entry.info |= static_cast<std::uint32_t>(v.size()) & ~KeyEntry::kHasAttributes;
-          continue;
-        }
-      }
+      if (upperByRule && _narrowPrefixes && shortValueKey(j, v, upperPrefixes)) continue;
+      if (primaryTables && !v.empty() && shortValueKey(j, v, primaryPrefixes)) continue;
       if ((_keysFromValues || _primaryPrefixes) && KeyFromValue(index, v, upper)) continue;
+      KeyEntry& entry = _entries[j];
       // Upper-cased values of the block: a short one that upper-cases one for
       // one below U+0100 is upper-cased sixteen units at a time (or, without
       // Latin-1's rule, a short ASCII one a word at a time); for the others

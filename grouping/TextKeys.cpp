@@ -108,7 +108,8 @@ const NarrowUpper& NarrowUpperCase() {
     for (unsigned u = 0; u < 256; ++u) {
       const bool odd = u == 0xB5 || u == 0xDF || u == 0xFF;
       const bool lower = (u >= 0x61 && u <= 0x7A) || (u >= 0xE0 && u != 0xF7 && !odd);
-      t.latin1 = t.latin1 && t.oneForOne[u] == !odd && (odd || t.unit[u] == (lower ? u - 0x20 : u));
+      t.latin1 =
+          t.latin1 && t.oneForOne[u] == !odd && (odd || t.unit[u] == (lower ? u - 0x20 : u));
     }
     return t;
   }();
@@ -258,7 +259,8 @@ bool ReadShortText(std::u16string_view text, const char16_t* poolEnd, std::uint6
 bool UpperPrefixesOfValue(std::u16string_view value, const char16_t* poolEnd,
                           const NarrowUpper& upper, std::uint64_t& first, std::uint64_t& second) {
   const std::size_t size = value.size();
-  if (upper.latin1 && std::endian::native == std::endian::little && size <= 2 * kNarrowPrefixUnits &&
+  if (upper.latin1 && std::endian::native == std::endian::little &&
+      size <= 2 * kNarrowPrefixUnits &&
       poolEnd - value.data() >= static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits))
     return UpperShortNarrowText(value.data(), size, first, second);
   std::uint64_t words[4];

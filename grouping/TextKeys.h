@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -126,8 +126,8 @@ struct NarrowUpper {
   int others;
   // Whether the table is Latin-1's own: "a" to "z" and "\u00e0" to "\u00fe"
   // but "\u00f7" lose 0x20, the three above do not upper-case one for one,
-  // and every other unit stays. Then texts are upper-cased four units at a
-  // time by that rule (UpperNarrowWords).
+  // and every other unit stays. Then short texts are upper-cased sixteen
+  // units at a time by that rule (UpperShortNarrowText).
   bool latin1;
 };
 const NarrowUpper& NarrowUpperCase();
@@ -161,11 +161,9 @@ inline bool UpperNarrowWords(std::uint64_t (&words)[4]) {
   return true;
 }
 
-}  // namespace detail
-
-namespace detail {
 // UpperCasesOneForOne of a text below U+0100 that is not all ASCII.
 bool NarrowUpperCasesOneForOne(std::u16string_view text);
+
 }  // namespace detail
 
 /// The upper case of a text of `size` units, at most sixteen, that starts at
@@ -173,11 +171,12 @@ bool NarrowUpperCasesOneForOne(std::u16string_view text);
 /// taken), by Latin-1's rule (see NarrowUpper::latin1): its two narrow
 /// prefixes, and with `upperUnits` its sixteen units upper-cased (zero past
 /// the end). Gives false, and sets nothing, when a unit is above U+00FF or
-/// does not upper-case one for one. Sixteen units at a time where the
-/// machine has the instructions, else a word of four at a time.
+/// does not upper-case one for one. For a little-endian machine: sixteen
+/// units at a time where it has the instructions, else a word of four at a
+/// time.
 inline bool UpperShortNarrowText(const char16_t* units, std::size_t size, std::uint64_t& first,
                                  std::uint64_t& second, char16_t* upperUnits = nullptr) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
   auto lanes = [](int value) { return _mm_set1_epi16(static_cast<short>(value)); };
   const int n = static_cast<int>(size);
   const __m128i head = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
@@ -190,8 +189,9 @@ inline bool UpperShortNarrowText(const char16_t* units, std::size_t size, std::u
   if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, zero)) != 0xFFFF) return false;
   // Every unit is below 0x100 now, so that the signed comparisons hold.
   auto odd = [&lanes](__m128i u) {
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(u, lanes(0xB5)), _mm_cmpeq_epi16(u, lanes(0xDF))),
-                        _mm_cmpeq_epi16(u, lanes(0xFF)));
+    const __m128i micro = _mm_cmpeq_epi16(u, lanes(0xB5));
+    const __m128i sharpS = _mm_cmpeq_epi16(u, lanes(0xDF));
+    return _mm_or_si128(_mm_or_si128(micro, sharpS), _mm_cmpeq_epi16(u, lanes(0xFF)));
   };
   if (_mm_movemask_epi8(_mm_or_si128(odd(a), odd(b))) != 0) return false;
   auto upper = [&lanes](__m128i u) {

@@ -847,7 +847,8 @@ TEST(UpperShortNarrowText, UpperCasesAsTheHostDoesOrRefuses) {
         std::uint64_t first = 1;
         std::uint64_t second = 1;
         char16_t out[16] = {};
-        ASSERT_EQ(lumgroup::UpperShortNarrowText(units.data(), size, first, second, out), oneForOne);
+        ASSERT_EQ(lumgroup::UpperShortNarrowText(units.data(), size, first, second, out),
+                  oneForOne);
         std::uint64_t words[4];
         std::memcpy(words, units.data(), sizeof words);
         for (std::size_t w = 0; w < 4; ++w) {
