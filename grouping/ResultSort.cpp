@@ -181,10 +181,9 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
       // Upper-cased values of the block: a short one that upper-cases one for
       // one below U+0100 is upper-cased sixteen units at a time (or, without
       // Latin-1's rule, a short ASCII one a word at a time); for the others
-      // that upper-case one for one, the prefixes
-      // are read from the value, which was written long enough ago to be read
-      // a word at a time, where its key has only just been written unit by
-      // unit.
+      // that upper-case one for one, the prefixes are read from the value,
+      // which was written long enough ago to be read a word at a time, where
+      // its key has only just been written unit by unit.
       const bool upperCasedInBlock = !_keepValues && !_collation && _narrowPrefixes;
       const char16_t* const blockEnd = block.data() + block.size();
       std::uint64_t firstUnits = 0;

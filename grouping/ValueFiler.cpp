@@ -191,7 +191,6 @@ std::vector<ValueFiler::Segment> ValueFiler::LastSegments() const {
 
 void ValueFiler::KeepLoneRuns(std::size_t begin, std::size_t count) {
   if (_keepSegments == Kept::All) {
-    _segments.reserve(_segments.size() + count);
     for (std::size_t k = 0; k < count; ++k) _segments.push_back({begin + k, 1});
     return;
   }
