@@ -22,9 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "grouping/TextKeys.h"
 
 struct UCollator;
 struct UCollationElements;
@@ -99,16 +97,10 @@ class ElementKeys {
   // The `size` units at `units` (sixteen readable), at most sixteen, a byte
   // each into `bytes`, zeros past the end; false when one is above U+00FF.
   static bool NarrowBytes(const char16_t* units, std::size_t size, std::uint8_t (&bytes)[16]) {
-#if defined(__SSE2__)
-    const __m128i head = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-    const int n = static_cast<int>(size);
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
-    a = _mm_and_si128(a, _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(n)), head));
-    b = _mm_and_si128(b, _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(n - 8)), head));
-    const __m128i above =
-        _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF00)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF) return false;
+#if defined(__SSE2__) && defined(__x86_64__)
+    __m128i a;
+    __m128i b;
+    if (!detail::LoadShortNarrow(units, size, a, b)) return false;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(a, b));
     return true;
 #else

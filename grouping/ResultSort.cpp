@@ -120,10 +120,7 @@ void ResultKeys::Read(const XALListValXALBaseUnknown_var& results, const XALStri
   // value of at most sixteen units, with sixteen to read in its pool, whose
   // prefixes `prefixesOf` reads; false when it does not take the value.
   auto shortValueKey = [&](std::size_t j, std::u16string_view v, auto prefixesOf) {
-    if (v.size() > 2 * kNarrowPrefixUnits ||
-        _valuePool.data() + _valuePool.size() - v.data() <
-            static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits))
-      return false;
+    if (!ShortReadable(v, _valuePool.data() + _valuePool.size())) return false;
     if (!secondPrefixes) {
       if (_secondPrefixes.size() != count) ResizeLarge(_secondPrefixes, count);
       secondPrefixes = _secondPrefixes.data();

@@ -238,9 +238,7 @@ namespace {
 // Gives false, and reads nothing, for any other text or machine.
 bool ReadShortText(std::u16string_view text, const char16_t* poolEnd, std::uint64_t (&words)[4]) {
   const std::size_t size = text.size();
-  if (std::endian::native != std::endian::little || size > 2 * kNarrowPrefixUnits ||
-      poolEnd - text.data() < static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits))
-    return false;
+  if (std::endian::native != std::endian::little || !ShortReadable(text, poolEnd)) return false;
   // A word at a time: a copy of all four at once is one wide store that the
   // reads of single words that follow would wait for. The masks without a
   // branch: the lengths vary from one text to the next.
@@ -260,8 +258,7 @@ bool UpperPrefixesOfValue(std::u16string_view value, const char16_t* poolEnd,
                           const NarrowUpper& upper, std::uint64_t& first, std::uint64_t& second) {
   const std::size_t size = value.size();
   if (upper.latin1 && std::endian::native == std::endian::little &&
-      size <= 2 * kNarrowPrefixUnits &&
-      poolEnd - value.data() >= static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits))
+      ShortReadable(value, poolEnd))
     return UpperShortNarrowText(value.data(), size, first, second);
   std::uint64_t words[4];
   if (ReadShortText(value, poolEnd, words)) {
@@ -301,8 +298,7 @@ bool ResultKeys::AppendShortNarrowKey(std::u16string_view value, const char16_t*
                                       const NarrowUpper& upper, std::uint64_t& first,
                                       std::uint64_t& second) {
   if (upper.latin1 && std::endian::native == std::endian::little &&
-      value.size() <= 2 * kNarrowPrefixUnits &&
-      poolEnd - value.data() >= static_cast<std::ptrdiff_t>(2 * kNarrowPrefixUnits)) {
+      ShortReadable(value, poolEnd)) {
     char16_t units[2 * kNarrowPrefixUnits];
     if (!UpperShortNarrowText(value.data(), value.size(), first, second, units)) return false;
     _pool.insert(_pool.end(), units, units + value.size());

@@ -56,6 +56,15 @@ inline std::uint64_t TextPrefix(std::u16string_view key, std::size_t offset) {
 
 constexpr std::size_t kNarrowPrefixUnits = 8;
 
+/// Whether `text` is short enough to be read sixteen units at once (at most
+/// sixteen units) and lies in a pool ending at `poolEnd` that holds sixteen
+/// units from its start: the texts the readers "sixteen units at a time"
+/// take.
+inline bool ShortReadable(std::u16string_view text, const char16_t* poolEnd) {
+  constexpr std::size_t kUnits = 2 * kNarrowPrefixUnits;
+  return text.size() <= kUnits && poolEnd - text.data() >= static_cast<std::ptrdiff_t>(kUnits);
+}
+
 namespace detail {
 
 // Eight narrow units packed a byte each, the first one highest, from the
@@ -166,6 +175,27 @@ bool NarrowUpperCasesOneForOne(std::u16string_view text);
 
 }  // namespace detail
 
+#if defined(__SSE2__) && defined(__x86_64__)
+namespace detail {
+
+// The `size` units, at most sixteen, at `units` where sixteen can be read,
+// as two vectors of eight, zero past the end: false, when one is above
+// U+00FF.
+inline bool LoadShortNarrow(const char16_t* units, std::size_t size, __m128i& a, __m128i& b) {
+  const int n = static_cast<int>(size);
+  const __m128i head = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+  b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
+  a = _mm_and_si128(a, _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(n)), head));
+  b = _mm_and_si128(b, _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(n - 8)), head));
+  const __m128i above =
+      _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF00)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) == 0xFFFF;
+}
+
+}  // namespace detail
+#endif
+
 /// The upper case of a text of `size` units, at most sixteen, that starts at
 /// `units` where sixteen units can be read (the ones past its end are not
 /// taken), by Latin-1's rule (see NarrowUpper::latin1): its two narrow
@@ -178,15 +208,9 @@ inline bool UpperShortNarrowText(const char16_t* units, std::size_t size, std::u
                                  std::uint64_t& second, char16_t* upperUnits = nullptr) {
 #if defined(__SSE2__) && defined(__x86_64__)
   auto lanes = [](int value) { return _mm_set1_epi16(static_cast<short>(value)); };
-  const int n = static_cast<int>(size);
-  const __m128i head = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
-  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
-  a = _mm_and_si128(a, _mm_cmpgt_epi16(lanes(n), head));
-  b = _mm_and_si128(b, _mm_cmpgt_epi16(lanes(n - 8), head));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i above = _mm_and_si128(_mm_or_si128(a, b), lanes(0xFF00));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, zero)) != 0xFFFF) return false;
+  __m128i a;
+  __m128i b;
+  if (!detail::LoadShortNarrow(units, size, a, b)) return false;
   // Every unit is below 0x100 now, so that the signed comparisons hold.
   auto odd = [&lanes](__m128i u) {
     const __m128i micro = _mm_cmpeq_epi16(u, lanes(0xB5));

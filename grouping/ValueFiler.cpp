@@ -66,9 +66,9 @@ bool ValueFiler::FileLoneRun(int position) {
 
 void ValueFiler::FileLoneRuns(int first, int last) {
   EndRun();
-  _lastTailPosition = last;
-  _tailRecords += last - first + 1;
   const auto count = static_cast<std::size_t>(last - first + 1);
+  _lastTailPosition = last;
+  _tailRecords += static_cast<int>(count);
   RoomInTail(count);
   const std::size_t begin = _tail.size();
   for (int position = first; position <= last; ++position) _tail.push_back(position);
